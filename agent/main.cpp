@@ -1,0 +1,3 @@
+#include "agent/AgentMain.h"
+
+int main(int argc, char** argv) { return AgentMain(argc, argv); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/MakeString.h"
+
+namespace zelko {
+
+// The process-wide log. One Write is one line: process id, local date and
+// time, function:line and the message, tab-separated, flushed at once.
+// Lines written while no file is open are lost.
+//
+// Lock order: the logger's mutex is the last lock of the process; nothing
+// inside Write or Open takes another lock or logs.
+class Logger {
+public:
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+    virtual ~Logger();
+
+    static Logger& GetInstance();
+
+    // Opens basePath + ".log" and basePath + "w.log" for appending. A stream
+    // already open keeps its file unless the file of the new name does not
+    // exist yet. An empty basePath changes nothing. Never throws; failures
+    // are written to standard error.
+    void Open(const std::string& basePath);
+
+    void Write(const char* function, int line, const std::string& message);
+    void Write(const char* function, int line, const std::wstring& message);
+
+private:
+    Logger() = default;
+
+    std::mutex mutex_;
+    int fd_ = -1;      // the day's log file
+    int wideFd_ = -1;  // the day's wide log file (receives wide lines only)
+};
+
+}  // namespace zelko
+
+// Hexadecimal dump, sixteen bytes a row with their printable characters.
+// Leaves the stream in hex mode with '0' as fill.
+std::ostream& operator<<(std::ostream& os, const std::vector<std::uint8_t>& bytes);
+
+// Writes one log line naming the calling function and source line.
+#define ZLOG(...) \
+    ::zelko::Logger::GetInstance().Write(__func__, __LINE__, MakeString(__VA_ARGS__))

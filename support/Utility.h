@@ -1,0 +1,4 @@
+#pragma once
+
+// The operating system's id of this process.
+int GetProcessId();
