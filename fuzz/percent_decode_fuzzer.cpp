@@ -1,3 +1,4 @@
+// fuzz-links: support
 // Percent-encoded printer names and identities from the command line.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// fuzz-links: support
 // UTF-8 text from printers, requests and the command line, through every
 // decoder and back.
 #include <cstdint>
