@@ -60,8 +60,8 @@ std::wstring DateTime::ToWString() const {
 std::string DateTime::ToCompactString() const {
     char buf[64];
     if (hasMillisecond) {
-        std::snprintf(buf, sizeof buf, "%d%02d%02d%02d%02d%02d%03d", year, month, day, hour,
-                      minute, second, millisecond);
+        std::snprintf(buf, sizeof buf, "%d%02d%02d%02d%02d%02d%03d", year, month, day, hour, minute,
+                      second, millisecond);
     } else {
         std::snprintf(buf, sizeof buf, "%d%02d%02d%02d%02d%02d", year, month, day, hour, minute,
                       second);

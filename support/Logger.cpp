@@ -1,6 +1,7 @@
 #include "support/Logger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
@@ -30,6 +31,26 @@ void Reopen(int& fd, const std::string& name) {
     const int fresh = OpenLogFile(name);
     if (fd >= 0) ::close(fd);
     fd = fresh;
+}
+
+// Adds rwx for everyone to the named file, without following a link (a
+// link planted in the log directory must not lend its target our rights).
+void AddAllPermissions(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const auto fail = [&name] {
+        throw boost::filesystem::filesystem_error(
+            "boost::filesystem::permissions", name,
+            boost::system::error_code(errno, boost::system::system_category()));
+    };
+    if (fd < 0) fail();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & 07777) | 0777) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        fail();
+    }
+    ::close(fd);
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -71,9 +92,8 @@ void Logger::Open(const std::string& basePath) {
     try {
         Reopen(fd_, name);
         Reopen(wideFd_, wideName);
-        namespace fs = boost::filesystem;
-        fs::permissions(name, fs::add_perms | fs::all_all);
-        fs::permissions(wideName, fs::add_perms | fs::all_all);
+        AddAllPermissions(name);
+        AddAllPermissions(wideName);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
     } catch (...) {

@@ -48,5 +48,4 @@ private:
 std::ostream& operator<<(std::ostream& os, const std::vector<std::uint8_t>& bytes);
 
 // Writes one log line naming the calling function and source line.
-#define ZLOG(...) \
-    ::zelko::Logger::GetInstance().Write(__func__, __LINE__, MakeString(__VA_ARGS__))
+#define ZLOG(...) ::zelko::Logger::GetInstance().Write(__func__, __LINE__, MakeString(__VA_ARGS__))

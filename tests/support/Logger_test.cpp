@@ -1,0 +1,175 @@
+#include "support/Logger.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/common/Scratch.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p.string(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    const fs::path dir_ = testutil::MakeScratchDirectory("verrin-log");
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Base(const char* name) const { return (dir_ / name).string(); }
+};
+
+TEST_F(LoggerTest, WritesOneTabSeparatedLinePerCall) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Write("Dropped", 1, "before any file is open");
+    log.Open(Base("2026-01-02"));
+    log.Write("Save", 132, "the message");
+
+    EXPECT_EQ(ReadFile(dir_ / "2026-01-02w.log"), "");
+    const std::string text = ReadFile(dir_ / "2026-01-02.log");
+    const std::regex line(
+        "([0-9]+)\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\t"
+        "Save:132\tthe message\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    EXPECT_EQ(std::stoi(m[1]), getpid());
+
+    for (const char* name : {"2026-01-02.log", "2026-01-02w.log"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u) << name;
+    }
+}
+
+TEST_F(LoggerTest, ZlogNamesTheCallingFunction) {
+    zelko::Logger::GetInstance().Open(Base("day"));
+    ZLOG("value ", 5);
+    EXPECT_NE(ReadFile(dir_ / "day.log").find("\tTestBody:"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ / "day.log").find("\tvalue 5\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, OpenKeepsOrMovesTheFileByWhetherTheNewNameExists) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Open("");  // changes nothing
+    log.Open(Base("a"));
+    log.Write("f", 1, "one");
+    log.Open(Base("a"));
+    log.Write("f", 2, "two");
+    log.Open(Base("b"));  // new name: moves
+    log.Write("f", 3, "three");
+    log.Open(Base("a"));  // exists already: keeps writing b
+    log.Write("f", 4, "four");
+
+    const std::string a = ReadFile(dir_ / "a.log");
+    const std::string b = ReadFile(dir_ / "b.log");
+    EXPECT_NE(a.find("one"), std::string::npos);
+    EXPECT_NE(a.find("two"), std::string::npos);
+    EXPECT_EQ(a.find("three"), std::string::npos);
+    EXPECT_NE(b.find("three"), std::string::npos);
+    EXPECT_NE(b.find("four"), std::string::npos);
+}
+
+TEST_F(LoggerTest, RemovedFileIsCreatedAgainAndRestartAppends) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Open(Base("r"));
+    log.Write("f", 1, "first");
+    fs::remove(dir_ / "r.log");
+    log.Open(Base("r"));
+    log.Write("f", 2, "second");
+    const std::string text = ReadFile(dir_ / "r.log");
+    EXPECT_EQ(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("second"), std::string::npos);
+}
+
+TEST_F(LoggerTest, MissingDirectoryDropsLinesUntilALaterOpenSucceeds) {
+    auto& log = zelko::Logger::GetInstance();
+    testing::internal::CaptureStderr();
+    log.Open((dir_ / "missing" / "day").string());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(err.empty());
+    log.Write("f", 1, "lost");
+    log.Open(Base("found"));
+    log.Write("f", 2, "kept");
+    EXPECT_NE(ReadFile(dir_ / "found.log").find("kept"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ / "found.log").find("lost"), std::string::npos);
+}
+
+TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
+    const fs::path target = dir_ / "elsewhere";
+    { std::ofstream(target.string()) << "untouched"; }
+    fs::permissions(target, fs::owner_read | fs::owner_write);
+    fs::create_symlink(target, dir_ / "linked.log");
+    auto& log = zelko::Logger::GetInstance();
+    testing::internal::CaptureStderr();
+    log.Open(Base("linked"));
+    testing::internal::GetCapturedStderr();
+    log.Write("f", 1, "must not reach the link target");
+    EXPECT_EQ(ReadFile(target), "untouched");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0777, 0777u) << "the link target's mode was widened";
+}
+
+TEST(LoggerConcurrencyTest, LinesOfManyThreadsNeverInterleave) {
+    const fs::path dir = testutil::MakeScratchDirectory("verrin-logmt");
+    auto& log = zelko::Logger::GetInstance();
+    log.Open((dir / "mt").string());
+    constexpr int kThreads = 8, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &log] {
+            for (int i = 0; i < kLines; ++i)
+                log.Write("w", t, MakeString("thread ", t, " line ", i));
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::istringstream in(ReadFile(dir / "mt.log"));
+    const std::regex line("[0-9]+\t[-0-9]+ [:0-9]+\tw:([0-9])\tthread ([0-9]) line [0-9]+");
+    int count = 0;
+    for (std::string l; std::getline(in, l); ++count) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        EXPECT_EQ(m[1], m[2]);
+    }
+    EXPECT_EQ(count, kThreads * kLines);
+    fs::remove_all(dir);
+}
+
+TEST(MakeStringTest, StreamsEachKindOfArgument) {
+    const char* null = nullptr;
+    EXPECT_EQ(MakeString("literal", null, 5), "literal");
+    EXPECT_EQ(MakeString("at ", fs::path("/a/b&c")), "at \"/a/b&&c\"");
+    EXPECT_EQ(MakeString(-5, 7L), "-57");
+    EXPECT_EQ(MakeString("r=", PIOErr::OK, ", ", PIOErr::Timeout), "r=PIOErr::OK, PIOErr::Timeout");
+    EXPECT_EQ(MakeString(zelko::String(std::wstring{L'a', wchar_t(0xD800)}), std::string("!")),
+              "a?!");
+}
+
+TEST(HexDumpTest, SixteenBytesARowWithTheirCharacters) {
+    std::vector<std::uint8_t> bytes;
+    for (int b = 0x41; b <= 0x52; ++b) bytes.push_back(static_cast<std::uint8_t>(b));
+    std::ostringstream os;
+    os << bytes;
+    EXPECT_EQ(os.str(),
+              "\n0000 :  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 : ABCDEFGHIJKLMNOP"
+              "\n0010 :  51 52 : QR");
+    std::ostringstream empty;
+    empty << std::vector<std::uint8_t>{};
+    EXPECT_EQ(empty.str(), "");
+    std::ostringstream unprintable;
+    unprintable << std::vector<std::uint8_t>{0x00, 0x7F};
+    EXPECT_EQ(unprintable.str(), "\n0000 :  00 7f :   ");
+}
+
+}  // namespace
