@@ -1,0 +1,87 @@
+#include "agent/VerrinLogFileUpdater.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+
+#include "support/DateTime.h"
+#include "support/Logger.h"
+#include "support/WorkingPath.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+fs::path LogRoot() { return fs::path(GetWorkingPath()) / "log"; }
+
+std::string Today() { return DateTime::Now().ToDateString('-'); }
+
+std::size_t CountLogs(const fs::path& dir) {
+    std::size_t n = 0;
+    for (fs::directory_iterator it(dir), end; it != end; ++it) {
+        if (fs::is_regular_file(it->status()) && it->path().extension() == ".log") ++n;
+    }
+    return n;
+}
+
+TEST(VerrinLogFileUpdaterTest, OpensTodaysFilesInThePrintersDirectory) {
+    const mode_t old = umask(077);
+    {
+        Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer A"));
+        ZLOG("after start");
+    }
+    umask(old);
+    const fs::path dir = LogRoot() / "Printer A";
+    ASSERT_TRUE(fs::exists(dir / (Today() + ".log")));
+    ASSERT_TRUE(fs::exists(dir / (Today() + "w.log")));
+    for (const fs::path& d : {LogRoot(), dir}) {
+        struct stat st {};
+        ASSERT_EQ(stat(d.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u) << d;
+    }
+    std::ifstream in((dir / (Today() + ".log")).string());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("after start"), std::string::npos);
+}
+
+TEST(VerrinLogFileUpdaterTest, KeepsTheFortyNewestLogFiles) {
+    const fs::path dir = LogRoot() / "Printer B";
+    fs::create_directories(dir);
+    for (int day = 1; day <= 45; ++day) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2000-01-%02d.log", day);
+        std::ofstream((dir / name).string()) << "old";
+    }
+    std::ofstream((dir / "zzz.log").string()) << "sorts after the dates";
+    fs::create_directory(dir / "sub.log");
+    std::ofstream((dir / "notes.txt").string()) << "not a log";
+
+    Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer B"));
+
+    EXPECT_EQ(CountLogs(dir), 40u);
+    EXPECT_TRUE(fs::exists(dir / (Today() + ".log")));
+    EXPECT_TRUE(fs::exists(dir / "zzz.log"));
+    EXPECT_TRUE(fs::exists(dir / "sub.log"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    // 45 + 2 of today + zzz = 48 files: the 8 smallest names go.
+    for (int day = 1; day <= 8; ++day) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2000-01-%02d.log", day);
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "2000-01-09.log"));
+}
+
+TEST(VerrinLogFileUpdaterTest, EmptyOrUnsafeNamesLogDirectlyInTheLogDirectory) {
+    for (const wchar_t* name : {L"", L"..", L"a/b"}) {
+        testing::internal::CaptureStderr();
+        { Verrin::VerrinLogFileUpdater updater{zelko::String(name)}; }
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::exists(LogRoot() / (Today() + ".log"))) << Narrow(name, "?");
+    }
+    EXPECT_FALSE(fs::exists(LogRoot() / "a"));
+}
+
+}  // namespace
