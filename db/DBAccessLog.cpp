@@ -1,0 +1,108 @@
+#include "db/DBAccessLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <iomanip>
+#include <mutex>
+#include <sstream>
+
+#include "db/Timestamp.h"
+
+namespace db {
+namespace {
+
+constexpr char kLogFile[] = "/DBLOG/db.log";
+constexpr char kLineTimeFormat[] = "%Y-%m-%d %H:%M:%S";
+
+struct LogState {
+    std::mutex mutex;  // guards everything below
+    std::string directory = ".";
+    bool openTried = false;  // the file is opened once per process
+    int fd = -1;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+// The directory may be shared with other users: never follow a link there.
+int OpenLogFile(const std::string& directory) {
+    const std::string name = directory + kLogFile;
+    return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void DBAccessLog::Write(const std::string& message) {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.openTried) {
+        state.openTried = true;
+        state.fd = OpenLogFile(state.directory);
+    }
+    if (state.fd < 0) return;
+    const Timestamp now(time(nullptr), 0);
+    WriteAll(state.fd, now.Format(kLineTimeFormat) + " -- " + message + "\n");
+}
+
+void DBAccessLog::RecordDirectoryOf(const std::string& databasePath) {
+    std::size_t cut = databasePath.rfind('/');
+    if (cut == 0) cut = databasePath.rfind('\\');
+    if (cut == std::string::npos) return;
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.directory = databasePath.substr(0, cut);
+}
+
+std::string DBAccessLog::RecordedDirectory() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.directory;
+}
+
+std::string DBAccessLog::TimingMessage(long long milliseconds, const std::string& statement) {
+    std::ostringstream text;
+    text << "[" << std::setw(5) << std::setfill(' ') << milliseconds << " ms] " << statement;
+    return text.str();
+}
+
+DBAccessLog::ElapsedTime::~ElapsedTime() {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    const long long milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    try {
+        Write(TimingMessage(milliseconds, statement_));
+    } catch (...) {
+        // A destructor must not throw; a lost timing line is harmless.
+    }
+}
+
+namespace testing_only {
+void ResetAccessLogForTesting() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.fd >= 0) ::close(state.fd);
+    state.fd = -1;
+    state.openTried = false;
+}
+}  // namespace testing_only
+
+}  // namespace db
