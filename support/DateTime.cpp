@@ -3,6 +3,14 @@
 #include <cstdio>
 #include <cwchar>
 
+namespace {
+
+// Room for the longest text any field values give: seven ints of eleven
+// characters, six separators and the NUL.
+constexpr int kTextCapacity = 128;
+
+}  // namespace
+
 DateTime::DateTime(const struct tm& tm)
     : year(tm.tm_year + 1900),
       month(tm.tm_mon + 1),
@@ -34,7 +42,7 @@ DateTime DateTime::NowWithMilliseconds() {
 }
 
 std::string DateTime::ToString() const {
-    char buf[64];
+    char buf[kTextCapacity];
     if (hasMillisecond) {
         std::snprintf(buf, sizeof buf, "%d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour,
                       minute, second, millisecond);
@@ -46,19 +54,19 @@ std::string DateTime::ToString() const {
 }
 
 std::wstring DateTime::ToWString() const {
-    wchar_t buf[64];
+    wchar_t buf[kTextCapacity];
     if (hasMillisecond) {
-        std::swprintf(buf, 64, L"%d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour, minute,
-                      second, millisecond);
+        std::swprintf(buf, kTextCapacity, L"%d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day,
+                      hour, minute, second, millisecond);
     } else {
-        std::swprintf(buf, 64, L"%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                      second);
+        std::swprintf(buf, kTextCapacity, L"%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                      minute, second);
     }
     return buf;
 }
 
 std::string DateTime::ToCompactString() const {
-    char buf[64];
+    char buf[kTextCapacity];
     if (hasMillisecond) {
         std::snprintf(buf, sizeof buf, "%d%02d%02d%02d%02d%02d%03d", year, month, day, hour, minute,
                       second, millisecond);
@@ -70,25 +78,26 @@ std::string DateTime::ToCompactString() const {
 }
 
 std::wstring DateTime::ToCompactWString() const {
-    wchar_t buf[64];
+    wchar_t buf[kTextCapacity];
     if (hasMillisecond) {
-        std::swprintf(buf, 64, L"%d%02d%02d%02d%02d%02d%03d", year, month, day, hour, minute,
-                      second, millisecond);
+        std::swprintf(buf, kTextCapacity, L"%d%02d%02d%02d%02d%02d%03d", year, month, day, hour,
+                      minute, second, millisecond);
     } else {
-        std::swprintf(buf, 64, L"%d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
+        std::swprintf(buf, kTextCapacity, L"%d%02d%02d%02d%02d%02d", year, month, day, hour, minute,
+                      second);
     }
     return buf;
 }
 
 std::string DateTime::ToDateString(char separator) const {
-    char buf[64];
+    char buf[kTextCapacity];
     std::snprintf(buf, sizeof buf, "%d%c%02d%c%02d", year, separator, month, separator, day);
     return buf;
 }
 
 std::wstring DateTime::ToDateWString(wchar_t separator) const {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%d%lc%02d%lc%02d", year, static_cast<wint_t>(separator), month,
-                  static_cast<wint_t>(separator), day);
+    wchar_t buf[kTextCapacity];
+    std::swprintf(buf, kTextCapacity, L"%d%lc%02d%lc%02d", year, static_cast<wint_t>(separator),
+                  month, static_cast<wint_t>(separator), day);
     return buf;
 }
