@@ -153,15 +153,20 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// A concurrent writer: from Hold until Release it holds an exclusive lock on
-// the database on a thread and a connection of its own, and inserts one
-// accounting row in that transaction so that its own write can be checked.
-class ExclusiveHolder {
+// A concurrent writer: from Hold until Release it holds a write transaction
+// (an exclusive lock, or the reserved lock of a writer that lets readers in)
+// on a thread and a connection of its own. In that transaction it inserts one
+// accounting row and sets the alias of every printer to "holder", so that its
+// own writes can be checked.
+class LockHolder {
 public:
-    explicit ExclusiveHolder(const std::string& path) : path_(path) {}
-    ExclusiveHolder(const ExclusiveHolder&) = delete;
-    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
-    ~ExclusiveHolder() {
+    enum class Lock { Exclusive, Reserved };
+
+    explicit LockHolder(const std::string& path, Lock lock = Lock::Exclusive)
+        : path_(path), lock_(lock) {}
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() {
         Release();
         if (thread_.joinable()) thread_.join();
     }
@@ -191,12 +196,13 @@ public:
 private:
     void Run(std::promise<bool>& held) {
         sqlite3* db = nullptr;
+        const std::string sql =
+            std::string(lock_ == Lock::Exclusive ? "BEGIN EXCLUSIVE;" : "BEGIN IMMEDIATE;") +
+            "INSERT INTO accounting VALUES('holder', '2000-01-01 00:00:00.000', NULL);"
+            "UPDATE printers SET alias = 'holder';";
         const bool ok =
             sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db,
-                         "BEGIN EXCLUSIVE; INSERT INTO accounting VALUES('holder', "
-                         "'2000-01-01 00:00:00.000', NULL)",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         held.set_value(ok);
         if (ok) {
             releaseFuture_.wait();
@@ -207,6 +213,7 @@ private:
     }
 
     std::string path_;
+    Lock lock_;
     std::promise<void> release_;
     std::shared_future<void> releaseFuture_ = release_.get_future().share();
     bool released_ = false;
