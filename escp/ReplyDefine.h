@@ -1,0 +1,35 @@
+#pragma once
+
+#include <utility>
+
+#include "escp/EscpDefineObjectBase.h"
+#include "escp/ReplyResult.h"
+
+namespace ESCP {
+
+// One form a printer reply may take, and the result it stands for. Flags 0.
+class ReplyDefine : public EscpDefineObjectBase {
+public:
+    // The elements as for Init.
+    template <typename... Args>
+    explicit ReplyDefine(ReplyResult replyResult, Args&&... args)
+        : EscpDefineObjectBase(0, std::forward<Args>(args)...), result(replyResult) {}
+
+    using EscpDefineObjectBase::BuildCommand;
+    virtual EscpCommand BuildCommand() { return BuildCommand(CommandType::Reply); }
+
+    // Whether the reply has this form, capturing its fields. The reply is
+    // walked once, element by element; bytes after the last element are
+    // ignored. A reply that ends early fits only when every element left is
+    // a literal (a missing final terminator is tolerated) or a counted
+    // array with a zero count; one that stops before a field does not. An
+    // empty reply never fits. Fields keep what they captured even when the
+    // reply finally does not fit. Throws define errors as ParseElement.
+    virtual bool Parse(const Bytes& reply);
+    virtual ReplyResult GetResult() const { return result; }
+
+private:
+    ReplyResult result;
+};
+
+}  // namespace ESCP
