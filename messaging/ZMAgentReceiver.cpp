@@ -1,0 +1,126 @@
+#include "messaging/ZMAgentReceiver.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "messaging/ZMQContext.h"
+#include "messaging/ZMQEndpoints.h"
+#include "support/Logger.h"
+
+namespace {
+
+// Lets the connection come up before the announcement goes out.
+constexpr std::chrono::milliseconds kConnectPause(100);
+
+static_assert(sizeof ZMAgentReceiver::kAckText - 1 == 15, "the acknowledgement is 15 characters");
+static_assert(sizeof ZMAgentReceiver::kReadyText - 1 == 22, "the announcement is 22 characters");
+
+}  // namespace
+
+ZMAgentReceiver::ZMAgentReceiver(zmq::message_t&& identity) : ZMAgentBase(std::move(identity)) {
+    create_socket();
+}
+
+ZMAgentReceiver::~ZMAgentReceiver() = default;
+
+void ZMAgentReceiver::create_socket() {
+    if (socket_) return;
+    try {
+        set_socket(CreateZMQSocket(GetZMQContext(), zmq::socket_type::req));
+        socket_->set(zmq::sockopt::routing_id,
+                     zmq::const_buffer(info_.identity.data(), info_.identity.size()));
+        socket_->connect(zmq_endpoint::RequestEndpoint());
+        socket_->set(zmq::sockopt::linger, 0);
+        quit_ = false;
+        std::this_thread::sleep_for(kConnectPause);
+        send_frames(std::string(kReadyText));
+    } catch (const zmq::error_t& e) {
+        ZLOG("agent request receiver error: ", e.what());
+    }
+}
+
+bool ZMAgentReceiver::QuitRequested() const { return quit_ || quitRequested_; }
+
+void ZMAgentReceiver::Quit() {
+    quitRequested_.exchange(true);
+    quit_.exchange(true);
+}
+
+void ZMAgentReceiver::Renew() {
+    close_socket();
+    create_socket();
+}
+
+ZMAgentReceiver::Read ZMAgentReceiver::read_request(std::string& text) {
+    if (!socket_) return Read::Failed;
+    std::vector<zmq::message_t> frames;
+    const std::size_t count = receive_message(frames, kRequestFrames);
+    if (count == 0) return Read::Failed;
+    if (count < 2) {
+        // No envelope to send back: the socket is made anew instead.
+        ZLOG("dropped a message of ", count, " frame; it cannot be acknowledged");
+        return Read::Failed;
+    }
+    info_.envelope1 = std::move(frames[0]);
+    info_.envelope2 = std::move(frames[1]);
+    send_frames(std::string(kAckText));
+    if (count != kRequestFrames) {
+        ZLOG("dropped a message of ", count, " frames; a request has ", kRequestFrames);
+        return Read::Dropped;
+    }
+    text = FromZMQMessage(frames[2]);
+    return Read::Request;
+}
+
+ZMQ_RESULT ZMAgentReceiver::agent_request_receive(const Callback& callback,
+                                                  const ZMQ_TIMEOUT& timeout) {
+    create_socket();
+    std::int64_t idlePolls = 0;
+    for (;;) {
+        if (!socket_) return QuitRequested() ? ZMQ_RESULT::Quit : ZMQ_RESULT::NoSocket;
+        poll(timeout.pollMilliseconds);
+        if (QuitRequested()) {
+            close_socket();
+            return ZMQ_RESULT::Quit;
+        }
+        if (revents() & ZMQ_POLLIN) {
+            std::string text;
+            const Read read = read_request(text);
+            if (read == Read::Failed) {
+                Renew();
+                continue;
+            }
+            idlePolls = 0;
+            if (read == Read::Dropped || !callback) continue;
+            // What a request holds must never end request intake.
+            try {
+                callback(info_, text);
+            } catch (const std::exception& e) {
+                ZLOG("error: ", e.what());
+            } catch (...) {
+                ZLOG("unknown error occurred.");
+            }
+            continue;
+        }
+        if (timeout.repeatLimit >= 0) {
+            if (idlePolls >= timeout.repeatLimit) return ZMQ_RESULT::IdleLimit;
+            ++idlePolls;
+        }
+    }
+}
+
+ZMAgentReceiver::Received ZMAgentReceiver::agent_request_receive_once() {
+    Received received;
+    std::string text;
+    const Read read = read_request(text);
+    if (read == Read::Request) {
+        received.info = info_;
+        received.text = std::move(text);
+        received.result = ZMQ_RESULT::Done;
+    } else if (read == Read::Failed && socket_) {
+        Renew();
+    }
+    return received;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <zmq.hpp>
+
+#include "messaging/ZMAgentBase.h"
+#include "messaging/ZMQ_RESULT.h"
+#include "messaging/ZMQ_TIMEOUT.h"
+#include "messaging/ZMRequestInfo.h"
+
+// The agent's end of the request endpoint: a REQ socket that announces
+// itself ("server replier ready..") and then alternates strictly between
+// reading a request and acknowledging it ("{ "ack": null }"). A request is
+// three frames: envelope 1, envelope 2, the JSON text.
+//
+// Made on one thread, then used by the receiver thread only; Quit may be
+// called from any thread.
+class ZMAgentReceiver : private ZMAgentBase {
+public:
+    // Called once for each request read, with the agent's identity and the
+    // request's envelope frames, and the request text.
+    using Callback = std::function<void(const ZMRequestInfo&, const std::string&)>;
+
+    // The announcement payload, sent when the socket is (re)made.
+    static constexpr char kReadyText[] = "server replier ready..";
+    // The acknowledgement payload, 15 characters.
+    static constexpr char kAckText[] = "{ \"ack\": null }";
+    // A request: envelope 1, envelope 2, the JSON text.
+    static constexpr std::size_t kRequestFrames = 3;
+
+    struct Received {
+        ZMRequestInfo info;
+        std::string text;
+        ZMQ_RESULT result = ZMQ_RESULT::NotDone;
+    };
+
+    // Takes over identity (the agent identity, announced as the socket's
+    // routing id) and connects at once, on the constructing thread. A
+    // ZeroMQ failure is logged; the loop then ends at once with Quit.
+    explicit ZMAgentReceiver(zmq::message_t&& identity);
+    ~ZMAgentReceiver() override;
+
+    // Reads and acknowledges requests until Quit (Quit), until the socket is
+    // lost (NoSocket) or until timeout.repeatLimit + 1 consecutive polls of
+    // timeout.pollMilliseconds brought nothing (IdleLimit; a negative limit
+    // never ends the loop). A message of the wrong number of frames is logged
+    // and dropped, still acknowledged when it holds both envelope frames;
+    // otherwise the socket is made anew (with a new announcement). An
+    // exception from the callback is logged and the loop goes on. Ends at most
+    // one poll time after Quit. Throws zmq::error_t on ZeroMQ failures.
+    ZMQ_RESULT agent_request_receive(const Callback& callback, const ZMQ_TIMEOUT& timeout);
+
+    // One blocking read of a request, acknowledged like any other: Done with
+    // the record and text, or NotDone.
+    Received agent_request_receive_once();
+
+    // Ends the receive loop. Safe on any thread; stays in force.
+    void Quit();
+
+private:
+    enum class Read { Request, Dropped, Failed };
+
+    void create_socket() override;
+    bool QuitRequested() const;
+    // Reads one message and acknowledges it when it can be routed.
+    Read read_request(std::string& text);
+    void Renew();
+
+    std::atomic<bool> quit_{true};            // set until the socket is set up
+    std::atomic<bool> quitRequested_{false};  // set by Quit, never cleared
+};
