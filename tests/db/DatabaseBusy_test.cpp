@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "db/PrinterTable.h"
+#include "db/ResultCode.h"
 #include "db/SQLiteAccessor.h"
 #include "tests/db/ManagementDatabase.h"
 
@@ -67,6 +68,11 @@ TEST_F(DatabaseBusyConcurrencyTest, AWriterThatOutlastsTheTimeoutGivesBusy) {
     shared_.EnableAccessLog();
     testdb::LockHolder holder(shared_.Path());
     holder.Hold();
+    {
+        db::SQLiteAccessor connection;
+        ASSERT_EQ(connection.Open(shared_.Path().c_str()), db::ResultCode::OK);
+        EXPECT_EQ(connection.Begin(), db::ResultCode::Other);  // SQLite's busy
+    }
     {
         PrinterTable table(shared_.Path().c_str());
         EXPECT_FALSE(table.Begin());
