@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "escp/D4Define.h"
+#include "escp/EscpDefine.h"
+#include "escp/EscpPack.h"
+#include "escp/EscpWire.h"
+#include "escp/RemoteDefine.h"
+#include "escp/ReplyDefine.h"
+
+namespace ESCP {
+
+// The catalogue of the printer commands of the K47 family. Each entry
+// builds, on every call, a fresh pack: the request define with its fields
+// at their initial values and the reply forms in the order they are tried
+// (refusals before the answers they could be mistaken for). The caller owns
+// the pack. The catalogue holds no state and may be used from any thread.
+//
+// The other families derive from it and override the entries that differ;
+// they build their forms with the helpers below.
+class EscpCommandSpec {
+public:
+    // A new catalogue when the model is one of the five K47 model names or
+    // empty (exact comparison), else null without a log line. When making it
+    // throws, logs "command spec create failed: " and the model, and
+    // returns null.
+    static std::unique_ptr<EscpCommandSpec> Create(const std::string& model);
+
+    EscpCommandSpec(const EscpCommandSpec&) = delete;
+    EscpCommandSpec& operator=(const EscpCommandSpec&) = delete;
+    virtual ~EscpCommandSpec() = default;
+
+    virtual EscpPack<EscpDefine> InitializePrinter() const;
+    virtual EscpPack<EscpDefine> EnterRemoteMode() const;
+    virtual EscpPack<RemoteDefine> ExitRemoteMode() const;
+    // Request fields: "nLnH" (filled by the build), "attribute field".
+    virtual EscpPack<RemoteDefine> JobAttribute() const;
+    virtual EscpPack<RemoteDefine> PaperPath() const;
+    virtual EscpPack<RemoteDefine> NozzleCheck() const;
+    // Request field: "m1", the cleaning kind.
+    virtual EscpPack<RemoteDefine> Cleaning() const;
+    // Request field: "chr-str". Reply field: "reply-chr-str".
+    virtual EscpPack<RemoteDefine> Inquiry() const;
+    // Reply fields: "nL", "nH", "d1-4", "d5-8", "d9-12".
+    virtual EscpPack<D4Define> LongTermInfo() const;
+    // Reply fields: "commands", "model", "Model Name", "cid", "rid", "dds".
+    virtual EscpPack<D4Define> DeviceID() const;
+    // Reply field: "firmwareversion".
+    virtual EscpPack<D4Define> FirmwareVersion() const;
+    // Request field: "m3", the record index. Reply fields: "m3", "reply field".
+    virtual EscpPack<D4Define> JobInfo() const;
+    virtual EscpPack<D4Define> Preheat() const;
+    // Request fields: "m2", the bank; "parameterField".
+    virtual EscpPack<D4Define> WriteMediaParameter() const;
+    // Request field: "m2". Reply fields: "mm1", "mm2", "mm3", "nL", "nH",
+    // "replyField".
+    virtual EscpPack<D4Define> ReadMediaParameter() const;
+    // Request fields: "m2", "n1-4", "n5-8".
+    virtual EscpPack<D4Define> MediaFeedAdjustment() const;
+    // Request fields: "m2", "backupDataField".
+    virtual EscpPack<D4Define> WriteMediaBackupData() const;
+    // Request field: "m2". Reply fields: "mm2", "nL", "nH", "replyField".
+    virtual EscpPack<D4Define> ReadMediaBackupData() const;
+    // Reply fields: "nL", "nH", "replyField" (one change byte per bank).
+    virtual EscpPack<D4Define> MediaInfo() const;
+    // Request fields: "m1", "m2".
+    virtual EscpPack<D4Define> SelectMedia() const;
+    // Request field: "m2".
+    virtual EscpPack<D4Define> InitializeMedia() const;
+    // Reply fields: "d0" (the number of error codes), "d" (every byte after
+    // it, the final ";" FF included).
+    virtual EscpPack<D4Define> ErrorInfo() const;
+    // Request fields: "m1", "mL", "mH", "n1" to "n4". Reply fields: "m1",
+    // "s1-4", "o1-4", "ndLndH" (the chunk's byte count), "d" (exactly that
+    // many bytes).
+    virtual EscpPack<D4Define> PrinterInfoBlock() const;
+    // Request field: "m2". Reply fields: "m1", "m2", "ndLndH", "reply field";
+    // of the refusal "m1m2".
+    virtual EscpPack<D4Define> DefaultMediaInfo() const;
+    // Reply fields: "n0", "n1" (the number of ink slots), "reply field"
+    // (exactly that many state bytes).
+    virtual EscpPack<D4Define> InkSlotState() const;
+    // Request field: "name" (60 bytes).
+    virtual EscpPack<D4Define> FriendlyName() const;
+    // Request fields: "YYYY" (2 bytes), "MM", "DD", "hh", "mm", "ss".
+    virtual EscpPack<D4Define> ClockSetting() const;
+    // Request field: "m2", the category. Reply fields: "m2", "nLnH",
+    // "reply field".
+    virtual EscpPack<D4Define> StatusSheetData() const;
+
+protected:
+    EscpCommandSpec() = default;
+
+    // "ex:OK" ";" FF: the command was accepted.
+    static ReplyDefine OkReply();
+    // "@BDC PS" CR LF "ex:NA" ";" FF, as six literal strings: refused.
+    static ReplyDefine HeaderNaReply();
+    // "ex:NA" ";" FF: refused.
+    static ReplyDefine BareNaReply();
+
+    // A form that starts with the reply header as the four elements
+    // "@BDC" 20 "PS" CR LF, followed by the elements given (as for Init).
+    template <typename... Args>
+    static ReplyDefine HeaderReply(ReplyResult result, Args&&... args) {
+        return ReplyDefine(result, Wire::Reply::kBdc, Wire::kSpace, Wire::Reply::kPs, Wire::kCrLf,
+                           std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace ESCP
