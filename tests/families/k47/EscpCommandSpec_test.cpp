@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "families/k47/ModelNames.h"
+#include "support/Logger.h"
+#include "tests/common/Scratch.h"
 #include "tests/escp/ReplyBytes.h"
 
 namespace ESCP {
@@ -151,12 +155,19 @@ TEST(EscpCommandSpecCreateTest, EveryAcceptedModelGivesTheSameCatalogue) {
     EXPECT_EQ(ModelNameK47H_OrV.size(), 26u);
 }
 
-TEST(EscpCommandSpecCreateTest, OtherNamesAreRefused) {
+TEST(EscpCommandSpecCreateTest, OtherNamesAreRefusedWithoutALogLine) {
+    const std::string base = testutil::UseScratchWorkingDirectory() + "create";
+    zelko::Logger::GetInstance().Open(base);
     for (const char* model :
          {"ZELKO VT-K4700 Series ", "zelko vt-k4700 series", "ZELKO VT-K4700H Series OrVi",
           "ZELKO VT-K2700 Series", "ZELKO VT-K4700H Series", " "}) {
         EXPECT_EQ(EscpCommandSpec::Create(model), nullptr) << '"' << model << '"';
     }
+    ZLOG("marker");
+    std::ifstream log(base + ".log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Create"), std::string::npos) << text;
+    EXPECT_NE(text.find("marker"), std::string::npos) << "the log was not written at all";
 }
 
 // ---- Requests with fields set.
