@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace zelko {
+
+// Owns one open file descriptor and closes it when it goes. Files in the
+// agent's shared directories (temp, library, lock files) are opened through
+// OpenNoFollow, so a link planted by another user cannot redirect a read or
+// a write, and no descriptor leaks into a child program.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+
+    // open(2) with O_NOFOLLOW | O_CLOEXEC added, repeated while interrupted
+    // by a signal. On failure the result is not open and errno says why; a
+    // symbolic link as the last component fails with ELOOP.
+    static FileDescriptor OpenNoFollow(const std::string& path, int flags, mode_t mode = 0);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    int Release();
+    void Close();
+
+    // Writes every byte, resuming short and interrupted writes.
+    // REQUIRES: IsOpen(). Throws std::system_error (naming `file`) on failure.
+    void WriteAll(const char* data, std::size_t size, const std::string& file) const;
+    // Adds `bits` to the file's permission bits (through the descriptor, so
+    // no link is followed). REQUIRES: IsOpen(). Throws std::system_error.
+    void AddPermissions(mode_t bits, const std::string& file) const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace zelko

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "support/FileDescriptor.h"
+
+namespace zelko {
+
+// An exclusive POSIX record lock (an fcntl write lock over the whole file)
+// on a read-write descriptor of an existing lock file; the same lock that
+// Boost.Interprocess's file_lock takes, on a descriptor opened without
+// following a link. The lock belongs to the process: it keeps other
+// processes out, not other threads or objects of this one, and it ends when
+// this object closes its descriptor, or when the process closes any other
+// descriptor of the same file. Movable, not copyable.
+class ProcessFileLock {
+public:
+    // Holds no file.
+    ProcessFileLock() = default;
+    // Opens the existing file at path for reading and writing. Throws
+    // std::system_error when it cannot (missing, a link, no permission).
+    explicit ProcessFileLock(const std::string& path);
+    ProcessFileLock(ProcessFileLock&&) noexcept = default;
+    ProcessFileLock& operator=(ProcessFileLock&&) noexcept = default;
+    ProcessFileLock(const ProcessFileLock&) = delete;
+    ProcessFileLock& operator=(const ProcessFileLock&) = delete;
+    ~ProcessFileLock() = default;
+
+    // Tries at once, then again after short sleeps until `deadline`.
+    // Returns true once the lock is had, false when another process still
+    // holds it at the deadline. REQUIRES: IsOpen(). Throws std::system_error
+    // for any other failure of the lock call.
+    bool TimedLock(std::chrono::system_clock::time_point deadline);
+    bool IsOpen() const { return fd_.IsOpen(); }
+
+private:
+    bool TryLock();
+
+    FileDescriptor fd_;
+};
+
+}  // namespace zelko

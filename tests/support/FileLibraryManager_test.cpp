@@ -1,0 +1,507 @@
+#include "support/FileLibraryManager.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/DateTime.h"
+#include "support/ScopedFinally.h"
+#include "support/WorkingPath.h"
+#include "tests/common/Scratch.h"
+#include "tests/support/ScratchLog.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::regex kUniqueName("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}");
+const std::regex kNowStamp("[0-9]{14}\\.timestamp");
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Write(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<char> Bytes(const std::string& text) {
+    return std::vector<char>(text.begin(), text.end());
+}
+
+// Names in dir, sorted; empty when dir is missing.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The one entry of dir that is not a timestamp file.
+std::string DataName(const fs::path& dir) {
+    for (const std::string& name : Names(dir)) {
+        if (fs::path(name).extension() != ".timestamp") return name;
+    }
+    return std::string();
+}
+
+std::string TimestampName(const fs::path& dir) {
+    for (const std::string& name : Names(dir)) {
+        if (fs::path(name).extension() == ".timestamp") return name;
+    }
+    return std::string();
+}
+
+unsigned Mode(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+class FileLibraryTest : public ::testing::Test {
+protected:
+    FileLibraryTest()
+        : category_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+          scratch_(testutil::MakeScratchDirectory("verrin-files")) {}
+    ~FileLibraryTest() override { fs::remove_all(scratch_); }
+
+    fs::path Entry(const char* name) const {
+        return fs::path(GetWorkingLibraryPath()) / category_.ToPathString() / name;
+    }
+    static std::vector<std::string> TempNames() { return Names(GetWorkingTempPath()); }
+
+    // An entry holding the file `dataName` with `content` and timestamp `stamp`.
+    fs::path StoreFile(const char* name, const std::string& dataName, const std::string& content,
+                       const zelko::String* stamp) {
+        const fs::path source = scratch_ / dataName;
+        Write(source, content);
+        return library_.SetFile(category_, name, source, false, stamp, false);
+    }
+
+    testutil::ScratchLog log_;
+    FileLibraryManager library_;
+    const zelko::String category_;
+    const fs::path scratch_;
+};
+
+TEST_F(FileLibraryTest, StoredBytesReplaceTheWholeEntryUnderAFreshRandomName) {
+    const std::vector<std::string> tempBefore = TempNames();
+    const std::string before = DateTime::Now().ToCompactString();
+    const fs::path dir = library_.SetFile(category_, "entry", Bytes("first"), nullptr);
+    const std::string after = DateTime::Now().ToCompactString();
+
+    ASSERT_EQ(dir, Entry("entry"));
+    ASSERT_EQ(Names(dir).size(), 2u);
+    const std::string firstData = DataName(dir);
+    EXPECT_TRUE(std::regex_match(firstData, kUniqueName)) << firstData;
+    EXPECT_EQ(Read(dir / firstData), "first");
+    const std::string stamp = TimestampName(dir);
+    ASSERT_TRUE(std::regex_match(stamp, kNowStamp)) << stamp;
+    const std::string digits = fs::path(stamp).stem().string();
+    EXPECT_EQ(Read(dir / stamp), digits);
+    EXPECT_LE(before, digits);
+    EXPECT_LE(digits, after);
+    EXPECT_EQ(Mode(dir) & 0777, 0777u);
+    EXPECT_EQ(Mode(dir / firstData) & 0777, 0777u);
+    EXPECT_EQ(Mode(dir / stamp) & 0666, 0666u);
+
+    Write(dir / "stray.txt", "left by hand");
+    ASSERT_EQ(library_.SetFile(category_, "entry", Bytes("first"), nullptr), dir);
+    ASSERT_EQ(Names(dir).size(), 2u) << "the old directory goes as a whole";
+    EXPECT_FALSE(fs::exists(dir / "stray.txt"));
+    const std::string secondData = DataName(dir);
+    EXPECT_NE(secondData, firstData);
+    EXPECT_TRUE(std::regex_match(secondData, kUniqueName)) << secondData;
+    EXPECT_EQ(Read(dir / secondData), "first");
+    EXPECT_EQ(TempNames(), tempBefore) << "no temporary file or backup stays behind";
+}
+
+TEST_F(FileLibraryTest, CallerTimestampsArePaddedAndComparedByteWise) {
+    struct Case {
+        const wchar_t* stored;
+        const wchar_t* offered;
+        bool force;
+        bool replaced;
+        const char* stampAfter;
+    };
+    const Case cases[] = {
+        {L"20240101000000", L"2024", false, false, "20240101000000.timestamp"},
+        {L"20240101000000", L"2024", true, true, "20240000000000.timestamp"},
+        {L"20240101000000", L"20231231235959", false, false, "20240101000000.timestamp"},
+        {L"20240101000000", L"20240101000000", false, true, "20240101000000.timestamp"},
+        {L"20240101000000", L"20250101", false, true, "20250101000000.timestamp"},
+        {L"20240101000000", L"202401010000001", false, true, "202401010000001.timestamp"},
+        {L"2024", L"20240000000000", false, true, "20240000000000.timestamp"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "entry" + std::to_string(n++);
+        const zelko::String stored(c.stored);
+        const fs::path dir = StoreFile(name.c_str(), "old.bin", "old", &stored);
+        ASSERT_FALSE(dir.empty());
+
+        const fs::path source = scratch_ / "new.bin";
+        Write(source, "new");
+        const zelko::String offered(c.offered);
+        const fs::path result =
+            library_.SetFile(category_, zelko::String(name), source, false, &offered, c.force);
+
+        SCOPED_TRACE(name);
+        EXPECT_EQ(result.empty(), !c.replaced);
+        EXPECT_EQ(DataName(dir), c.replaced ? "new.bin" : "old.bin");
+        EXPECT_EQ(fs::exists(source), !c.replaced) << "a refused source stays where it was";
+        EXPECT_EQ(TimestampName(dir), c.stampAfter);
+        EXPECT_EQ(Read(dir / c.stampAfter), fs::path(c.stampAfter).stem().string());
+        EXPECT_EQ(Names(dir).size(), 2u);
+    }
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+TEST_F(FileLibraryTest, CanReplaceComparesWithTheFirstTimestampFile) {
+    const fs::path dir = scratch_ / "entry";
+    fs::create_directories(dir / "9999.timestamp");  // a directory: not a timestamp file
+    EXPECT_TRUE(library_.CanReplace(dir, nullptr));
+    const zelko::String anything(L"1");
+    EXPECT_TRUE(library_.CanReplace(dir, &anything)) << "no timestamp file yet";
+
+    Write(dir / "20240101000000.timestamp", "20240101000000");
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"2024", false}, {L"20240101", true},         {L"20240100235959", false}, {L"3", true},
+        {L"1", false},    {L"2024010100000000", true}, {L"99999999999999", true},
+    };
+    for (const auto& [offered, expected] : cases) {
+        const zelko::String stamp(offered);
+        EXPECT_EQ(library_.CanReplace(dir, &stamp), expected) << stamp;
+    }
+    EXPECT_TRUE(library_.CanReplace(dir, nullptr));
+}
+
+TEST_F(FileLibraryTest, NullTimestampNamesTheFileByTheLocalTimeNow) {
+    const fs::path dir = scratch_ / "entry";
+    fs::create_directories(dir);
+    Write(dir / "99999999999999.timestamp", "99999999999999");
+    ASSERT_TRUE(library_.CanReplace(dir, nullptr));
+
+    const std::string before = DateTime::Now().ToCompactString();
+    library_.WriteTimestamp(dir, nullptr);
+    const std::string after = DateTime::Now().ToCompactString();
+    ASSERT_EQ(Names(dir).size(), 1u) << "the old timestamp file is replaced";
+    const std::string stamp = TimestampName(dir);
+    ASSERT_TRUE(std::regex_match(stamp, kNowStamp)) << stamp;
+    const std::string digits = fs::path(stamp).stem().string();
+    EXPECT_LE(before, digits);
+    EXPECT_LE(digits, after);
+    EXPECT_EQ(Read(dir / stamp), digits) << "no line end";
+}
+
+TEST_F(FileLibraryTest, GetFilePathPicksByExtension) {
+    const fs::path dir = scratch_ / "entry";
+    fs::create_directories(dir / "sub.xml");
+    Write(dir / "data.bin", "d");
+    Write(dir / "20240101000000.timestamp", "20240101000000");
+
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"", "data.bin"},     {L".timestamp", "20240101000000.timestamp"},
+        {L".xml", "sub.xml"},  // any kind of entry
+        {L".bin", "data.bin"}, {L".json", ""},
+        {L".BIN", ""},
+    };
+    for (const auto& [extension, expected] : cases) {
+        const fs::path found = library_.GetFilePath(dir, zelko::String(extension));
+        EXPECT_EQ(found.filename().string(), expected) << zelko::String(extension);
+        if (*expected != '\0') {
+            EXPECT_EQ(found.parent_path(), dir);
+        }
+    }
+
+    fs::remove(dir / "data.bin");
+    EXPECT_TRUE(library_.GetFilePath(dir, zelko::String()).empty())
+        << "neither the timestamp file nor a directory is a data file";
+    EXPECT_TRUE(library_.GetFilePath(fs::path(), zelko::String()).empty());
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+TEST_F(FileLibraryTest, MissingEntryIsLoggedAndGetFileFails) {
+    const fs::path missing = Entry("never");
+    EXPECT_TRUE(library_.GetFilePath(missing, zelko::String()).empty());
+    const std::string expected =
+        "error: 2, No such file or directory file: \"" + missing.string() + "\"";
+    EXPECT_TRUE(log_.Has("GetFilePath", expected)) << log_.Text();
+
+    std::string content = "untouched";
+    zelko::String fileName(L"untouched");
+    EXPECT_FALSE(library_.GetFile(category_, "never", zelko::String(), content, &fileName));
+    EXPECT_EQ(content, "untouched");
+    EXPECT_EQ(fileName, zelko::String(L"untouched"));
+    EXPECT_EQ(log_.MessagesOf("GetFilePath").size(), 2u);
+    fs::path file;
+    EXPECT_FALSE(library_.GetFilePath(category_, "never", zelko::String(), file));
+    EXPECT_TRUE(file.empty());
+}
+
+TEST_F(FileLibraryTest, GetFileReadsTheBytesAsStored) {
+    const std::string bytes("a\r\nb\0c\n", 7);
+    const fs::path dir = library_.SetFile(category_, "entry", Bytes(bytes), nullptr);
+    ASSERT_FALSE(dir.empty());
+    std::string content;
+    zelko::String fileName;
+    ASSERT_TRUE(library_.GetFile(category_, "entry", zelko::String(), content, &fileName));
+    EXPECT_EQ(content, bytes);
+    EXPECT_EQ(fileName, zelko::String(DataName(dir)));
+}
+
+TEST_F(FileLibraryTest, OpenFileModeFollowsTheTextExtensions) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.json", true}, {"a.xml", true},       {"a.cpb", true},   {"a.txt", true},
+        {"a.ini", true},  {"a.plist", true},     {"a.JSON", false}, {"a.bin", false},
+        {"noext", false}, {"a.json.bak", false},
+    };
+    for (const auto& [name, text] : cases) {
+        Write(scratch_ / name, "x\r\ny");
+        std::uintmax_t size = 0;
+        zelko::InputFileStream in = library_.OpenFile(scratch_ / name, &size);
+        ASSERT_TRUE(in.is_open()) << name;
+        EXPECT_TRUE(in.good()) << name;
+        EXPECT_EQ((in.mode() & std::ios::binary) == 0, text) << name;
+        EXPECT_EQ(size, 4u) << name;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), "x\r\ny") << name;
+    }
+}
+
+TEST_F(FileLibraryTest, OpenFileOpensNoDirectoryMissingFileOrLink) {
+    fs::create_directories(scratch_ / "dir.json");
+    Write(scratch_ / "target.json", "secret");
+    fs::create_symlink(scratch_ / "target.json", scratch_ / "link.json");
+
+    for (const char* name : {"dir.json", "missing.json"}) {
+        std::uintmax_t size = 12345;
+        zelko::InputFileStream in = library_.OpenFile(scratch_ / name, &size);
+        EXPECT_FALSE(in.is_open()) << name;
+        EXPECT_TRUE(in.good()) << name;
+        EXPECT_EQ(size, 12345u) << name;
+    }
+    zelko::InputFileStream linked = library_.OpenFile(scratch_ / "link.json", nullptr);
+    EXPECT_FALSE(linked.is_open()) << "a link in the library is never followed";
+    EXPECT_TRUE(linked.fail());
+    std::string content = "kept";
+    EXPECT_FALSE(std::getline(linked, content));
+    EXPECT_EQ(content, "kept");
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+TEST_F(FileLibraryTest, OpenFileFormsFindTheEntrysFiles) {
+    const fs::path dir = StoreFile("entry", "data.json", "{}", nullptr);
+    ASSERT_FALSE(dir.empty());
+    std::uintmax_t size = 0;
+    zelko::String fileName;
+
+    zelko::InputFileStream byName = library_.OpenFile(category_, "entry", "data.json", &size);
+    EXPECT_TRUE(byName.is_open());
+    EXPECT_EQ(size, 2u);
+
+    zelko::InputFileStream byExtension =
+        library_.OpenFile(category_, "entry", zelko::String(L".json"), &size, &fileName);
+    EXPECT_TRUE(byExtension.is_open());
+    EXPECT_EQ(fileName, zelko::String(L"data.json"));
+
+    zelko::InputFileStream byDirText =
+        library_.OpenFile(zelko::String(dir.string()), zelko::String(), nullptr, &fileName);
+    EXPECT_TRUE(byDirText.is_open());
+    EXPECT_EQ(byDirText.mode() & std::ios::binary, 0) << "a .json file opens in text mode";
+
+    zelko::InputFileStream none = library_.OpenFile(dir, zelko::String(L".ini"), &size, &fileName);
+    EXPECT_FALSE(none.is_open());
+    EXPECT_EQ(fileName, zelko::String(L"data.json")) << "untouched when nothing is found";
+}
+
+TEST_F(FileLibraryTest, RenameFileOfASourceInsideDestOnlyRewritesTheTimestamp) {
+    const zelko::String stored(L"20240101000000");
+    const fs::path dir = StoreFile("entry", "data.bin", "payload", &stored);
+    ASSERT_FALSE(dir.empty());
+
+    const zelko::String newer(L"20250101000000");
+    EXPECT_EQ(library_.RenameFile(dir, dir / "data.bin", &newer, false), dir);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"20250101000000.timestamp", "data.bin"}));
+    EXPECT_EQ(Read(dir / "data.bin"), "payload");
+}
+
+TEST_F(FileLibraryTest, RenameFileMakesASourceDirectoryTheEntry) {
+    const fs::path dir = StoreFile("entry", "old.bin", "old", nullptr);
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> tempBefore = TempNames();
+
+    const fs::path source = scratch_ / "incoming";
+    fs::create_directories(source / "nested");
+    Write(source / "a.txt", "a");
+    Write(source / "19990101000000.timestamp", "19990101000000");
+    const zelko::String stamp(L"2999");  // later than the stored entry's "now"
+    EXPECT_EQ(library_.RenameFile(dir, source, &stamp, false), dir);
+
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(Names(dir),
+              (std::vector<std::string>{"29990000000000.timestamp", "a.txt", "nested"}));
+    EXPECT_EQ(Mode(dir) & 0777, 0777u);
+    EXPECT_EQ(TempNames(), tempBefore);
+}
+
+TEST_F(FileLibraryTest, RenameFilePutsTheOldEntryBackForASourceOfAnotherKind) {
+    const fs::path dir = StoreFile("entry", "old.bin", "old", nullptr);
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> entryBefore = Names(dir);
+    const std::vector<std::string> tempBefore = TempNames();
+
+    const fs::path fifo = scratch_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(library_.RenameFile(dir, fifo, nullptr, false).empty());
+
+    EXPECT_EQ(Names(dir), entryBefore);
+    EXPECT_EQ(Read(dir / "old.bin"), "old");
+    EXPECT_EQ(TempNames(), tempBefore) << "the backup went back into place";
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+
+    EXPECT_TRUE(library_.RenameFile(dir, scratch_ / "missing", nullptr, true).empty());
+    EXPECT_EQ(Names(dir), entryBefore);
+}
+
+TEST_F(FileLibraryTest, RenameFileOntoAPlainFileLogsTheError) {
+    const fs::path dest = scratch_ / "occupied";
+    Write(dest, "not a directory");
+    const fs::path source = scratch_ / "new.bin";
+    Write(source, "new");
+    const zelko::String stamp(L"2024");
+
+    EXPECT_TRUE(library_.RenameFile(dest, source, &stamp, false).empty());
+    EXPECT_EQ(Read(dest), "not a directory");
+    EXPECT_EQ(Read(source), "new");
+    const std::string expected = "error: 20, Not a directory dest: \"" + dest.string() +
+                                 "\" src: \"" + source.string() + "\"";
+    EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
+}
+
+TEST_F(FileLibraryTest, SetFileFromAStreamStoresWhatRemains) {
+    std::istringstream stream("skip:payload");
+    char skipped[5];
+    stream.read(skipped, 5);
+    const fs::path dir = library_.SetFile(category_, "entry", &stream, nullptr);
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(Read(dir / DataName(dir)), "payload");
+}
+
+TEST_F(FileLibraryTest, SetFileWithANullStreamCreatesNothing) {
+    const std::vector<std::string> tempBefore = TempNames();
+    EXPECT_TRUE(library_.SetFile(category_, "entry", nullptr, nullptr).empty());
+    EXPECT_FALSE(fs::exists(Entry("entry").parent_path()));
+    EXPECT_EQ(TempNames(), tempBefore);
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+TEST_F(FileLibraryTest, SetFileCopyKeepsTheSourceAndNoCopyStaysInTemp) {
+    const std::vector<std::string> tempBefore = TempNames();
+    const fs::path source = scratch_ / "kept.cpb";
+    Write(source, "content");
+    const fs::path dir = library_.SetFile(category_, "entry", source, true, nullptr, false);
+    ASSERT_EQ(dir, Entry("entry"));
+    EXPECT_EQ(Read(source), "content");
+    EXPECT_EQ(Read(dir / "kept.cpb"), "content");
+    EXPECT_EQ(Mode(dir / "kept.cpb") & 0777, 0777u);
+    EXPECT_EQ(TempNames(), tempBefore);
+}
+
+TEST_F(FileLibraryTest, SetFileOfAMissingSourceGivesNothing) {
+    EXPECT_TRUE(
+        library_.SetFile(category_, "entry", scratch_ / "missing", false, nullptr, false).empty());
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+// A temporary file that cannot be written whole must not replace the entry.
+TEST_F(FileLibraryTest, ShortWriteLeavesTheEntryAsItWas) {
+    const fs::path dir = library_.SetFile(category_, "entry", Bytes("old list"), nullptr);
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> entryBefore = Names(dir);
+    const std::vector<std::string> tempBefore = TempNames();
+
+    constexpr rlim_t kLimit = 64 * 1024;
+    const std::string big(2 * kLimit, 'x');
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+    {
+        const zelko::scoped_finally restore([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, savedSignal);
+        });
+        struct rlimit small = saved;
+        small.rlim_cur = kLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+        EXPECT_TRUE(library_.SetFile(category_, "entry", Bytes(big), nullptr).empty());
+        std::istringstream stream(big);
+        EXPECT_TRUE(library_.SetFile(category_, "entry", &stream, nullptr).empty());
+    }
+    EXPECT_EQ(Names(dir), entryBefore);
+    EXPECT_EQ(Read(dir / DataName(dir)), "old list");
+    EXPECT_EQ(TempNames(), tempBefore) << "the partial temporary file is deleted";
+
+    const std::vector<std::string> errors = log_.MessagesOf("SetFile");
+    ASSERT_EQ(errors.size(), 2u) << log_.Text();
+    const std::regex bytesForm(
+        "error: write .*/temp/.*: File too large\\. file: " + category_.ToUtf8() + " / entry");
+    const std::regex streamForm(
+        "error: write .*/temp/.*: File too large\\. file: " + category_.ToUtf8() + "/entry");
+    EXPECT_TRUE(std::regex_match(errors[0], bytesForm)) << errors[0];
+    EXPECT_TRUE(std::regex_match(errors[1], streamForm)) << errors[1];
+}
+
+TEST_F(FileLibraryTest, CreateDirPathLooksAtNothingUnlessAskedToCreate) {
+    fs::path dir;
+    ASSERT_TRUE(library_.CreateDirPath(category_, "entry", dir, false));
+    EXPECT_EQ(dir, Entry("entry"));
+    EXPECT_FALSE(fs::exists(dir.parent_path()));
+
+    ASSERT_TRUE(library_.CreateDirPath(category_, "entry", dir, true));
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(Mode(dir) & 0777, 0777u);
+}
+
+TEST_F(FileLibraryTest, CreateDirPathFailureIsLoggedAndLeavesDir) {
+    Write(Entry("x").parent_path(), "a file where the category should be");
+    fs::path dir = "unchanged";
+    EXPECT_FALSE(library_.CreateDirPath(category_, "x", dir, true));
+    EXPECT_EQ(dir, fs::path("unchanged"));
+    const std::vector<std::string> errors = log_.MessagesOf("CreateDirPath");
+    ASSERT_EQ(errors.size(), 1u) << log_.Text();
+    EXPECT_TRUE(
+        std::regex_match(errors[0], std::regex("error: [0-9]+, .*" + category_.ToUtf8() + ".*")))
+        << errors[0];
+    EXPECT_TRUE(library_.SetFile(category_, "x", Bytes("data"), nullptr).empty());
+}
+
+TEST_F(FileLibraryTest, RemoveFileDeletesTheEntryAndIgnoresAMissingOne) {
+    const fs::path dir = library_.SetFile(category_, "entry", Bytes("data"), nullptr);
+    ASSERT_FALSE(dir.empty());
+    library_.RemoveFile(category_, "entry");
+    EXPECT_FALSE(fs::exists(dir));
+    library_.RemoveFile(category_, "entry");
+    library_.RemoveFile(category_, "never");
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+}  // namespace

@@ -1,0 +1,449 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/FileLibraryManager.h"
+#include "support/MediaIDStorageReader.h"
+#include "support/MediaIDStorageWriter.h"
+#include "support/WorkingPath.h"
+#include "tests/common/Scratch.h"
+#include "tests/support/ScratchLog.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path EntryDir(const std::string& key) {
+    return fs::path(GetWorkingLibraryPath()) / "MediaIDManager" / key;
+}
+
+fs::path LockDir() { return fs::path(GetWorkingTempPath()) / "MediaIDManager"; }
+
+std::string LockPath(const std::string& key) { return (LockDir() / (key + "_Lock")).string(); }
+
+// What is on disk for one entry: its file names and the data file's bytes.
+struct Stored {
+    std::vector<std::string> names;
+    std::string text;
+    bool operator==(const Stored& o) const { return names == o.names && text == o.text; }
+};
+
+Stored StoredOf(const std::string& key) {
+    Stored stored{Names(EntryDir(key)), std::string()};
+    for (const std::string& name : stored.names) {
+        if (fs::path(name).extension() != ".timestamp") stored.text = Read(EntryDir(key) / name);
+    }
+    return stored;
+}
+
+void Store(const std::string& key, const std::string& text) {
+    ASSERT_FALSE(FileLibraryManager()
+                     .SetFile(MediaIDStorageReader::kCategory, zelko::String(key),
+                              std::vector<char>(text.begin(), text.end()), nullptr)
+                     .empty());
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+std::vector<std::uint32_t> Padded(std::vector<std::uint32_t> ids, std::size_t size) {
+    ids.resize(size, 0);
+    return ids;
+}
+
+class MediaIDStorageTest : public ::testing::Test {
+protected:
+    // Every test has a printer of its own.
+    const std::string key_ =
+        std::string("KEY-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    testutil::ScratchLog log_;
+};
+
+TEST_F(MediaIDStorageTest, FirstUseCreatesTheLockFileAndFiftyOneZeros) {
+    ASSERT_FALSE(fs::exists(LockPath(key_)));
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        EXPECT_FALSE(fs::exists(LockPath(key_))) << "construction touches nothing";
+        const std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+        EXPECT_EQ(ids, std::vector<std::uint32_t>(51, 0));
+        EXPECT_EQ(Read(LockPath(key_)), key_);
+        EXPECT_TRUE(log_.Has("Init", "Read: " + LockPath(key_))) << log_.Text();
+        EXPECT_EQ(log_.MessagesOf("GetFilePath").size(), 1u) << "the missing entry";
+        EXPECT_EQ(StoredOf(key_).text, "0" + Repeat(",0", 50));
+    }
+    const Stored after = StoredOf(key_);
+    EXPECT_EQ(after.text, "0" + Repeat(",0", 50));
+    EXPECT_TRUE(log_.MessagesOf("Save").empty()) << "nothing changed, nothing written";
+    EXPECT_TRUE(fs::exists(LockPath(key_))) << "lock files stay";
+}
+
+TEST_F(MediaIDStorageTest, StoredListIsPaddedAndAChangeIsSavedOnDestruction) {
+    Store(key_, "5,6,7,");
+    const Stored before = StoredOf(key_);
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+        ASSERT_EQ(ids, Padded({5, 6, 7}, 51));
+        EXPECT_EQ(StoredOf(key_), before) << "padding is not written";
+        ids[0] = 9;
+        EXPECT_EQ(StoredOf(key_), before) << "nothing is written before the end";
+    }
+    const std::string expected = "9,6,7," + Repeat("0,", 48);
+    const Stored after = StoredOf(key_);
+    EXPECT_EQ(after.text, expected);
+    EXPECT_EQ(after.names.size(), 2u);
+    EXPECT_NE(after.names, before.names) << "the entry is replaced as a whole";
+    EXPECT_TRUE(log_.Has("Save", "Write: " + key_ + " Media: " + expected)) << log_.Text();
+
+    MediaIDStorageReader reader(key_);
+    EXPECT_EQ(reader.GetMediaIDs(), Padded({9, 6, 7}, 51));
+}
+
+TEST_F(MediaIDStorageTest, LongerListIsCutInMemoryAndOnTheNextWrite) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += std::to_string(i) + ",";
+    Store(key_, text);
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+        ASSERT_EQ(ids.size(), 51u);
+        EXPECT_EQ(ids[50], 51u);
+        EXPECT_EQ(StoredOf(key_).text, text) << "the extra IDs stay until the next write";
+        ids[50] = 0;
+    }
+    std::string expected;
+    for (int i = 1; i <= 50; ++i) expected += std::to_string(i) + ",";
+    EXPECT_EQ(StoredOf(key_).text, expected + "0,");
+}
+
+TEST_F(MediaIDStorageTest, EmptyStoredTextIsPaddedAndNotRewritten) {
+    Store(key_, "");
+    const Stored before = StoredOf(key_);
+    {
+        MediaIDStorageReader reader(key_);
+        EXPECT_TRUE(reader.Init());
+        EXPECT_TRUE(reader.GetMediaIDs().empty());
+    }
+    {
+        MediaIDStorageWriter writer(key_, 10);
+        EXPECT_EQ(writer.GetMediaIDs(), std::vector<std::uint32_t>(11, 0));
+    }
+    EXPECT_EQ(StoredOf(key_), before);
+}
+
+TEST_F(MediaIDStorageTest, SecondGetMediaIDsGivesTheListAsLoaded) {
+    Store(key_, "1,2,3,");
+    MediaIDStorageWriter writer(key_, 2);
+    writer.GetMediaIDs()[1] = 20;
+    EXPECT_EQ(writer.GetMediaIDs(), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(writer.Save());
+    EXPECT_TRUE(log_.MessagesOf("Save").empty());
+}
+
+TEST_F(MediaIDStorageTest, ReaderLoadsButNeverCreates) {
+    MediaIDStorageReader missing(key_);
+    EXPECT_FALSE(missing.Init());
+    EXPECT_TRUE(missing.GetMediaIDs().empty());
+    EXPECT_FALSE(fs::exists(EntryDir(key_)));
+    EXPECT_TRUE(fs::exists(LockPath(key_)));
+    EXPECT_EQ(log_.MessagesOf("Init").size(), 1u) << "the lock is taken once and kept";
+
+    Store(key_, "1,2");
+    MediaIDStorageReader reader(key_);
+    EXPECT_EQ(reader.GetMediaIDs(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(MediaIDStorageParseTest, PiecesAreReadAsStoulDoes) {
+    const std::pair<const char*, std::vector<std::uint32_t>> cases[] = {
+        {"", {}},
+        {"12,0,7,", {12, 0, 7}},
+        {"12,0,7", {12, 0, 7}},  // the created form: no comma at the end
+        {" 7,", {7}},
+        {"7a,", {7}},
+        {"+3,", {3}},
+        {"0012,", {12}},
+        {"-1,", {4294967295u}},
+        {"4294967296,", {0}},
+        {"18446744073709551615,", {4294967295u}},
+    };
+    for (const auto& [text, ids] : cases) {
+        EXPECT_EQ(MediaIDStorageReader::ParseIDs(text), ids) << text;
+    }
+}
+
+TEST(MediaIDStorageParseTest, PiecesWithoutDigitsOrOutOfRangeThrow) {
+    for (const char* text : {"1,,2,", "5,6,7,\n", "abc", " ,", ",", "x1,"}) {
+        EXPECT_THROW(MediaIDStorageReader::ParseIDs(text), std::invalid_argument) << text;
+    }
+    EXPECT_THROW(MediaIDStorageReader::ParseIDs("18446744073709551616,"), std::out_of_range);
+}
+
+// A list that does not parse is the store's only copy: keep it and tell the
+// caller that the store is not usable.
+TEST_F(MediaIDStorageTest, UnparsableStoredListIsKeptAndNotUsable) {
+    const char* texts[] = {"1,,2,", "5,6,7,\n", "abc", "18446744073709551616,"};
+    int n = 0;
+    for (const char* text : texts) {
+        const std::string key = key_ + std::to_string(n++);
+        SCOPED_TRACE(text);
+        Store(key, text);
+        const Stored before = StoredOf(key);
+        {
+            MediaIDStorageWriter writer(key, 50);
+            std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+            EXPECT_TRUE(ids.empty());
+            EXPECT_FALSE(writer.Init());
+            EXPECT_TRUE(writer.GetMediaIDs().empty());
+            ids.push_back(1);  // a careless caller
+            EXPECT_FALSE(writer.Save());
+            EXPECT_EQ(StoredOf(key), before);
+        }
+        EXPECT_EQ(StoredOf(key), before);
+
+        MediaIDStorageReader reader(key);
+        EXPECT_FALSE(reader.Init());
+        EXPECT_TRUE(reader.GetMediaIDs().empty());
+    }
+    EXPECT_TRUE(log_.MessagesOf("Save").empty()) << log_.Text();
+    for (int i = 0; i < n; ++i) {
+        const std::string key = key_ + std::to_string(i);
+        EXPECT_TRUE(log_.Has("Init", "Error media IDs: " + key + " stoul; stored list kept"))
+            << log_.Text();
+    }
+}
+
+TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
+    const std::wstring keys[] = {
+        L"a/b",
+        L"../escape",
+        L".",
+        L"..",
+        L"a\\b",
+        std::wstring(L"a\0b", 3),
+        std::wstring(129, L'k'),
+        L"",
+    };
+    // Make sure both directories exist, so a listing shows what appears.
+    { MediaIDStorageWriter(zelko::String(key_), 1).GetMediaIDs(); }
+    const std::vector<std::string> locksBefore = Names(LockDir());
+    const std::vector<std::string> libraryBefore = Names(EntryDir(key_).parent_path());
+    const std::vector<std::string> tempBefore = Names(GetWorkingTempPath());
+    const std::vector<std::string> rootBefore = Names(GetWorkingLibraryPath());
+
+    for (const std::wstring& key : keys) {
+        SCOPED_TRACE(Narrow(key, "?"));
+        {
+            MediaIDStorageWriter writer(zelko::String(key), 50);
+            std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+            EXPECT_TRUE(ids.empty());
+            ids.push_back(3);
+            EXPECT_FALSE(writer.Save());
+        }
+        MediaIDStorageReader reader{zelko::String(key)};
+        EXPECT_FALSE(reader.Init());
+    }
+    EXPECT_EQ(Names(LockDir()), locksBefore);
+    EXPECT_EQ(Names(EntryDir(key_).parent_path()), libraryBefore);
+    EXPECT_EQ(Names(GetWorkingTempPath()), tempBefore);
+    EXPECT_EQ(Names(GetWorkingLibraryPath()), rootBefore);
+    EXPECT_TRUE(log_.Has("Init", "refused printer key: a/b")) << log_.Text();
+    EXPECT_TRUE(log_.Has("Init", "refused printer key: ..")) << log_.Text();
+    EXPECT_TRUE(log_.MessagesOf("Save").empty());
+}
+
+TEST_F(MediaIDStorageTest, LockFileThatIsALinkIsRefused) {
+    const fs::path scratch = testutil::MakeScratchDirectory("verrin-media");
+    const fs::path target = scratch / "target";
+    { std::ofstream(target.string()) << "keep"; }
+    const std::pair<std::string, fs::path> cases[] = {
+        {key_ + "-to-file", target},
+        {key_ + "-dangling", scratch / "missing"},
+    };
+    { MediaIDStorageWriter(zelko::String(key_), 1).GetMediaIDs(); }  // makes the lock directory
+    for (const auto& [key, to] : cases) {
+        SCOPED_TRACE(key);
+        fs::create_symlink(to, LockPath(key));
+        {
+            MediaIDStorageWriter writer(zelko::String(key), 50);
+            EXPECT_TRUE(writer.GetMediaIDs().empty());
+        }
+        EXPECT_FALSE(fs::exists(EntryDir(key)));
+        bool logged = false;
+        for (const std::string& message : log_.MessagesOf("Init")) {
+            logged |= message.rfind("Error file: " + LockPath(key) + " ", 0) == 0 &&
+                      message.find("Too many levels of symbolic links") != std::string::npos;
+        }
+        EXPECT_TRUE(logged) << log_.Text();
+    }
+    EXPECT_EQ(Read(target), "keep");
+    EXPECT_FALSE(fs::exists(scratch / "missing"));
+    fs::remove_all(scratch);
+}
+
+constexpr unsigned kChildLimitSeconds = 60;
+
+// A second process that holds a printer's lock: fcntl locks never conflict
+// inside one process.
+class LockHolder {
+public:
+    // The child locks lockPath and holds it until Release (or the end of
+    // this object).
+    explicit LockHolder(const std::string& lockPath) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::alarm(kChildLimitSeconds);  // never outlives a broken test
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(lockPath.c_str(), O_RDWR);
+            struct flock request {};
+            request.l_type = F_WRLCK;
+            request.l_whence = SEEK_SET;
+            const bool had = fd >= 0 && ::fcntl(fd, F_SETLK, &request) == 0;
+            const char answer = had ? 'L' : 'F';
+            (void)!::write(ready[1], &answer, 1);
+            char c;
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char answer = 0;
+        locked_ = ::read(ready[0], &answer, 1) == 1 && answer == 'L';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool Locked() const { return locked_; }
+    void Release() {
+        if (pid_ <= 0) return;
+        ::close(releaseFd_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+    bool locked_ = false;
+};
+
+class MediaIDStorageConcurrencyTest : public MediaIDStorageTest {};
+
+TEST_F(MediaIDStorageConcurrencyTest, LockHeldElsewhereGivesUpAfterTheLimit) {
+    Store(key_, "1,2,3,");
+    { MediaIDStorageWriter(zelko::String(key_), 50).GetMediaIDs(); }  // makes the lock file
+    const Stored before = StoredOf(key_);
+
+    LockHolder holder(LockPath(key_));
+    ASSERT_TRUE(holder.Locked());
+    const auto start = std::chrono::steady_clock::now();
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(ids.empty());
+        EXPECT_GE(waited.count(), 3.9) << "the limit is 4 to 5 seconds";
+        EXPECT_LT(waited.count(), 60.0) << "it gives up";
+        EXPECT_TRUE(log_.Has("Init", "Error file lock: " + LockPath(key_))) << log_.Text();
+    }
+    EXPECT_EQ(StoredOf(key_), before) << "nothing written at destruction";
+    EXPECT_TRUE(log_.MessagesOf("Save").empty());
+
+    holder.Release();
+    MediaIDStorageReader reader(key_);
+    EXPECT_EQ(reader.GetMediaIDs(), (std::vector<std::uint32_t>{1, 2, 3})) << "usable again";
+}
+
+// The writer saves before it lets the lock go, so the next process to get
+// the lock reads the new list.
+TEST_F(MediaIDStorageConcurrencyTest, AnotherProcessWaitsAndSeesTheSavedList) {
+    Store(key_, "1,2,3,");
+    { MediaIDStorageWriter(zelko::String(key_), 2).GetMediaIDs(); }  // makes the lock file
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kChildLimitSeconds);
+        ::close(ready[0]);
+        int status = 1;
+        {
+            MediaIDStorageWriter writer(key_, 2);
+            std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+            const char answer = ids.size() == 3 ? 'L' : 'F';
+            (void)!::write(ready[1], &answer, 1);
+            if (ids.size() == 3) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                ids[0] = 42;
+                status = 0;
+            }
+        }
+        ::_exit(status);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(answer, 'L');
+    {
+        MediaIDStorageWriter writer(key_, 2);
+        EXPECT_EQ(writer.GetMediaIDs(), (std::vector<std::uint32_t>{42, 2, 3}));
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(log_.Has("Save", "Write: " + key_ + " Media: 42,2,3,")) << log_.Text();
+}
+
+TEST_F(MediaIDStorageConcurrencyTest, ThreadsWithPrintersOfTheirOwnKeepTheirLists) {
+    constexpr int kThreads = 6;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (std::uint32_t round = 1; round <= 3; ++round) {
+                MediaIDStorageWriter writer(key_ + "-" + std::to_string(t), 10);
+                std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+                if (ids.size() == 11) ids[t] = round;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        MediaIDStorageReader reader(key_ + "-" + std::to_string(t));
+        std::vector<std::uint32_t> expected(11, 0);
+        expected[t] = 3;
+        EXPECT_EQ(reader.GetMediaIDs(), expected) << t;
+    }
+}
+
+}  // namespace
