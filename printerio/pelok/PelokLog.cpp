@@ -1,0 +1,89 @@
+#include "printerio/pelok/PelokLog.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTraceDirectory = "/tmp/Zelko/Pelok";
+constexpr const char* kTraceFile = "log.txt";
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+struct Trace {
+    std::mutex mutex;
+    std::string directory = kTraceDirectory;  // guarded by mutex
+};
+
+Trace& GetTrace() {
+    static Trace* trace = new Trace;  // never destroyed: handles trace from static destructors
+    return *trace;
+}
+
+std::string FormatMessage(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return std::string();
+    std::vector<char> text(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+std::string TimeStamp() {
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "[%4d/%02d/%02d(%s) %02d:%02d:%02d] ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, kWeekdays[local.tm_wday % 7], local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    return stamp;
+}
+
+// The directory sits in the shared /tmp: neither it nor the file is
+// followed when it is a symbolic link.
+void Append(const std::string& directory, const std::string& line) {
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    const int fd =
+        ::openat(dir, kTraceFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::close(dir);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void PelokLog(const char* function, int line, const char* format, ...) {
+    Trace& trace = GetTrace();
+    std::lock_guard<std::mutex> lock(trace.mutex);
+    if (::access(trace.directory.c_str(), F_OK) != 0) return;
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatMessage(format, args);
+    va_end(args);
+    Append(trace.directory, TimeStamp() + (function ? function : "") + "(" + std::to_string(line) +
+                                ") : " + message + "\n");
+}
+
+namespace testing_only {
+void SetPelokLogDirectoryForTesting(const std::string& directory) {
+    Trace& trace = GetTrace();
+    std::lock_guard<std::mutex> lock(trace.mutex);
+    trace.directory = directory;
+}
+}  // namespace testing_only

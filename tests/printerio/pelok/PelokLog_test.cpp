@@ -1,0 +1,78 @@
+#include "printerio/pelok/PelokLog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/common/Scratch.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PelokLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = testutil::MakeScratchDirectory("pelok-log");
+        dir_ = root_ + "/Pelok";
+        testing_only::SetPelokLogDirectoryForTesting(dir_);
+    }
+    void TearDown() override {
+        testing_only::SetPelokLogDirectoryForTesting("/nonexistent/Pelok");
+        fs::remove_all(root_);
+    }
+    std::string Log() const { return dir_ + "/log.txt"; }
+
+    std::string root_;
+    std::string dir_;
+};
+
+TEST_F(PelokLogTest, WritesOnlyWhileTheDirectoryExists) {
+    PelokLog("Open", 12, "----- Open Start %x -----", 0xabcu);
+    EXPECT_FALSE(fs::exists(dir_));  // never created by the trace
+
+    ASSERT_TRUE(fs::create_directory(dir_));
+    PelokLog("Open", 12, "----- Open Start %x -----", 0xabcu);
+    const std::string text = ReadFile(Log());
+    const std::regex line(R"(\[\d{4}/\d\d/\d\d\((Sun|Mon|Tue|Wed|Thu|Fri|Sat)\) \d\d:\d\d:\d\d\] )"
+                          R"(Open\(12\) : ----- Open Start abc -----\n)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+
+    PelokLog("Send", 40, "second %d", 2);
+    EXPECT_NE(std::string::npos, ReadFile(Log()).find("Send(40) : second 2\n"));
+
+    fs::remove_all(dir_);
+    PelokLog("Close", 50, "gone");
+    EXPECT_FALSE(fs::exists(dir_));
+}
+
+TEST_F(PelokLogTest, NeverFollowsALink) {
+    ASSERT_TRUE(fs::create_directory(dir_));
+    const std::string target = root_ + "/elsewhere.txt";
+    fs::create_symlink(target, Log());
+    PelokLog("Open", 1, "x");
+    EXPECT_FALSE(fs::exists(target));
+
+    fs::remove(Log());
+    fs::remove(dir_);
+    const std::string realDir = root_ + "/real";
+    fs::create_directory(realDir);
+    fs::create_directory_symlink(realDir, dir_);
+    PelokLog("Open", 1, "y");
+    EXPECT_FALSE(fs::exists(realDir + "/log.txt"));
+}
+
+}  // namespace
