@@ -134,10 +134,12 @@ TEST(RequestRunnerTest, StartedRequestIsNeverAnsweredByTheTimeout) {
     Gate gate;
     Runner runner;
     runner.Start();
-    // The request starts at once and outlives its deadline while it runs.
-    runner.PushTimed(0, gate.Blocker(journal), Msg("slow"), {}, Recorder(journal, "timeout"), 30);
+    // The idle runner starts the request well within its deadline, then the
+    // request outlives the deadline while it runs.
+    runner.PushTimed(0, gate.Blocker(journal), Msg("slow"), {}, Recorder(journal, "timeout"),
+                     1000);
     journal.WaitFor(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     gate.Open();
     runner.Push(255, Recorder(journal, "op"), Msg("next"), {});
     EXPECT_EQ(journal.WaitFor(2), (std::vector<std::string>{"block:slow", "op:next"}));
