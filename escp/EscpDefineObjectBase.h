@@ -139,10 +139,11 @@ public:
             .SetValue(std::move(newValue));
     }
 
-    // Matches the element at `index` against the reply from `position`;
-    // REQUIRES: position < end. Returns the number of reply bytes consumed,
-    // or nothing when the element does not match (a counted array with a
-    // zero count matches consuming none). Captures into named elements. An
+    // Matches the element at `index` against the reply from `position` up to
+    // `end`. Returns the number of reply bytes consumed, or nothing when the
+    // element does not match (a counted array with a zero count matches
+    // consuming none; no reply byte left, or no element at index, is no
+    // match). Captures into named elements. An
     // uncounted variable array followed by a literal and a length field
     // consume the next element too and advance index onto it. Throws
     // "Printer command define error" (function "ParseElement") for a define

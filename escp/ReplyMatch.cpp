@@ -38,6 +38,7 @@ std::optional<std::size_t> LittleEndianCount(const std::vector<unsigned char>& b
 std::optional<std::size_t> EscpDefineObjectBase::ParseElement(const unsigned char* position,
                                                               const unsigned char* end,
                                                               std::size_t& index) {
+    if (position >= end || index >= elements.size()) return std::nullopt;
     const std::size_t remaining = static_cast<std::size_t>(end - position);
     using Result = std::optional<std::size_t>;
     return std::visit(
