@@ -1,0 +1,218 @@
+#include "printerio/SearchResultHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+
+#include "db/VerrinDBAccessor.h"
+#include "tests/db/ManagementDatabase.h"
+#include "tests/support/ScratchLog.h"
+
+namespace {
+
+using printerIO::PrinterVO;
+using printerIO::SearchResultHandler;
+
+// The supported-model list is built once per process, so every test of this
+// program shares one model directory.
+const std::string& ModelDirectory() {
+    static const std::string* dir = [] {
+        auto* d = new std::string(testutil::MakeScratchDirectory("verrin-models") + "/Model");
+        for (const char* name : {"VT-K4700_Series", "VT-D4700_Series", "Common"}) {
+            boost::filesystem::create_directories(*d + "/" + name);
+        }
+        std::ofstream(*d + "/VT-K2700_Series");  // a file, not a model
+        return d;
+    }();
+    return *dir;
+}
+
+_tagPIF_PRINTER_ LanRecord(const std::string& model, const std::string& address,
+                           const std::string& identity) {
+    _tagPIF_PRINTER_ r;
+    r.kind = _tagPIF_PRINTER_::kLibraryKind;
+    r.interfaceType = PifInterface::kIpv4;
+    SetPifText(r.manufacturer, "ZELKO");
+    SetPifText(r.model, model);
+    SetPifText(r.address, address);
+    SetPifText(r.macAddress, "0026AB000001");
+    SetPifText(r.identity, identity);
+    return r;
+}
+
+_tagPIF_PRINTER_ UsbRecord(const std::string& manufacturer, const std::string& product,
+                           const std::string& serial, int noVendorInterface) {
+    _tagPIF_PRINTER_ r;
+    r.kind = _tagPIF_PRINTER_::kLibraryKind;
+    r.interfaceType = PifInterface::kUsb;
+    SetPifText(r.manufacturer, manufacturer);
+    SetPifText(r.model, product);
+    SetPifText(r.serialNumber, serial);
+    r.noVendorInterface = noVendorInterface;
+    r.vendorId = 0x1234;
+    r.productId = 0x0042;
+    return r;
+}
+
+TEST(FoundPrinterTest, TextsAndConnectionTypeFollowTheRecord) {
+    struct Case {
+        _tagPIF_PRINTER_ record;
+        std::string id, model, address;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001"), "ZELKO VT-K4700 Series 127.0.0.5",
+         "ZELKO VT-K4700 Series", "127.0.0.5", 257},
+        {UsbRecord("Zelko Corp.", "ZELKO VT-D4700 Series", "SN0001", 0),
+         "ZELKO VT-D4700 Series SN0001", "ZELKO VT-D4700 Series", "", 258},
+        {UsbRecord("ZELKO", "VT-K4700 Series", "SN0002", 1), "ZELKO VT-K4700 Series SN0002",
+         "ZELKO VT-K4700 Series", "", 290},
+        // "ZELKO" without the space is not the maker's prefix.
+        {UsbRecord("ACME", "ZELKOVT", "7", 0), "ACME ZELKOVT 7", "ACME ZELKOVT", "", 258},
+    };
+    for (const Case& c : cases) {
+        const PrinterVO vo = printerIO::MakeFoundPrinter(c.record);
+        EXPECT_EQ(vo.id.ToUtf8(), c.id);
+        EXPECT_EQ(vo.model.ToUtf8(), c.model);
+        EXPECT_EQ(vo.address.ToUtf8(), c.address);
+        EXPECT_EQ(vo.connectionType, c.type) << c.id;
+        EXPECT_FALSE(vo.refresh);
+        EXPECT_TRUE(vo.alias.empty());
+        EXPECT_TRUE(vo.texts.empty());
+    }
+}
+
+TEST(SupportedModelsTest, SubdirectoriesButCommonWithSpacesForUnderscores) {
+    std::vector<std::string> models;
+    ASSERT_TRUE(printerIO::ReadSupportedModels(ModelDirectory(), models));
+    std::sort(models.begin(), models.end());
+    EXPECT_EQ(models, (std::vector<std::string>{"ZELKO VT-D4700 Series", "ZELKO VT-K4700 Series"}));
+}
+
+TEST(SupportedModelsTest, MissingDirectoryCannotBeRead) {
+    std::vector<std::string> models{"kept"};
+    EXPECT_FALSE(printerIO::ReadSupportedModels(ModelDirectory() + "/none", models));
+}
+
+class SearchResultHandlerTest : public ::testing::Test {
+protected:
+    SearchResultHandlerTest() { SetDBPath(shared_.Path()); }
+
+    // The stored row's columns: printer_id, model, interface_type, option, alias.
+    std::vector<testdb::Cell> Row(const std::string& name) {
+        const testdb::Rows rows = shared_.Query(
+            "SELECT printer_id, model, interface_type, option, alias FROM printers WHERE name = '" +
+            name + "'");
+        return rows.empty() ? std::vector<testdb::Cell>{} : rows[0];
+    }
+
+    static std::string Image(const _tagPIF_PRINTER_& r) {
+        const auto bytes = PifPrinterToBytes(r);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    testdb::ManagementDatabase shared_;
+    SearchResultHandler handler_{ModelDirectory()};
+    testutil::ScratchLog log_;
+};
+
+TEST_F(SearchResultHandlerTest, SupportedPrinterIsStoredWithItsConnectionRecord) {
+    const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    const auto usb = UsbRecord("ZELKO", "VT-K4700 Series", "SN0002", 1);
+    EXPECT_EQ(handler_(&lan), 1);
+    EXPECT_EQ(handler_(&usb), 1);
+
+    const auto lanRow = Row("ZELKO VT-K4700 Series 127.0.0.5");
+    ASSERT_FALSE(lanRow.empty());
+    EXPECT_EQ(lanRow[0], "X4PL000001");
+    EXPECT_EQ(lanRow[1], "ZELKO VT-K4700 Series");
+    EXPECT_EQ(lanRow[2], "0");
+    EXPECT_EQ(lanRow[3], Image(lan));
+    EXPECT_EQ(lanRow[3]->size(), 788u);
+    const auto usbRow = Row("ZELKO VT-K4700 Series SN0002");
+    ASSERT_FALSE(usbRow.empty());
+    EXPECT_EQ(usbRow[2], "2");  // USB without the vendor interface
+    EXPECT_EQ(usbRow[3], Image(usb));
+    EXPECT_EQ(handler_.Found().size(), 2u);
+}
+
+TEST_F(SearchResultHandlerTest, UnsupportedModelIsReportedButNotStored) {
+    const auto other = LanRecord("VT-K2700 Series", "127.0.0.6", "X2");
+    EXPECT_EQ(handler_(&other), 1);
+    EXPECT_EQ(shared_.Count("printers"), 0);
+    ASSERT_EQ(handler_.Found().size(), 1u);
+    EXPECT_EQ(handler_.Found()[0].model.ToUtf8(), "ZELKO VT-K2700 Series");
+}
+
+TEST_F(SearchResultHandlerTest, UnchangedPrinterIsNotWrittenAndAChangeRewritesTheRow) {
+    // Replace drops the management program's own columns, so the alias tells
+    // whether the row was written.
+    const auto stored = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    const std::string name = "ZELKO VT-K4700 Series 127.0.0.5";
+    shared_.InsertPrinter(name, "X4PL000001", "ZELKO VT-K4700 Series", 0, PifPrinterToBytes(stored),
+                          {}, std::string("mine"));
+
+    auto same = stored;
+    SetPifText(same.macAddress, "FFFFFFFFFFFF");  // not compared
+    EXPECT_EQ(handler_(&same), 1);
+    EXPECT_EQ(Row(name)[4], "mine");
+
+    auto noIdentity = stored;
+    SetPifText(noIdentity.identity, "");  // an empty identity is never a change
+    EXPECT_EQ(handler_(&noIdentity), 1);
+    EXPECT_EQ(Row(name)[4], "mine");
+
+    // The same name with another stored address: the row is rewritten.
+    const auto moved = LanRecord("VT-K4700 Series", "127.0.0.9", "X4PL000001");
+    shared_.Exec("DELETE FROM printers");
+    shared_.InsertPrinter(name, "X4PL000001", "ZELKO VT-K4700 Series", 0, PifPrinterToBytes(moved),
+                          {}, std::string("mine"));
+    EXPECT_EQ(handler_(&stored), 1);
+    const auto row = Row(name);
+    EXPECT_EQ(row[4], std::nullopt);
+    EXPECT_EQ(row[3], Image(stored));
+}
+
+TEST_F(SearchResultHandlerTest, ChangedIdentityOrInterfaceRewritesTheRow) {
+    const auto usb = UsbRecord("ZELKO", "VT-K4700 Series", "SN0002", 0);
+    const std::string name = "ZELKO VT-K4700 Series SN0002";
+    shared_.InsertPrinter(name, "", "ZELKO VT-K4700 Series", 2, PifPrinterToBytes(usb), {},
+                          std::string("mine"));
+    EXPECT_EQ(handler_(&usb), 1);  // interface type 1 now, not 2
+    EXPECT_EQ(Row(name)[2], "1");
+    EXPECT_EQ(Row(name)[4], std::nullopt);
+
+    const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "NEW");
+    shared_.InsertPrinter("ZELKO VT-K4700 Series 127.0.0.5", "OLD", "ZELKO VT-K4700 Series", 0,
+                          PifPrinterToBytes(lan), {}, std::string("mine"));
+    EXPECT_EQ(handler_(&lan), 1);
+    EXPECT_EQ(Row("ZELKO VT-K4700 Series 127.0.0.5")[0], "NEW");
+}
+
+TEST_F(SearchResultHandlerTest, DatabaseFailureStopsTheSearch) {
+    testdb::ManagementDatabase empty(testdb::ManagementDatabase::Tables::None);
+    SetDBPath(empty.Path());
+    const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    EXPECT_EQ(handler_(&lan), 0);
+    EXPECT_TRUE(log_.Has("operator()", "Error: Cannot read Database"));
+
+    SetDBPath(empty.Directory() + "/missing/database.db");
+    EXPECT_EQ(handler_(&lan), 0);
+    EXPECT_TRUE(log_.Has(
+        "operator()", "Error: Cannot open Database " + empty.Directory() + "/missing/database.db"));
+    EXPECT_EQ(handler_.Found().size(), 2u);  // still reported
+}
+
+TEST_F(SearchResultHandlerTest, EndOfSearchStopsAndClearsSearching) {
+    EXPECT_TRUE(handler_.Searching());
+    EXPECT_EQ(handler_(nullptr), 0);
+    EXPECT_FALSE(handler_.Searching());
+}
+
+TEST_F(SearchResultHandlerTest, ErrorsAreLoggedAndTheSearchGoesOn) {
+    EXPECT_EQ(printerIO::LogSearchError(PIF_ERR_COMMUNICATION), 1);
+    EXPECT_TRUE(log_.Has("operator()", "Error: Printer search error : -10000"));
+}
+
+}  // namespace
