@@ -58,13 +58,17 @@ ZMAgentReceiver::Read ZMAgentReceiver::read_request(std::string& text) {
     std::vector<zmq::message_t> frames;
     const std::size_t count = receive_message(frames, kRequestFrames);
     if (count == 0) return Read::Failed;
-    if (count < 2) {
-        // No envelope to send back: the socket is made anew instead.
-        ZLOG("dropped a message of ", count, " frame; it cannot be acknowledged");
-        return Read::Failed;
+    if (count >= 2) {
+        info_.envelope1 = std::move(frames[0]);
+        info_.envelope2 = std::move(frames[1]);
+    } else {
+        // No envelope to route with: the acknowledgement goes with empty
+        // envelope frames all the same, since the socket takes no further
+        // request until it has answered this one. (A new socket of the same
+        // identity could be refused by the peer until it let go of the old.)
+        info_.envelope1 = zmq::message_t();
+        info_.envelope2 = zmq::message_t();
     }
-    info_.envelope1 = std::move(frames[0]);
-    info_.envelope2 = std::move(frames[1]);
     send_frames(std::string(kAckText));
     if (count != kRequestFrames) {
         ZLOG("dropped a message of ", count, " frames; a request has ", kRequestFrames);
@@ -76,6 +80,16 @@ ZMAgentReceiver::Read ZMAgentReceiver::read_request(std::string& text) {
 
 ZMQ_RESULT ZMAgentReceiver::agent_request_receive(const Callback& callback,
                                                   const ZMQ_TIMEOUT& timeout) {
+    // A socket left open would hold up the context's termination at shutdown.
+    try {
+        return receive_loop(callback, timeout);
+    } catch (...) {
+        close_socket();
+        throw;
+    }
+}
+
+ZMQ_RESULT ZMAgentReceiver::receive_loop(const Callback& callback, const ZMQ_TIMEOUT& timeout) {
     create_socket();
     std::int64_t idlePolls = 0;
     for (;;) {

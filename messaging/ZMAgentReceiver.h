@@ -46,10 +46,11 @@ public:
     // lost (NoSocket) or until timeout.repeatLimit + 1 consecutive polls of
     // timeout.pollMilliseconds brought nothing (IdleLimit; a negative limit
     // never ends the loop). A message of the wrong number of frames is logged
-    // and dropped, still acknowledged when it holds both envelope frames;
-    // otherwise the socket is made anew (with a new announcement). An
+    // and dropped, though acknowledged like a request (a message of one frame
+    // with empty envelope frames) so that the socket takes the next one. An
     // exception from the callback is logged and the loop goes on. Ends at most
-    // one poll time after Quit. Throws zmq::error_t on ZeroMQ failures.
+    // one poll time after Quit. Throws zmq::error_t on ZeroMQ failures, with
+    // the socket closed.
     ZMQ_RESULT agent_request_receive(const Callback& callback, const ZMQ_TIMEOUT& timeout);
 
     // One blocking read of a request, acknowledged like any other: Done with
@@ -67,6 +68,7 @@ private:
     // Reads one message and acknowledges it when it can be routed.
     Read read_request(std::string& text);
     void Renew();
+    ZMQ_RESULT receive_loop(const Callback& callback, const ZMQ_TIMEOUT& timeout);
 
     std::atomic<bool> quit_{true};            // set until the socket is set up
     std::atomic<bool> quitRequested_{false};  // set by Quit, never cleared

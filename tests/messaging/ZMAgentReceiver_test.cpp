@@ -107,11 +107,8 @@ TEST_F(ZMAgentReceiverTest, WrongFrameCountsAreDroppedAndIntakeGoesOn) {
     // Two or four frames: acknowledged with the first two, never delivered.
     EXPECT_EQ(Request({"e1", "payload"}), (Frames{kAgent, "", "e1", "payload", kAck}));
     EXPECT_EQ(Request({"a", "b", "c", "d"}), (Frames{kAgent, "", "a", "b", kAck}));
-    // One frame holds no envelope to answer with: the socket is made anew
-    // and announces itself again.
-    const Frames announcement = Request({"lonely"});
-    ASSERT_EQ(announcement.size(), 5u);
-    EXPECT_EQ(announcement.back(), kReady);
+    // One frame holds no envelope: acknowledged with empty envelope frames.
+    EXPECT_EQ(Request({"lonely"}), (Frames{kAgent, "", "", "", kAck}));
 
     EXPECT_EQ(Request({"g1", "g2", "good"}), (Frames{kAgent, "", "g1", "g2", kAck}));
     ASSERT_TRUE(WaitDelivered(1));

@@ -102,6 +102,9 @@ TEST_F(ZMAgentReplierTest, AnUnansweredReplyDropsItsSocket) {
 }
 
 TEST_F(ZMAgentReplierTest, TheRepeatLimitResendsOnFreshSockets) {
+    // A resend reconnects at once under the same identity, which a ROUTER
+    // refuses while it still holds the old connection, unless it hands over.
+    peer_.replies.Socket().set(zmq::sockopt::router_handover, 1);
     Frames first, second;
     EXPECT_EQ(ReplyWhile("again", info_,
                          [&] {
