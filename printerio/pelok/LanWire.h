@@ -33,6 +33,21 @@ inline constexpr std::size_t kDatagramSize = 1024;
 inline constexpr const char* kIpv4Broadcast = "255.255.255.255";
 inline constexpr const char* kIpv6AllNodes = "FF02:0:0:0:0:0:0:1";
 
+// SNMPv1 as the printers speak it.
+namespace Snmp {
+inline constexpr std::uint8_t kInteger = 0x02;
+inline constexpr std::uint8_t kOctetString = 0x04;
+inline constexpr std::uint8_t kNull = 0x05;
+inline constexpr std::uint8_t kObjectIdentifier = 0x06;
+inline constexpr std::uint8_t kSequence = 0x30;
+inline constexpr std::uint8_t kGetRequest = 0xA0;
+inline constexpr std::uint8_t kGetResponse = 0xA2;
+inline constexpr std::int32_t kVersion1 = 0;  // the version INTEGER of SNMPv1
+inline constexpr const char* kCommunity = "public";
+// Request ids run 1..kLastRequestId, so the id is one positive content octet.
+inline constexpr std::uint8_t kLastRequestId = 126;
+}  // namespace Snmp
+
 // RFC 1179 job of a remote-mode block.
 namespace Lpd {
 inline constexpr char kReceiveJob = 0x02;
