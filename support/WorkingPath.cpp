@@ -1,10 +1,15 @@
 #include "support/WorkingPath.h"
 
+#include <fcntl.h>
+
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 
+#include "support/FileDescriptor.h"
 #include "support/Logger.h"
 
 namespace fs = boost::filesystem;
@@ -24,20 +29,31 @@ std::string& OverridePath() {
     return path;
 }
 
-// Appends `leaf`, making the directory (0777 added) when missing.
+// Adds 0777 to the new directory's mode through a descriptor, so a link
+// planted in its place in the shared working directory is never followed.
+// Throws std::system_error.
+void AddAllPermissions(const std::string& path) {
+    const zelko::FileDescriptor dir =
+        zelko::FileDescriptor::OpenNoFollow(path, O_RDONLY | O_DIRECTORY);
+    if (!dir.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
+    dir.AddPermissions(0777, path);
+}
+
+// The working directory's `leaf`, made when missing. False (and `result`
+// still set) on a file-system error.
 bool MakeSubdirectory(const std::string& leaf, std::string& result) {
     const fs::path path = fs::path(GetWorkingPath()) / leaf;
     result = path.string();
     try {
         if (!fs::exists(path)) {
             fs::create_directory(path);
-            fs::permissions(path, fs::add_perms | fs::all_all);
+            AddAllPermissions(result);
         }
         return true;
     } catch (const fs::filesystem_error&) {
-        ZLOG("error: ", result, " does not exists.");
-        return false;
+    } catch (const std::system_error&) {
     }
+    return false;
 }
 
 }  // namespace
@@ -65,7 +81,10 @@ std::string GetTSRWorkingPath() {
 std::string GetWorkingTempPath() {
     static const std::string path = [] {
         std::string result;
-        if (!MakeSubdirectory("temp", result)) std::exit(-1);
+        if (!MakeSubdirectory("temp", result)) {
+            ZLOG("error: ", result, " does not exists.");
+            std::exit(-1);
+        }
         return result;
     }();
     return path;
@@ -74,7 +93,7 @@ std::string GetWorkingTempPath() {
 std::string GetWorkingLibraryPath() {
     static const std::string path = [] {
         std::string result;
-        MakeSubdirectory("library", result);
+        if (!MakeSubdirectory("library", result)) ZLOG("error: ", result, " does not exists.");
         return result;
     }();
     return path;

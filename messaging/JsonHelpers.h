@@ -1,0 +1,35 @@
+#pragma once
+
+#include <picojson.h>
+
+#include <string>
+
+// Text and JSON helpers shared by the request log, the printer-status
+// comparison and the model-name handling. None of them throws for bad input.
+
+// `text` with the value of every member whose key is "password" in any
+// letter case (at any depth) replaced by "******", written as compact JSON.
+// Text that does not parse as JSON (including numbers out of range and
+// nesting deeper than the parser allows) comes back unchanged.
+std::string MaskPasswords(const std::string& text);
+
+// Deep comparison; numbers are equal when they round to the same tenth.
+bool JsonValueEquals(const picojson::value& a, const picojson::value& b);
+
+// Null, or an empty string, array or object.
+bool JsonValueIsEmpty(const picojson::value& value);
+
+// `text` when it is at most `limit` bytes; otherwise the whole UTF-8
+// characters (up to a zero byte) that fit in `limit` less the suffix's
+// length, followed by `suffix`. A suffix longer than the limit leaves only
+// the suffix.
+std::string TruncateUtf8(const std::string& text, unsigned limit, const std::string& suffix);
+
+// The model whose catalogue `model` shares, or `model` when it has none.
+std::string GetReferenceModelName(const std::string& model);
+
+// `model` without a leading "ZELKO ".
+std::string StripMakerPrefix(const std::string& model);
+
+// True for the models of the fixed list (names without the maker prefix).
+bool IsListedModel(const std::string& model);

@@ -1,0 +1,164 @@
+#include "messaging/AgencyUuid.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/Logger.h"
+#include "tests/common/FreshProcess.h"
+#include "tests/common/Scratch.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path.string(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Bytes(const boost::uuids::uuid& uuid) {
+    return std::string(reinterpret_cast<const char*>(uuid.data), uuid.size());
+}
+
+fs::path IdentityFile() {
+    return fs::path(testutil::UseScratchWorkingDirectory()) / "AgencyUuid.dat";
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The identity is process-wide and kept once read: every case runs in a
+// fresh process with a working directory of its own.
+
+const std::string kTwentyBytes = "0123456789abcdefWXYZ";
+
+TEST(AgencyUuidTest, MissingFileGetsANewRandomIdentity) {
+    testutil::ExpectInFreshProcess([] {
+        const boost::uuids::uuid first = GetAgencyUuid();
+        EXPECT_FALSE(first.is_nil());
+        EXPECT_EQ(first.version(), boost::uuids::uuid::version_random_number_based);
+        EXPECT_EQ(first.variant(), boost::uuids::uuid::variant_rfc_4122);
+        EXPECT_EQ(ReadFile(IdentityFile()), Bytes(first));
+        EXPECT_EQ(GetAgencyUuid(), first);
+    });
+}
+
+TEST(AgencyUuidTest, IdentitySurvivesARestart) {
+    // Two runs in one working directory: the second reads what the first
+    // wrote. The first run is a child of the second.
+    testutil::ExpectInFreshProcess([] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            GetAgencyUuid();
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string written = ReadFile(IdentityFile());
+        ASSERT_EQ(written.size(), 16u);
+        EXPECT_EQ(Bytes(GetAgencyUuid()), written);
+        EXPECT_EQ(ReadFile(IdentityFile()), written);
+    });
+}
+
+TEST(AgencyUuidTest, LongerFileGivesItsFirstSixteenBytesAndStays) {
+    testutil::ExpectInFreshProcess([] {
+        WriteFile(IdentityFile(), kTwentyBytes);
+        EXPECT_EQ(Bytes(GetAgencyUuid()), kTwentyBytes.substr(0, 16));
+        EXPECT_EQ(ReadFile(IdentityFile()), kTwentyBytes);
+    });
+}
+
+TEST(AgencyUuidTest, ShorterFileIsReplaced) {
+    testutil::ExpectInFreshProcess([] {
+        WriteFile(IdentityFile(), "0123456789");
+        const boost::uuids::uuid uuid = GetAgencyUuid();
+        EXPECT_EQ(uuid.version(), boost::uuids::uuid::version_random_number_based);
+        EXPECT_EQ(ReadFile(IdentityFile()), Bytes(uuid));
+    });
+}
+
+TEST(AgencyUuidTest, ZeroIdentityIsReadOnEveryCallAndNeverReplaced) {
+    testutil::ExpectInFreshProcess([] {
+        const std::string zeros(16, '\0');
+        WriteFile(IdentityFile(), zeros);
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+        EXPECT_EQ(ReadFile(IdentityFile()), zeros);
+        // Not kept: the next call reads the file again.
+        WriteFile(IdentityFile(), kTwentyBytes);
+        EXPECT_EQ(Bytes(GetAgencyUuid()), kTwentyBytes.substr(0, 16));
+    });
+}
+
+TEST(AgencyUuidTest, DirectoryInPlaceIsLoggedAndGivesTheZeroIdentity) {
+    testutil::ExpectInFreshProcess([] {
+        const fs::path log = fs::path(testutil::MakeScratchDirectory("verrin-uuid-log")) / "day";
+        zelko::Logger::GetInstance().Open(log.string());
+        fs::create_directory(IdentityFile());
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+        EXPECT_TRUE(fs::is_directory(IdentityFile()));
+        const std::string text = ReadFile(log.string() + ".log");
+        EXPECT_EQ(Count(text, "\tagency uuid generate error: "), 2u) << text;
+        EXPECT_EQ(Count(text, "\tGetAgencyUuid:"), 2u) << text;
+        fs::remove_all(log.parent_path());
+    });
+}
+
+// The working directory is shared with other users: a link in place of the
+// identity file is neither read nor written through.
+TEST(AgencyUuidTest, LinkInPlaceIsNotFollowed) {
+    testutil::ExpectInFreshProcess([] {
+        const fs::path elsewhere = testutil::MakeScratchDirectory("verrin-uuid-target");
+        WriteFile(elsewhere / "long", kTwentyBytes);
+        fs::create_symlink(elsewhere / "long", IdentityFile());
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+
+        fs::remove(IdentityFile());
+        fs::create_symlink(elsewhere / "missing", IdentityFile());
+        const boost::uuids::uuid fresh = GetAgencyUuid();
+        EXPECT_FALSE(fresh.is_nil());
+        EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+        EXPECT_EQ(GetAgencyUuid(), fresh);  // kept for this run
+        fs::remove_all(elsewhere);
+    });
+    testutil::ExpectInFreshProcess([] {
+        const fs::path elsewhere = testutil::MakeScratchDirectory("verrin-uuid-target");
+        WriteFile(elsewhere / "short", "short");
+        fs::create_symlink(elsewhere / "short", IdentityFile());
+        EXPECT_FALSE(GetAgencyUuid().is_nil());
+        EXPECT_EQ(ReadFile(elsewhere / "short"), "short");
+        EXPECT_TRUE(fs::is_symlink(IdentityFile()));
+        fs::remove_all(elsewhere);
+    });
+}
+
+TEST(AgencyUuidTest, NewFileIsCreatedWithoutExecutePermission) {
+    testutil::ExpectInFreshProcess([] {
+        ::umask(0);
+        GetAgencyUuid();
+        struct stat st {};
+        ASSERT_EQ(::stat(IdentityFile().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
+    });
+}
+
+}  // namespace
