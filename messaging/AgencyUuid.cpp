@@ -73,12 +73,12 @@ void ReadOrGenerate(const fs::path& path, boost::uuids::uuid& out) {
 }  // namespace
 
 boost::uuids::uuid GetAgencyUuid() {
-    const fs::path path = fs::path(GetWorkingPath()) / kAgencyUuidFile;
     std::lock_guard<std::mutex> lock(StoredMutex());
     boost::uuids::uuid& stored = Stored();
-    if (!stored.is_nil()) return stored;
     try {
-        ReadOrGenerate(path, stored);
+        // Asked first: a missing working directory ends the process here.
+        const fs::path path = fs::path(GetWorkingPath()) / kAgencyUuidFile;
+        if (stored.is_nil()) ReadOrGenerate(path, stored);
     } catch (const std::exception& e) {
         ZLOG("agency uuid generate error: ", e.what());
     } catch (...) {
