@@ -1,0 +1,564 @@
+"""A LAN printer of the maker's families, for the tests of the agent's printer
+I/O: SNMPv1 on UDP (161), LPD on TCP (515).
+
+What it answers (SNMP through pyasn1, see snmp_codec.py):
+  - GetRequests for the status record, the IEEE 1284 device ID, the identity
+    text and the hardware address (ifPhysAddress.1), from its PrinterState;
+  - the command tunnel: a GetRequest whose object is the D4 tunnel prefix
+    followed by one sub-identifier per command byte is answered from the D4
+    table, keyed by the command bytes; one under the remote-block prefix
+    (followed by (L+3)%256, 8, L high, L low and the block) from the remote
+    table, keyed by the block. The answer is an OCTET STRING whose first byte
+    is the printer's leading byte (LEADING_BYTE) and whose rest is the reply
+    as the agent is to see it. A command missing from its table is answered
+    "NA" (see na_reply), or not at all with unknown="drop";
+  - any other object: noSuchName with a NULL value;
+  - LPD jobs (RFC 1179 as the agent sends them): each is kept with its
+    control file and data file, and the remote-mode block inside the data.
+
+It records every request in order (requests(), jobs()) and can be told to
+misbehave, for the next `count` requests of a target or for ever (fault()):
+  late (answer after delay_ms), drop (no answer), na (an "NA" reply),
+  malformed (bytes that are no SNMP message), truncated (the answer cut
+  short), foreign (the answer sent from another address), wrong_id (the
+  answer carries another request id), nosuch (noSuchName).
+Targets: "status", "device_id", "identity", "mac", "d4", "remote", "any";
+for LPD: target "lpd" with kind "refuse" (a non-zero acknowledgement) or
+"silent" (none), at handshake step `step` (1 to 4).
+
+From Python (tests import it; inside a namespace the fixed ports are free):
+
+    from printer_sim import PrinterSim, make_status
+    sim = PrinterSim("127.0.0.5")                 # UDP 161, TCP 515
+    sim.set_d4(b"vi\\x01\\x00\\x00", b"@BDC PS\\r\\nvi:00:1.00;\\x0c")
+    sim.fault("status", "late", delay_ms=800, count=1)
+    sim.start()
+    ... run the agent ...
+    sim.requests(); sim.jobs(); sim.stop()
+
+From the command line (unit tests outside namespaces use port 0: any free
+port):
+
+    /usr/bin/python3 tests/sim/printer_sim.py --address 127.0.0.1 \\
+        --snmp-port 0 --lpd-port 0 [--broadcast] [--config printer.json]
+
+prints one line "READY {"snmp_port": N, "lpd_port": M}" and then takes one
+JSON command per line on standard input, answering each with one JSON line:
+  {"cmd": "d4", "request": HEX, "reply": HEX}      a D4 table entry
+  {"cmd": "remote", "request": HEX, "reply": HEX}  a remote table entry
+  {"cmd": "set", "field": "status"|"device_id"|"identity"|"mac", "value": HEX}
+  {"cmd": "fault", "target": ..., "kind": ..., "delay_ms": ..., "count": ...,
+   "step": ...}
+  {"cmd": "clear_faults"}   {"cmd": "clear"} (forget requests and jobs)
+  {"cmd": "requests"}   {"cmd": "jobs"}   {"cmd": "quit"}
+A config file holds {"d4": {HEX: HEX}, "remote": {HEX: HEX}, "status": HEX,
+"device_id": HEX, "identity": HEX, "mac": HEX, "faults": [fault objects]}.
+
+Needs Debian's python3-pyasn1 (run /usr/bin/python3).
+"""
+
+import argparse
+import json
+import os
+import select
+import socket
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import snmp_codec  # noqa: E402
+
+SNMP_PORT = 161
+LPD_PORT = 515
+
+ENTERPRISE = (1, 3, 6, 1, 4, 1, 51797)
+PRINTER_OBJECTS = ENTERPRISE + (1, 2, 2)
+DEVICE_ENTRY = PRINTER_OBJECTS + (1, 1, 1)
+OID_DEVICE_ID = DEVICE_ENTRY + (1, 1)
+OID_STATUS = DEVICE_ENTRY + (4, 1)
+OID_IDENTITY = DEVICE_ENTRY + (5, 1)
+OID_MAC = (1, 3, 6, 1, 2, 1, 2, 2, 1, 6, 1)
+D4_TUNNEL = PRINTER_OBJECTS + (44, 1, 1, 2, 1)
+REMOTE_TUNNEL = PRINTER_OBJECTS + (40, 1, 1, 2)
+
+# The byte a printer puts before its answer in a tunnel reply's value; the
+# agent skips it.
+LEADING_BYTE = b"\x00"
+ANSWER_HEADER = b"@BDC PS\r\n"
+REPLY_END = b";\x0c"
+
+REMOTE_ENTER = b"\x1b(R\x08\x00\x00REMOTE1"
+REMOTE_EXIT = b"\x1b\x00\x00\x00"
+
+TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "any")
+KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", "nosuch")
+MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
+
+
+def make_status(records, header=True):
+    """A status block: "@BDC ST2\\r\\n" (when header), the body length (16
+    bits, little-endian) and the records, each (id, data bytes)."""
+    body = b"".join(bytes([rid, len(data)]) + bytes(data) for rid, data in records)
+    return (b"@BDC ST2\r\n" if header else b"") + len(body).to_bytes(2, "little") + body
+
+
+def na_reply(command, header=False):
+    """The printer's refusal of a command: its two letters and ":NA",
+    behind the answer header when header is true."""
+    return (ANSWER_HEADER if header else b"") + bytes(command[:2]) + b":NA" + REPLY_END
+
+
+class PrinterState:
+    """What the printer reports. Every field is bytes."""
+
+    def __init__(self, serial=b"SIM0000001", model=b"VT-K4700 Series"):
+        self.status = make_status([(0x01, b"\x04"), (0x02, b"\x00"), (0x40, serial)])
+        self.device_id = (b"MFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:" + model +
+                          b";CLS:PRINTER;DES:ZELKO " + model + b";")
+        self.identity = serial
+        self.mac = bytes([0x00, 0x26, 0xAB, 0x01, 0x02, 0x03])
+        self.d4 = {
+            b"di\x01\x00\x01": (b"@ZJL ID\r\nMFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:" + model +
+                                b";CLS:PRINTER;DES:ZELKO " + model +
+                                b";CID:ZelkoK47;RID:20;DDS:0;"),
+        }
+        self.remote = {}
+
+
+class Fault:
+    def __init__(self, target, kind, delay_ms=0, count=None, step=1):
+        if target not in TARGETS + ("lpd",):
+            raise ValueError("unknown target %r" % target)
+        if target == "lpd" and kind not in ("refuse", "silent"):
+            raise ValueError("unknown LPD fault %r" % kind)
+        if target != "lpd" and kind not in KINDS:
+            raise ValueError("unknown fault %r" % kind)
+        self.target, self.kind, self.delay_ms = target, kind, delay_ms
+        self.count, self.step = count, step
+
+    def applies(self, target):
+        return self.target in (target, "any") and (self.count is None or self.count > 0)
+
+    def use(self):
+        if self.count is not None:
+            self.count -= 1
+
+
+class PrinterSim:
+    """One simulated printer on its own loopback address. Thread-safe."""
+
+    def __init__(self, address="127.0.0.1", snmp_port=SNMP_PORT, lpd_port=LPD_PORT,
+                 state=None, broadcast=False, foreign_address=None, unknown="na"):
+        self.address = address
+        self.state = state or PrinterState()
+        self.broadcast = broadcast
+        self.foreign_address = foreign_address or self._default_foreign(address)
+        self.unknown = unknown
+        self._lock = threading.Lock()
+        self._faults = []
+        self._requests = []
+        self._jobs = []
+        self._stop = threading.Event()
+        self._threads = []
+        self._family = socket.AF_INET6 if ":" in address else socket.AF_INET
+        self._snmp = self._udp(address, snmp_port)
+        self.snmp_port = self._snmp.getsockname()[1]
+        self._sockets = [self._snmp]
+        if broadcast:
+            self._sockets.append(self._udp("::" if self._family == socket.AF_INET6
+                                           else "0.0.0.0", self.snmp_port))
+        self._foreign = None
+        self._lpd = socket.socket(self._family, socket.SOCK_STREAM)
+        self._lpd.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._lpd.bind((address, lpd_port))
+        self._lpd.listen(8)
+        self.lpd_port = self._lpd.getsockname()[1]
+
+    @staticmethod
+    def _default_foreign(address):
+        if ":" in address:
+            return "::1"
+        parts = address.split(".")
+        parts[3] = str(254 if parts[3] != "254" else 253)
+        return ".".join(parts)
+
+    def _udp(self, address, port):
+        s = socket.socket(self._family, socket.SOCK_DGRAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind((address, port))
+        return s
+
+    # -- control -----------------------------------------------------------
+
+    def start(self):
+        for target in (self._serve_snmp, self._serve_lpd):
+            t = threading.Thread(target=target, daemon=True)
+            t.start()
+            self._threads.append(t)
+        return self
+
+    def stop(self):
+        self._stop.set()
+        for t in self._threads:
+            t.join(5)
+        for s in self._sockets + [self._lpd] + ([self._foreign] if self._foreign else []):
+            s.close()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def set_d4(self, request, reply):
+        with self._lock:
+            self.state.d4[bytes(request)] = bytes(reply)
+
+    def set_remote(self, block, reply):
+        with self._lock:
+            self.state.remote[bytes(block)] = bytes(reply)
+
+    def set_field(self, field, value):
+        if field not in ("status", "device_id", "identity", "mac"):
+            raise ValueError("unknown field %r" % field)
+        with self._lock:
+            setattr(self.state, field, bytes(value))
+
+    def fault(self, target, kind, delay_ms=0, count=None, step=1):
+        with self._lock:
+            self._faults.append(Fault(target, kind, delay_ms, count, step))
+
+    def clear_faults(self):
+        with self._lock:
+            self._faults = []
+
+    def clear(self):
+        with self._lock:
+            self._requests = []
+            self._jobs = []
+
+    def requests(self):
+        """Every SNMP request in order of arrival: dicts with "time", "from"
+        (address, port), "bytes", "target" (None when it did not decode),
+        "requestId", "oid", "command" (the tunnelled bytes) and "answered"
+        (the fault applied, "ok", or None when nothing was sent)."""
+        with self._lock:
+            return [dict(r) for r in self._requests]
+
+    def jobs(self):
+        """Every LPD job: dicts with "queue", "control" (the control file),
+        "data", "block" (the remote-mode block inside the data, or None),
+        "complete" (the data ended by the end of the connection) and
+        "steps" (the handshake commands received)."""
+        with self._lock:
+            return [dict(j) for j in self._jobs]
+
+    def wait_requests(self, n, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if len(self.requests()) >= n:
+                return True
+            time.sleep(0.01)
+        return False
+
+    # -- SNMP --------------------------------------------------------------
+
+    def _take_fault(self, target):
+        with self._lock:
+            for f in self._faults:
+                if f.applies(target):
+                    f.use()
+                    return f
+        return None
+
+    def _serve_snmp(self):
+        while not self._stop.is_set():
+            ready, _, _ = select.select(self._sockets, [], [], 0.05)
+            for s in ready:
+                try:
+                    data, peer = s.recvfrom(65535)
+                except OSError:
+                    continue
+                self._answer(data, peer)
+
+    def _classify(self, oid):
+        """(target, tunnelled command bytes) of a requested object."""
+        fixed = {OID_STATUS: "status", OID_DEVICE_ID: "device_id", OID_IDENTITY: "identity",
+                 OID_MAC: "mac"}
+        if oid in fixed:
+            return fixed[oid], None
+        for target, prefix, least in (("d4", D4_TUNNEL, 1), ("remote", REMOTE_TUNNEL, 4)):
+            arcs = oid[len(prefix):]
+            if oid[:len(prefix)] == prefix and len(arcs) >= least and max(arcs) < 256:
+                return target, bytes(arcs)
+        return None, None
+
+    def _value_for(self, target, command, fault):
+        """(error status, encoded value) of the answer."""
+        with self._lock:
+            state = self.state
+            if target in ("status", "device_id", "identity", "mac"):
+                return 0, snmp_codec.encode_value("octets", getattr(state, target))
+            if target == "d4":
+                reply = state.d4.get(command)
+                if fault is not None and fault.kind == "na" or reply is None and self.unknown == "na":
+                    reply = na_reply(command)
+                elif reply is None:
+                    return None, None
+                return 0, snmp_codec.encode_value("octets", LEADING_BYTE + reply)
+            if target == "remote":
+                block = command[4:]
+                reply = state.remote.get(block)
+                if fault is not None and fault.kind == "na" or reply is None and self.unknown == "na":
+                    reply = na_reply(block, header=True)
+                elif reply is None:
+                    return None, None
+                return 0, snmp_codec.encode_value("octets", LEADING_BYTE + reply)
+        return snmp_codec.NO_SUCH_NAME, snmp_codec.encode_value("null")
+
+    def _answer(self, data, peer):
+        record = {"time": time.monotonic(), "from": peer[:2], "bytes": data, "target": None,
+                  "requestId": None, "oid": None, "command": None, "answered": None}
+        with self._lock:
+            self._requests.append(record)
+        try:
+            message = snmp_codec.decode_message(data)
+        except snmp_codec.DecodeError:
+            return
+        if message["pdu"] != snmp_codec.GET_REQUEST or len(message["bindings"]) != 1:
+            return
+        oid = message["bindings"][0]["oid"]
+        target, command = self._classify(oid)
+        with self._lock:
+            record.update(target=target or "other", requestId=message["requestId"],
+                          oid=snmp_codec.oid_text(oid), command=command)
+        fault = self._take_fault(target or "other")
+        if fault is not None and fault.kind == "drop":
+            self._mark(record, "drop")
+            return
+        if fault is not None and fault.kind == "nosuch":
+            status, value = snmp_codec.NO_SUCH_NAME, snmp_codec.encode_value("null")
+        else:
+            status, value = self._value_for(target, command, fault)
+        if value is None:
+            self._mark(record, "unknown")
+            return
+        request_id = message["requestId"]
+        if fault is not None and fault.kind == "wrong_id":
+            request_id = request_id % 126 + 1
+        answer = snmp_codec.encode_message(request_id, [(oid, value)], snmp_codec.GET_RESPONSE,
+                                           status, 1 if status else 0, message["version"],
+                                           message["community"])
+        if fault is not None and fault.kind == "malformed":
+            answer = MALFORMED
+        elif fault is not None and fault.kind == "truncated":
+            answer = answer[:len(answer) // 2]
+        sender = self._snmp
+        if fault is not None and fault.kind == "foreign":
+            sender = self._foreign_socket()
+        delay = fault.delay_ms / 1000.0 if fault is not None and fault.kind == "late" else 0
+        self._mark(record, fault.kind if fault is not None else "ok")
+        if delay:
+            threading.Timer(delay, self._send, (sender, answer, peer)).start()
+        else:
+            self._send(sender, answer, peer)
+
+    def _mark(self, record, how):
+        with self._lock:
+            record["answered"] = how
+
+    def _foreign_socket(self):
+        with self._lock:
+            if self._foreign is None:
+                self._foreign = socket.socket(self._family, socket.SOCK_DGRAM)
+                self._foreign.bind((self.foreign_address, 0))
+            return self._foreign
+
+    @staticmethod
+    def _send(sock, data, peer):
+        try:
+            sock.sendto(data, peer)
+        except OSError:
+            pass
+
+    # -- LPD ---------------------------------------------------------------
+
+    def _serve_lpd(self):
+        self._lpd.settimeout(0.05)
+        while not self._stop.is_set():
+            try:
+                conn, _ = self._lpd.accept()
+            except (socket.timeout, OSError):
+                continue
+            threading.Thread(target=self._lpd_job, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def _read_until(conn, end):
+        data = b""
+        while not data.endswith(end):
+            chunk = conn.recv(1)
+            if not chunk:
+                return None
+            data += chunk
+        return data
+
+    def _lpd_fault(self, step):
+        with self._lock:
+            for f in self._faults:
+                if f.applies("lpd") and f.step == step:
+                    f.use()
+                    return f
+        return None
+
+    def _lpd_ack(self, conn, job, step):
+        """True when the step is acknowledged positively."""
+        fault = self._lpd_fault(step)
+        if fault is not None and fault.kind == "silent":
+            return False
+        conn.sendall(b"\x01" if fault is not None else b"\x00")
+        return fault is None
+
+    def _lpd_job(self, conn):
+        job = {"queue": None, "control": None, "data": b"", "block": None, "complete": False,
+               "steps": []}
+        with self._lock:
+            self._jobs.append(job)
+        conn.settimeout(5)
+        try:
+            line = self._read_until(conn, b"\n")
+            if line is None:
+                return
+            job["steps"].append(line)
+            job["queue"] = line[1:-1].decode("latin-1")
+            if line[:1] != b"\x02" or not self._lpd_ack(conn, job, 1):
+                return
+            step = 1
+            while True:
+                line = self._read_until(conn, b"\n")
+                if line is None:
+                    return
+                step += 1
+                job["steps"].append(line)
+                kind = line[:1]
+                if not self._lpd_ack(conn, job, step):
+                    return
+                if kind == b"\x02":
+                    size = int(line[1:].split(b" ")[0])
+                    control = b""
+                    while len(control) < size + 1:
+                        chunk = conn.recv(size + 1 - len(control))
+                        if not chunk:
+                            return
+                        control += chunk
+                    job["control"] = control[:-1].decode("latin-1")
+                    step += 1
+                    if not self._lpd_ack(conn, job, step):
+                        return
+                elif kind == b"\x03":
+                    while True:
+                        chunk = conn.recv(65536)
+                        if not chunk:
+                            break
+                        job["data"] += chunk
+                    job["complete"] = True
+                    data = job["data"]
+                    if data.startswith(REMOTE_ENTER) and data.endswith(REMOTE_EXIT):
+                        job["block"] = data[len(REMOTE_ENTER):len(data) - len(REMOTE_EXIT)]
+                    return
+                else:
+                    return
+        except (OSError, ValueError):
+            return
+        finally:
+            conn.close()
+
+
+# -- command line ----------------------------------------------------------
+
+def _apply_config(sim, config):
+    for request, reply in config.get("d4", {}).items():
+        sim.set_d4(bytes.fromhex(request), bytes.fromhex(reply))
+    for block, reply in config.get("remote", {}).items():
+        sim.set_remote(bytes.fromhex(block), bytes.fromhex(reply))
+    for field in ("status", "device_id", "identity", "mac"):
+        if field in config:
+            sim.set_field(field, bytes.fromhex(config[field]))
+    for f in config.get("faults", []):
+        sim.fault(f["target"], f["kind"], f.get("delay_ms", 0), f.get("count"), f.get("step", 1))
+
+
+def _jsonable(value):
+    if isinstance(value, bytes):
+        return value.hex()
+    if isinstance(value, (list, tuple)):
+        return [_jsonable(v) for v in value]
+    if isinstance(value, dict):
+        return {k: _jsonable(v) for k, v in value.items()}
+    return value
+
+
+def _command(sim, line):
+    request = json.loads(line)
+    cmd = request.get("cmd")
+    if cmd == "d4":
+        sim.set_d4(bytes.fromhex(request["request"]), bytes.fromhex(request["reply"]))
+    elif cmd == "remote":
+        sim.set_remote(bytes.fromhex(request["request"]), bytes.fromhex(request["reply"]))
+    elif cmd == "set":
+        sim.set_field(request["field"], bytes.fromhex(request["value"]))
+    elif cmd == "fault":
+        sim.fault(request["target"], request["kind"], request.get("delay_ms", 0),
+                  request.get("count"), request.get("step", 1))
+    elif cmd == "clear_faults":
+        sim.clear_faults()
+    elif cmd == "clear":
+        sim.clear()
+    elif cmd == "requests":
+        return {"ok": True, "requests": _jsonable(sim.requests())}
+    elif cmd == "jobs":
+        return {"ok": True, "jobs": _jsonable(sim.jobs())}
+    elif cmd == "quit":
+        return None
+    else:
+        return {"ok": False, "error": "unknown command"}
+    return {"ok": True}
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--snmp-port", type=int, default=SNMP_PORT)
+    parser.add_argument("--lpd-port", type=int, default=LPD_PORT)
+    parser.add_argument("--broadcast", action="store_true",
+                        help="also answer requests sent to the broadcast address")
+    parser.add_argument("--config", help="JSON file with tables, fields and faults")
+    parser.add_argument("--unknown", choices=("na", "drop"), default="na")
+    args = parser.parse_args(argv)
+    sim = PrinterSim(args.address, args.snmp_port, args.lpd_port, broadcast=args.broadcast,
+                     unknown=args.unknown)
+    if args.config:
+        with open(args.config) as f:
+            _apply_config(sim, json.load(f))
+    sim.start()
+    print("READY " + json.dumps({"snmp_port": sim.snmp_port, "lpd_port": sim.lpd_port}),
+          flush=True)
+    try:
+        for line in sys.stdin:
+            if not line.strip():
+                continue
+            try:
+                answer = _command(sim, line)
+            except (ValueError, KeyError) as e:
+                answer = {"ok": False, "error": str(e)}
+            if answer is None:
+                print(json.dumps({"ok": True}), flush=True)
+                break
+            print(json.dumps(answer), flush=True)
+    finally:
+        sim.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
