@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/JoinThread.h"
 #include "support/Logger.h"
 
 namespace Verrin {
@@ -117,7 +118,10 @@ public:
                 ZLOG("unknown error occurred.");
             }
             wake_.notify_one();
-            worker_.join();
+            // The sockets may not close under a send: wait as long as it
+            // takes, with a log line now and then.
+            while (!JoinThread(worker_, kJoinLogSeconds)) {
+            }
         }
         if (exitHandler_) exitHandler_();
     }
@@ -195,6 +199,8 @@ private:
             }
         }
     }
+
+    static constexpr int kJoinLogSeconds = 10;
 
     TextHandler textHandler_;
     BinaryHandler binaryHandler_;

@@ -14,6 +14,16 @@ zmq::context_t MakeContext() {
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// libzmq is not instrumented: its I/O thread takes sockets over through
+// lock-free queues and signalling descriptors that ThreadSanitizer cannot
+// see, so what it reports inside the library is not a race of ours.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libzmq.so.5\n"
+           "race:libzmq.so.5\n";
+}
+#endif
+
 zmq::context_t& GetZMQContext() {
     // Its destructor is the termination at exit (retried while interrupted).
     static zmq::context_t context = MakeContext();

@@ -1,0 +1,73 @@
+#include "messaging/VerrinConsole.h"
+
+#include <gtest/gtest.h>
+
+#include "messaging/ZMAgentReplier.h"
+#include "tests/messaging/ZMQTestPeer.h"
+
+namespace {
+
+using testpeer::Frames;
+using Verrin::VerrinConsole;
+constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
+
+class VerrinConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override { VerrinConsole::Start("Agent::"); }
+    void TearDown() override {
+        VerrinConsole::Stop();
+        VerrinConsole::Release();
+    }
+
+    void PushReply(const std::string& id, const ZMRequestInfo& info) {
+        picojson::object reply;
+        reply["id"] = picojson::value(id);
+        VerrinConsole::GetReplier()->PushLine_impl(info, picojson::value(reply));
+    }
+
+    testpeer::ManagementPeer peer_;
+};
+
+TEST_F(VerrinConsoleTest, StartingTwiceKeepsTheConsoles) {
+    const auto publisher = VerrinConsole::GetPublisher();
+    const auto replier = VerrinConsole::GetReplier();
+    ASSERT_TRUE(publisher && replier);
+    VerrinConsole::Start("Agent::");
+    EXPECT_EQ(VerrinConsole::GetPublisher(), publisher);
+    EXPECT_EQ(VerrinConsole::GetReplier(), replier);
+}
+
+TEST_F(VerrinConsoleTest, RepliesLeaveOneAtATimeInTheOrderPushed) {
+    const ZMRequestInfo info("agent", "e1", "e2");
+    for (const char* id : {"a", "b", "c"}) PushReply(id, info);
+    for (const char* id : {"a", "b", "c"}) {
+        const Frames reply = peer_.replies.Receive(kWaitMs);
+        ASSERT_EQ(reply.size(), 5u) << id;
+        EXPECT_EQ(reply.back(), std::string("{\"id\":\"") + id + "\"}");
+        // The next reply waits for this answer.
+        EXPECT_TRUE(peer_.replies.Receive(100).empty());
+        peer_.replies.Send({reply[0], "", "x", "y", "z"});
+    }
+}
+
+TEST_F(VerrinConsoleTest, ReleaseEmptiesTheConsoles) {
+    VerrinConsole::Stop();
+    VerrinConsole::Release();
+    EXPECT_FALSE(VerrinConsole::GetPublisher());
+    EXPECT_FALSE(VerrinConsole::GetReplier());
+}
+
+using VerrinConsoleConcurrencyTest = VerrinConsoleTest;
+
+// The exit handler closes the reply socket the worker waits on: Stop must
+// let the worker finish first.
+TEST_F(VerrinConsoleConcurrencyTest, StopWaitsForTheReplyInFlight) {
+    PushReply("unanswered", ZMRequestInfo("agent", "e1", "e2"));
+    ASSERT_EQ(peer_.replies.Receive(kWaitMs).back(), R"({"id":"unanswered"})");
+    PushReply("dropped", ZMRequestInfo("agent", "e1", "e2"));  // waits behind it
+    VerrinConsole::Stop();
+    EXPECT_TRUE(peer_.replies.WaitDisconnected(1, kWaitMs));
+    EXPECT_TRUE(peer_.replies.Receive(200).empty()) << "a waiting reply is dropped at stop";
+}
+
+}  // namespace
