@@ -85,11 +85,13 @@ class ManagementPeer:
             zmq.EVENT_ACCEPTED | zmq.EVENT_DISCONNECTED)
         self._events = self._bind(zmq.SUB, host, EVENT_PORT)
         self._events.setsockopt(zmq.SUBSCRIBE, b"")
+        self._event_monitor = self._events.get_monitor_socket(zmq.EVENT_ACCEPTED)
 
         self._lock = threading.Condition()
         self.replies = []          # Reply, in arrival order
         self.events = []           # [topic, uuid, sequence, json] frames
         self.reply_connections = []  # ("accepted" | "disconnected", time)
+        self.event_connections = 0   # publishers connected so far
         self._stop = False
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
@@ -197,6 +199,12 @@ class ManagementPeer:
                                 % (len(matching()), kind, timeout_s, count))
             return matching()
 
+    def wait_publisher(self, timeout_s=10):
+        """Waits until a publisher has connected to the event endpoint."""
+        with self._lock:
+            if not self._lock.wait_for(lambda: self.event_connections > 0, timeout_s):
+                raise PeerError("no publisher connected within %s s" % timeout_s)
+
     def connections(self, kind):
         with self._lock:
             return [t for k, t in self.reply_connections if k == kind]
@@ -206,6 +214,7 @@ class ManagementPeer:
         poller.register(self._replies, zmq.POLLIN)
         poller.register(self._events, zmq.POLLIN)
         poller.register(self._reply_monitor, zmq.POLLIN)
+        poller.register(self._event_monitor, zmq.POLLIN)
         due = []  # (time, Reply) answers still to send
         while True:
             with self._lock:
@@ -236,11 +245,18 @@ class ManagementPeer:
                 with self._lock:
                     self.reply_connections.append((kind, now))
                     self._lock.notify_all()
+            if self._event_monitor in ready:
+                zmq.utils.monitor.recv_monitor_message(self._event_monitor)
+                with self._lock:
+                    self.event_connections += 1
+                    self._lock.notify_all()
             for entry in [d for d in due if d[0] <= time.monotonic()]:
                 due.remove(entry)
                 self._answer(entry[1])
         self._replies.disable_monitor()
         self._reply_monitor.close()
+        self._events.disable_monitor()
+        self._event_monitor.close()
         self._replies.close()
         self._events.close()
 
@@ -262,6 +278,12 @@ def main():
         print("waiting for the agent's announcement...", flush=True)
         identity = peer.wait_announcement(timeout_s=60)
         print("agent:", identity.decode(errors="replace"))
+        try:
+            # Events published before the subscription reaches the agent are lost.
+            peer.wait_publisher(timeout_s=2)
+            time.sleep(0.2)
+        except PeerError:
+            print("no event connection yet; events may be missed")
         envelope = peer.request(identity, args.request)
         print("ack:", ACK.decode())
         try:
