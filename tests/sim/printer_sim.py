@@ -16,6 +16,10 @@ What it answers (SNMP through pyasn1, see snmp_codec.py):
   - LPD jobs (RFC 1179 as the agent sends them): each is kept with its
     control file and data file, and the remote-mode block inside the data.
 
+  - with an IPP port, IPP Print-Job requests over HTTP (ipp_jobs()): the
+    operation, its attributes and the document are kept, and the job is
+    accepted (status successful-ok) unless refused.
+
 It records every request in order (requests(), jobs()) and can be told to
 misbehave, for the next `count` requests of a target or for ever (fault()):
   late (answer after delay_ms), drop (no answer), na (an "NA" reply),
@@ -24,7 +28,8 @@ misbehave, for the next `count` requests of a target or for ever (fault()):
   answer carries another request id), nosuch (noSuchName).
 Targets: "status", "device_id", "identity", "mac", "d4", "remote", "any";
 for LPD: target "lpd" with kind "refuse" (a non-zero acknowledgement) or
-"silent" (none), at handshake step `step` (1 to 4).
+"silent" (none), at handshake step `step` (1 to 4); for IPP: target "ipp"
+with kind "refuse" (status client-error-bad-request).
 
 From Python (tests import it; inside a namespace the fixed ports are free):
 
@@ -40,9 +45,10 @@ From the command line (unit tests outside namespaces use port 0: any free
 port):
 
     /usr/bin/python3 tests/sim/printer_sim.py --address 127.0.0.1 \\
-        --snmp-port 0 --lpd-port 0 [--broadcast] [--config printer.json]
+        --snmp-port 0 --lpd-port 0 [--ipp-port 0] [--broadcast] [--config F]
 
-prints one line "READY {"snmp_port": N, "lpd_port": M}" and then takes one
+prints one line "READY {"snmp_port": N, "lpd_port": M, "ipp_port": P}" (P
+null without IPP) and then takes one
 JSON command per line on standard input, answering each with one JSON line:
   {"cmd": "d4", "request": HEX, "reply": HEX}      a D4 table entry
   {"cmd": "remote", "request": HEX, "reply": HEX}  a remote table entry
@@ -50,7 +56,7 @@ JSON command per line on standard input, answering each with one JSON line:
   {"cmd": "fault", "target": ..., "kind": ..., "delay_ms": ..., "count": ...,
    "step": ...}
   {"cmd": "clear_faults"}   {"cmd": "clear"} (forget requests and jobs)
-  {"cmd": "requests"}   {"cmd": "jobs"}   {"cmd": "quit"}
+  {"cmd": "requests"}   {"cmd": "jobs"}   {"cmd": "ipp_jobs"}   {"cmd": "quit"}
 A config file holds {"d4": {HEX: HEX}, "remote": {HEX: HEX}, "status": HEX,
 "device_id": HEX, "identity": HEX, "mac": HEX, "faults": [fault objects]}.
 
@@ -128,17 +134,21 @@ class PrinterState:
 
 class Fault:
     def __init__(self, target, kind, delay_ms=0, count=None, step=1):
-        if target not in TARGETS + ("lpd",):
+        if target not in TARGETS + ("lpd", "ipp"):
             raise ValueError("unknown target %r" % target)
         if target == "lpd" and kind not in ("refuse", "silent"):
             raise ValueError("unknown LPD fault %r" % kind)
-        if target != "lpd" and kind not in KINDS:
+        if target == "ipp" and kind != "refuse":
+            raise ValueError("unknown IPP fault %r" % kind)
+        if target not in ("lpd", "ipp") and kind not in KINDS:
             raise ValueError("unknown fault %r" % kind)
         self.target, self.kind, self.delay_ms = target, kind, delay_ms
         self.count, self.step = count, step
 
     def applies(self, target):
-        return self.target in (target, "any") and (self.count is None or self.count > 0)
+        # "any" stands for every SNMP target, not for the print paths.
+        fits = self.target == target or self.target == "any" and target not in ("lpd", "ipp")
+        return fits and (self.count is None or self.count > 0)
 
     def use(self):
         if self.count is not None:
@@ -149,7 +159,8 @@ class PrinterSim:
     """One simulated printer on its own loopback address. Thread-safe."""
 
     def __init__(self, address="127.0.0.1", snmp_port=SNMP_PORT, lpd_port=LPD_PORT,
-                 state=None, broadcast=False, foreign_address=None, unknown="na"):
+                 state=None, broadcast=False, foreign_address=None, unknown="na",
+                 ipp_port=None):
         self.address = address
         self.state = state or PrinterState()
         self.broadcast = broadcast
@@ -174,6 +185,15 @@ class PrinterSim:
         self._lpd.bind((address, lpd_port))
         self._lpd.listen(8)
         self.lpd_port = self._lpd.getsockname()[1]
+        self._ipp_jobs = []
+        self._ipp = None
+        self.ipp_port = None
+        if ipp_port is not None:
+            self._ipp = socket.socket(self._family, socket.SOCK_STREAM)
+            self._ipp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self._ipp.bind((address, ipp_port))
+            self._ipp.listen(8)
+            self.ipp_port = self._ipp.getsockname()[1]
 
     @staticmethod
     def _default_foreign(address):
@@ -192,7 +212,8 @@ class PrinterSim:
     # -- control -----------------------------------------------------------
 
     def start(self):
-        for target in (self._serve_snmp, self._serve_lpd):
+        serve = [self._serve_snmp, self._serve_lpd] + ([self._serve_ipp] if self._ipp else [])
+        for target in serve:
             t = threading.Thread(target=target, daemon=True)
             t.start()
             self._threads.append(t)
@@ -202,7 +223,8 @@ class PrinterSim:
         self._stop.set()
         for t in self._threads:
             t.join(5)
-        for s in self._sockets + [self._lpd] + ([self._foreign] if self._foreign else []):
+        extra = [s for s in (self._foreign, self._ipp) if s is not None]
+        for s in self._sockets + [self._lpd] + extra:
             s.close()
 
     def __enter__(self):
@@ -253,6 +275,12 @@ class PrinterSim:
         "steps" (the handshake commands received)."""
         with self._lock:
             return [dict(j) for j in self._jobs]
+
+    def ipp_jobs(self):
+        """Every IPP request: dicts with "operation", "attributes" (name to
+        value text), "document" and "status" (the status answered)."""
+        with self._lock:
+            return [dict(j) for j in self._ipp_jobs]
 
     def wait_requests(self, n, timeout=5.0):
         deadline = time.monotonic() + timeout
@@ -474,6 +502,88 @@ class PrinterSim:
             conn.close()
 
 
+    # -- IPP ---------------------------------------------------------------
+
+    def _serve_ipp(self):
+        self._ipp.settimeout(0.05)
+        while not self._stop.is_set():
+            try:
+                conn, _ = self._ipp.accept()
+            except (socket.timeout, OSError):
+                continue
+            threading.Thread(target=self._ipp_connection, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def _http_body(reader, headers):
+        if headers.get("transfer-encoding", "").lower() == "chunked":
+            body = b""
+            while True:
+                size = int(reader.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while reader.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return body
+                body += reader.read(size)
+                reader.readline()
+        return reader.read(int(headers.get("content-length", "0")))
+
+    @staticmethod
+    def _parse_ipp(body):
+        operation = int.from_bytes(body[2:4], "big")
+        request_id = body[4:8]
+        attributes, at, name = {}, 8, None
+        while at < len(body):
+            tag = body[at]
+            at += 1
+            if tag == 0x03:
+                break
+            if tag < 0x10:
+                continue
+            name_length = int.from_bytes(body[at:at + 2], "big")
+            name = body[at + 2:at + 2 + name_length].decode("latin-1") or name
+            at += 2 + name_length
+            value_length = int.from_bytes(body[at:at + 2], "big")
+            attributes[name] = body[at + 2:at + 2 + value_length].decode("latin-1")
+            at += 2 + value_length
+        return operation, request_id, attributes, body[at:]
+
+    def _ipp_connection(self, conn):
+        conn.settimeout(5)
+        reader = conn.makefile("rb")
+        try:
+            while True:
+                request_line = reader.readline()
+                if not request_line:
+                    return
+                headers = {}
+                while True:
+                    line = reader.readline().rstrip(b"\r\n")
+                    if not line:
+                        break
+                    key, _, value = line.decode("latin-1").partition(":")
+                    headers[key.strip().lower()] = value.strip()
+                if headers.get("expect", "").lower() == "100-continue":
+                    conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+                body = self._http_body(reader, headers)
+                operation, request_id, attributes, document = self._parse_ipp(body)
+                refused = self._take_fault("ipp") is not None
+                status = 0x0400 if refused else 0x0000
+                with self._lock:
+                    self._ipp_jobs.append({"operation": operation, "attributes": attributes,
+                                           "document": document, "status": status})
+                answer = (b"\x01\x01" + status.to_bytes(2, "big") + request_id + b"\x01" +
+                          b"\x47\x00\x12attributes-charset\x00\x05utf-8" +
+                          b"\x48\x00\x1battributes-natural-language\x00\x02en" + b"\x03")
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                             b"Content-Length: " + str(len(answer)).encode() + b"\r\n\r\n" +
+                             answer)
+        except (OSError, ValueError):
+            return
+        finally:
+            reader.close()
+            conn.close()
+
+
 # -- command line ----------------------------------------------------------
 
 def _apply_config(sim, config):
@@ -518,6 +628,8 @@ def _command(sim, line):
         return {"ok": True, "requests": _jsonable(sim.requests())}
     elif cmd == "jobs":
         return {"ok": True, "jobs": _jsonable(sim.jobs())}
+    elif cmd == "ipp_jobs":
+        return {"ok": True, "jobs": _jsonable(sim.ipp_jobs())}
     elif cmd == "quit":
         return None
     else:
@@ -530,18 +642,21 @@ def main(argv=None):
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--snmp-port", type=int, default=SNMP_PORT)
     parser.add_argument("--lpd-port", type=int, default=LPD_PORT)
+    parser.add_argument("--ipp-port", type=int, default=None,
+                        help="answer IPP Print-Job requests on this port (631 in a namespace)")
     parser.add_argument("--broadcast", action="store_true",
                         help="also answer requests sent to the broadcast address")
     parser.add_argument("--config", help="JSON file with tables, fields and faults")
     parser.add_argument("--unknown", choices=("na", "drop"), default="na")
     args = parser.parse_args(argv)
     sim = PrinterSim(args.address, args.snmp_port, args.lpd_port, broadcast=args.broadcast,
-                     unknown=args.unknown)
+                     unknown=args.unknown, ipp_port=args.ipp_port)
     if args.config:
         with open(args.config) as f:
             _apply_config(sim, json.load(f))
     sim.start()
-    print("READY " + json.dumps({"snmp_port": sim.snmp_port, "lpd_port": sim.lpd_port}),
+    print("READY " + json.dumps({"snmp_port": sim.snmp_port, "lpd_port": sim.lpd_port,
+                                 "ipp_port": sim.ipp_port}),
           flush=True)
     try:
         for line in sys.stdin:

@@ -13,6 +13,7 @@
 
 #include "printerio/pelok/LanEndpoints.h"
 #include "printerio/pelok/RemoteModeFrame.h"
+#include "tests/printerio/pelok/PrinterSimProcess.h"
 
 namespace {
 
@@ -200,6 +201,34 @@ TEST(RemoteModeFrameTest, WrapsTheBlock) {
     const std::uint8_t block[] = {'A', 'B'};
     const std::vector<std::uint8_t> framed = RemoteModeFrame::Frame(block, 2);
     EXPECT_EQ(kEnter + "AB" + kExit, std::string(framed.begin(), framed.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The IPP path against the simulator's IPP responder, through libcups.
+TEST(PrintJobIppTest, PrintJobCarriesTheFramedBlock) {
+    simtest::PrinterSimProcess sim("127.0.0.1", {"--ipp-port", "0"});
+    const std::uint8_t block[] = {'J', 'X', 0x01, 0x00, 0x7F};
+    EXPECT_EQ(PIF_OK, SendByIpp("127.0.0.1", block, sizeof block, "/ipp/print"));
+    const picojson::array jobs = sim.IppJobs();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(2, jobs[0].get("operation").get<double>());  // Print-Job
+    const picojson::value& attributes = jobs[0].get("attributes");
+    EXPECT_EQ("ipp://127.0.0.1/ipp/print", attributes.get("printer-uri").get<std::string>());
+    EXPECT_EQ("user", attributes.get("requesting-user-name").get<std::string>());
+    EXPECT_EQ("application/octet-stream", attributes.get("document-format").get<std::string>());
+    EXPECT_EQ(snmptest::Hex(RemoteModeFrame::Frame(block, sizeof block)),
+              jobs[0].get("document").get<std::string>());
+}
+
+TEST(PrintJobIppTest, RefusedJobIsAFailure) {
+    simtest::PrinterSimProcess sim("127.0.0.1", {"--ipp-port", "0"});
+    sim.Fault("ipp", "refuse");
+    const std::uint8_t block[] = {'J', 'X'};
+    EXPECT_EQ(PIF_ERR_COMMUNICATION, SendByIpp("127.0.0.1", block, sizeof block, "/ipp/print"));
+    EXPECT_EQ(1u, sim.IppJobs().size());
 }
 
 }  // namespace

@@ -54,10 +54,13 @@ public:
         if (ready.rfind("READY ", 0) == 0 && picojson::parse(v, ready.substr(6)).empty()) {
             snmpPort_ = static_cast<std::uint16_t>(v.get("snmp_port").get<double>());
             lpdPort_ = static_cast<std::uint16_t>(v.get("lpd_port").get<double>());
+            if (v.get("ipp_port").is<double>()) {
+                ippPort_ = static_cast<std::uint16_t>(v.get("ipp_port").get<double>());
+            }
         }
         EXPECT_NE(0, snmpPort_) << "simulator did not start: " << ready;
         usesPorts_ = usePorts;
-        if (usePorts) testing_only::SetPrinterPortsForTesting(snmpPort_, lpdPort_, 0);
+        if (usePorts) testing_only::SetPrinterPortsForTesting(snmpPort_, lpdPort_, ippPort_);
     }
     PrinterSimProcess(const PrinterSimProcess&) = delete;
     PrinterSimProcess& operator=(const PrinterSimProcess&) = delete;
@@ -108,6 +111,9 @@ public:
     picojson::array Requests() {
         return Command("{\"cmd\":\"requests\"}")["requests"].get<picojson::array>();
     }
+    picojson::array IppJobs() {
+        return Command("{\"cmd\":\"ipp_jobs\"}")["jobs"].get<picojson::array>();
+    }
     picojson::array Jobs() { return Command("{\"cmd\":\"jobs\"}")["jobs"].get<picojson::array>(); }
     // The requests for one target ("status", "d4", ...).
     picojson::array Requests(const std::string& target) {
@@ -139,6 +145,7 @@ private:
     int fromSim_ = -1;
     std::uint16_t snmpPort_ = 0;
     std::uint16_t lpdPort_ = 0;
+    std::uint16_t ippPort_ = 0;
     bool usesPorts_ = false;
 };
 
