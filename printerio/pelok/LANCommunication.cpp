@@ -21,12 +21,6 @@ constexpr std::size_t kBufferSize = LanWire::kDatagramSize;
 // after the other.
 constexpr std::uint32_t kRediscoverLimitMs = 3000;
 
-// What is left of timeoutMs since start, at least 0.
-int Remaining(std::uint32_t start, int timeoutMs) {
-    const std::uint32_t spent = ElapsedMs() - start;
-    return spent >= static_cast<std::uint32_t>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(spent);
-}
-
 bool RecordHoldsTogether(const PelokSendRecord& r) {
     if (r.length < 0 || r.replySize < 0) return false;
     if (r.data == nullptr && r.length > 0) return false;
@@ -110,7 +104,7 @@ PIF_ERR LANCommunication::Query(SnmpRequestKind kind, int timeoutMs, std::int32_
     const std::vector<std::uint8_t> object = SnmpRequestObject(kind)->Encode();
     std::uint8_t reply[kBufferSize];
     const std::uint32_t start = ElapsedMs();
-    for (int left = timeoutMs; left > 0; left = Remaining(start, timeoutMs)) {
+    for (int left = timeoutMs; left > 0; left = RemainingMs(start, timeoutMs)) {
         const int n =
             RecvFromWithTimeout(socket_, reply, sizeof reply, nullptr, nullptr, left, ipv6_);
         if (n < 0) return PIF_ERR_TIMEOUT;  // a receive error is no answer either
@@ -180,7 +174,7 @@ PIF_ERR LANCommunication::SendRaw(PelokSendRecord* record) {
         PeekSnmpRequestId(record->data, static_cast<std::size_t>(record->length), &id);
     std::uint8_t reply[kBufferSize];
     const std::uint32_t start = ElapsedMs();
-    for (int left = record->timeoutMs; left > 0; left = Remaining(start, record->timeoutMs)) {
+    for (int left = record->timeoutMs; left > 0; left = RemainingMs(start, record->timeoutMs)) {
         const int n =
             RecvFromWithTimeout(socket_, reply, sizeof reply, nullptr, nullptr, left, ipv6_);
         if (n < 0) return PIF_ERR_COMMUNICATION;

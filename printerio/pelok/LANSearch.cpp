@@ -16,11 +16,6 @@ constexpr std::size_t kLongestDeviceId = 1023;
 constexpr std::size_t kLongestMacText = 126;
 constexpr std::size_t kLongestIdentity = 127;
 
-int Remaining(std::uint32_t start, int timeoutMs) {
-    const std::uint32_t spent = ElapsedMs() - start;
-    return spent >= static_cast<std::uint32_t>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(spent);
-}
-
 std::vector<std::string> SplitBySpaces(const char* list) {
     std::vector<std::string> out;
     std::string current;
@@ -106,7 +101,7 @@ PIF_ERR LANSearch::ReceiveReply(PelokDeviceInfo& device) {
     std::uint8_t reply[kBufferSize];
     const std::uint32_t start = ElapsedMs();
     for (int left = Timeout::kSearchReply; left > 0;
-         left = Remaining(start, Timeout::kSearchReply)) {
+         left = RemainingMs(start, Timeout::kSearchReply)) {
         std::string sender;
         const int n = RecvFromWithTimeout(searchSocket_, reply, sizeof reply, &sender, nullptr,
                                           left, searchIpv6_);
@@ -166,7 +161,7 @@ std::string LANSearch::QueryValue(SnmpRequestKind kind, const std::string& addre
         std::uint8_t reply[kBufferSize];
         const std::uint32_t start = ElapsedMs();
         for (int left = Timeout::kQueryReply; left > 0;
-             left = Remaining(start, Timeout::kQueryReply)) {
+             left = RemainingMs(start, Timeout::kQueryReply)) {
             const int n =
                 RecvFromWithTimeout(fd, reply, sizeof reply, nullptr, nullptr, left, searchIpv6_);
             if (n < 0) break;

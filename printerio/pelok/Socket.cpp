@@ -18,11 +18,7 @@ namespace {
 int WaitFor(int fd, short events, int timeoutMs) {
     const std::uint32_t start = ElapsedMs();
     for (;;) {
-        const std::uint32_t spent = ElapsedMs() - start;
-        const int left = timeoutMs < 0 ? -1
-                         : spent >= static_cast<std::uint32_t>(timeoutMs)
-                             ? 0
-                             : timeoutMs - static_cast<int>(spent);
+        const int left = timeoutMs < 0 ? -1 : RemainingMs(start, timeoutMs);
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, left);
         if (n < 0 && errno == EINTR) continue;
@@ -158,4 +154,11 @@ std::uint32_t ElapsedMs() {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+int RemainingMs(std::uint32_t start, int timeoutMs) {
+    const std::uint32_t spent = ElapsedMs() - start;
+    return timeoutMs <= 0 || spent >= static_cast<std::uint32_t>(timeoutMs)
+               ? 0
+               : timeoutMs - static_cast<int>(spent);
 }

@@ -51,3 +51,5 @@ void DrainSocket(int fd);
 // A millisecond clock (unsigned 32-bit, wrapping); only differences of two
 // readings mean anything. Monotonic: unaffected by changes of the date.
 std::uint32_t ElapsedMs();
+// What is left of timeoutMs since the reading start, at least 0.
+int RemainingMs(std::uint32_t start, int timeoutMs);
