@@ -15,6 +15,7 @@ constexpr std::size_t kBufferSize = LanWire::kDatagramSize;
 constexpr std::size_t kLongestDeviceId = 1023;
 constexpr std::size_t kLongestMacText = 126;
 constexpr std::size_t kLongestIdentity = 127;
+constexpr int kLongestDrainMs = 1000;
 
 std::vector<std::string> SplitBySpaces(const char* list) {
     std::vector<std::string> out;
@@ -134,8 +135,12 @@ PIF_ERR LANSearch::ReceiveReply(PelokDeviceInfo& device) {
 
 PIF_ERR LANSearch::StopSearch() {
     if (searchSocket_ < 0) return PIF_OK;
+    // Late answers are read and dropped until none comes, but not for ever:
+    // a rediscovery runs under the printer's I/O lock.
     char scrap[kBufferSize];
-    while (RecvFromWithTimeout(searchSocket_, scrap, sizeof scrap, nullptr, nullptr,
+    const std::uint32_t start = ElapsedMs();
+    while (RemainingMs(start, kLongestDrainMs) > 0 &&
+           RecvFromWithTimeout(searchSocket_, scrap, sizeof scrap, nullptr, nullptr,
                                Timeout::kQueryReply, searchIpv6_) > 0) {
     }
     ShutdownSocket(searchSocket_);
