@@ -22,7 +22,9 @@ What it answers (SNMP through pyasn1, see snmp_codec.py):
 
 It records every request in order (requests(), jobs()) and can be told to
 misbehave, for the next `count` requests of a target or for ever (fault()):
-  late (answer after delay_ms), drop (no answer), na (an "NA" reply),
+  late (answer after delay_ms), drop (no answer), na (an "NA" reply to a
+  tunnelled command: the command's two letters and ":NA;" FF, behind the
+  answer header for a remote block),
   malformed (bytes that are no SNMP message), truncated (the answer cut
   short), foreign (the answer sent from another address), wrong_id (the
   answer carries another request id), nosuch (noSuchName).
