@@ -12,10 +12,9 @@ constexpr auto kRetryPause = std::chrono::milliseconds(1);
 constexpr auto kCreditPause = std::chrono::microseconds(50);
 constexpr int kDrainSize = 512;
 
-using Clock = std::chrono::steady_clock;
-
-std::int64_t ElapsedMs(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+std::int64_t ElapsedMs(D4Transport::Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(D4Transport::Clock::now() - start)
+        .count();
 }
 
 D4ReplyReader::Need NeedOf(const PelokSendRecord& record) {
@@ -33,10 +32,12 @@ D4Transport::D4Transport(USBDeviceHandle& handle, const Endpoints& endpoints,
       noVendorInterface_(noVendorInterface),
       printerInterface_(printerInterface) {}
 
-int D4Transport::BulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int size, int* length) {
+int D4Transport::BulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int size, int* length,
+                          const Clock::time_point* deadline) {
     int result = USBResult::kErrorTimeout;
     *length = 0;
     for (int attempt = 0; attempt < kTransferAttempts; ++attempt) {
+        if (attempt > 0 && deadline != nullptr && Clock::now() >= *deadline) break;
         int transferred = 0;
         result = handle_.BulkTransfer(endpoint, buffer, size, &transferred, kTransferTimeoutMs);
         // Bytes that came before a time-out are data all the same.
@@ -233,6 +234,8 @@ PIF_ERR D4Transport::Write(const PelokSendRecord& record, Channel& channel) {
 
 PIF_ERR D4Transport::Read(const PelokSendRecord& record, Channel& channel, D4ReplyReader& reader) {
     const auto start = Clock::now();
+    // The tries of one bulk read end with the exchange's time-out too.
+    const auto deadline = start + std::chrono::milliseconds(std::max(record.timeoutMs, 0));
     for (;;) {
         if (channel.receiveCredit <= 0) {
             if (Credit(channel.socket) != 0) return PIF_ERR_COMMUNICATION;
@@ -240,7 +243,7 @@ PIF_ERR D4Transport::Read(const PelokSendRecord& record, Channel& channel, D4Rep
         }
         int length = 0;
         const int result = BulkRead(endpoints_.in, reader.WriteArea(),
-                                    static_cast<int>(reader.WriteSpace()), &length);
+                                    static_cast<int>(reader.WriteSpace()), &length, &deadline);
         if (result != USBResult::kSuccess && result != USBResult::kErrorTimeout) {
             return PIF_ERR_COMMUNICATION;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,8 @@
 // at a time (the USB handle serialises). Not copyable.
 class D4Transport {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Where the transport talks: the claimed interface and its selected
     // alternate setting, whose endpoints these are.
     struct Endpoints {
@@ -81,7 +84,9 @@ private:
     bool UsesPrinterInterface() const { return printerInterface_; }
     // Sends packet (30 tries) and reads the answer into answer (512 bytes).
     int BulkWrite(const D4Bytes& packet, std::uint8_t* answer, int* answerLength);
-    int BulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int size, int* length);
+    // Up to 30 tries until bytes come; with a deadline, no new try after it.
+    int BulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int size, int* length,
+                 const Clock::time_point* deadline = nullptr);
     // Sends packet whole, resuming after a partial transfer.
     int SendPacket(const D4Bytes& packet);
     // BulkWrite that needs a successful answer of at least minimum bytes.

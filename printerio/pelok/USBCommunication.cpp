@@ -1,5 +1,10 @@
 #include "printerio/pelok/USBCommunication.h"
 
+#include <chrono>
+#include <thread>
+
+#include "printerio/pelok/Pelok.h"
+
 namespace {
 
 namespace InterfaceClass {
@@ -13,6 +18,10 @@ constexpr std::uint8_t kEndpointIn = 0x80;
 constexpr std::uint8_t kTransferTypeMask = 0x03;
 constexpr std::uint8_t kTransferTypeBulk = 0x02;
 constexpr std::int32_t kStatusTimeoutMs = 1000;
+// String reads of the search: a pause after each, and time-outs repeated at
+// most this often for the three strings of a device together.
+constexpr auto kStringPause = std::chrono::milliseconds(5);
+constexpr int kStringRetries = 10;
 
 D4Transport::Endpoints EndpointsOf(const USBAltSettingInfo& setting) {
     D4Transport::Endpoints endpoints;
@@ -72,11 +81,17 @@ PIF_ERR USBCommunication::EnsureContext() {
     return PIF_OK;
 }
 
-PIF_ERR USBCommunication::FindEndpoints(const _tagPIF_PRINTER_& record) {
+PIF_ERR USBCommunication::FetchDevices() {
     if (EnsureContext() != PIF_OK) return PIF_ERR_DEVICE;
     // A new list frees the previous one (and every device no one holds).
     devices_.clear();
     if (context_->GetDeviceList(devices_) != USBResult::kSuccess) return PIF_ERR_COMMUNICATION;
+    return PIF_OK;
+}
+
+PIF_ERR USBCommunication::FindEndpoints(const _tagPIF_PRINTER_& record) {
+    const PIF_ERR fetched = FetchDevices();
+    if (fetched != PIF_OK) return fetched;
     const std::string serial = GetPifText(record.serialNumber);
 
     for (const std::shared_ptr<USBDevice>& device : devices_) {
@@ -108,16 +123,80 @@ PIF_ERR USBCommunication::FindEndpoints(const _tagPIF_PRINTER_& record) {
     return PIF_ERR_COMMUNICATION;
 }
 
+namespace {
+
+// The three strings of a found device; an unreadable one stays empty.
+void ReadStrings(USBDeviceHandle& handle, const USBDeviceDescriptor& descriptor,
+                 PelokDeviceInfo& info) {
+    int retries = kStringRetries;
+    const std::pair<std::uint8_t, std::string*> strings[] = {
+        {descriptor.iManufacturer, &info.manufacturer},
+        {descriptor.iProduct, &info.model},
+        {descriptor.iSerialNumber, &info.serialNumber}};
+    for (const auto& [index, text] : strings) {
+        for (;;) {
+            std::string value;
+            const int result = handle.GetStringDescriptorAscii(index, value);
+            std::this_thread::sleep_for(kStringPause);
+            if (result == USBResult::kSuccess) *text = value;
+            if (result != USBResult::kErrorTimeout || retries-- <= 0) break;
+        }
+    }
+}
+
+}  // namespace
+
+PIF_ERR USBCommunication::FindDevices(Pelok* library) {
+    const PIF_ERR fetched = FetchDevices();
+    if (fetched != PIF_OK) return fetched;
+    for (const std::shared_ptr<USBDevice>& device : devices_) {
+        if (!library->GoOn()) return PIF_ERR_SEARCH;
+        USBDeviceDescriptor descriptor;
+        if (device->GetDeviceDescriptor(descriptor) != USBResult::kSuccess ||
+            descriptor.idVendor != kMakerVendorId) {
+            continue;
+        }
+        USBConfigInfo config;
+        if (device->GetConfigDescriptor(0, config) != USBResult::kSuccess) continue;
+        const USBInterfaceScan scan = USBInterfaceScan::Of(config);
+        if (!scan.vendor.seen && !scan.printer.seen) continue;
+
+        PelokDeviceInfo info;
+        info.kind = _tagPIF_PRINTER_::kLibraryKind;
+        info.interfaceType = PifInterface::kUsb;
+        info.noVendorInterface = scan.vendor.seen ? 0 : 1;
+        info.vendorId = descriptor.idVendor;
+        info.productId = descriptor.idProduct;
+        {
+            std::unique_ptr<USBDeviceHandle> handle;
+            if (device->Open(handle) != USBResult::kSuccess) continue;
+            ReadStrings(*handle, descriptor, info);
+        }
+        if (library->ReportPrinter(info) == PifSearchAnswer::kStop) {
+            library->StopSearching();
+            return PIF_ERR_SEARCH;
+        }
+    }
+    return PIF_OK;
+}
+
+PIF_ERR USBCommunication::Search(Pelok* library, const _tagPIF_SEARCH_INFO_*) {
+    if (library == nullptr) return PIF_ERR_NOT_INITIALIZED;
+    const PIF_ERR result = FindDevices(library);
+    if (result != PIF_OK && library->ReportError(result) == PifSearchAnswer::kStop) {
+        library->StopSearching();
+    }
+    return result;
+}
+
 bool USBCommunication::UsesPrinterInterface() const {
     return deviceInfo_.noVendorInterface != 0 || reopenOnPrinterInterface_;
 }
 
 CommonCommunication* USBCommunication::Open(const _tagPIF_PRINTER_* record) {
     if (record == nullptr || transport_) return nullptr;
-    if (FindEndpoints(*record) != PIF_OK) {
-        Close();
-        return nullptr;
-    }
+    // Taken before the search for the device, so that the library finds
+    // this handle again by its key when the device is missing now.
     deviceInfo_.kind = record->kind;
     deviceInfo_.interfaceType = record->interfaceType;
     deviceInfo_.manufacturer = GetPifText(record->manufacturer);
@@ -126,6 +205,10 @@ CommonCommunication* USBCommunication::Open(const _tagPIF_PRINTER_* record) {
     deviceInfo_.vendorId = record->vendorId;
     deviceInfo_.productId = record->productId;
     deviceInfo_.serialNumber = GetPifText(record->serialNumber);
+    if (FindEndpoints(*record) != PIF_OK) {
+        Close();
+        return nullptr;
+    }
 
     transport_ = std::make_unique<D4Transport>(*handle_, endpoints_, record->noVendorInterface != 0,
                                                UsesPrinterInterface());
@@ -176,7 +259,9 @@ PIF_ERR USBCommunication::Send(PelokSendRecord* record) {
 
 PIF_ERR USBCommunication::GetStatus(std::int32_t* size, void* buffer) {
     if (!transport_) return PIF_ERR_NOT_OPEN;
-    if (size == nullptr || *size < 0) return PIF_ERR_PARAMETER;
+    if (size == nullptr || *size < 0 || (*size > 0 && buffer == nullptr)) {
+        return PIF_ERR_PARAMETER;
+    }
     PelokSendRecord record;
     record.mode = PelokSendMode::kD4;
     record.data = D4Wire::kControlStatusRequest;

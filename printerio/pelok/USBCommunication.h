@@ -40,9 +40,15 @@ public:
     explicit USBCommunication(std::shared_ptr<USBBackend> backend = USBBackend::Default());
     ~USBCommunication() override;
 
+    // The USB search: every device of the maker's vendor id with a vendor
+    // or printer-class interface goes to library->ReportPrinter. PIF_OK, or
+    // the failure of the bus walk, which goes to library->ReportError first
+    // (an answer of 0 stops the whole search). request is not used.
+    PIF_ERR Search(Pelok* library, const _tagPIF_SEARCH_INFO_* request) override;
     // This handle, open on the device of record; null when it is open
     // already (nothing changed) or the device cannot be found, claimed or
-    // entered.
+    // entered. The device record takes record's USB fields in either case
+    // (except the first), so the library reuses this handle for record.
     CommonCommunication* Open(const _tagPIF_PRINTER_* record) override;
     // Leaves 1284.4 and closes the device; the handle can be opened again.
     void Close() override;
@@ -61,12 +67,18 @@ public:
     // PIF_ERR_COMMUNICATION (no such device).
     PIF_ERR FindEndpoints(const _tagPIF_PRINTER_& record);
 
+    // Walks the bus for the maker's printers and reports each: PIF_OK,
+    // PIF_ERR_DEVICE (libusb cannot start), or PIF_ERR_SEARCH when stopped
+    // (the search told to stop, or a report answered 0).
+    PIF_ERR FindDevices(Pelok* library);
+
     bool IsOpen() const { return transport_ != nullptr; }
     // The open transport, or null. For tests of the channels.
     const D4Transport* transport() const { return transport_.get(); }
 
 private:
     PIF_ERR EnsureContext();
+    PIF_ERR FetchDevices();
     bool UsesPrinterInterface() const;
     PIF_ERR Reopen(bool onPrinterInterface);
     PIF_ERR Exchange(PelokSendRecord& record);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,10 @@ TEST_F(USBCommunicationTest, FailuresToOpen) {
         c.arrange(*printer, *bus, record);
         EXPECT_EQ(handle.Open(&record), nullptr) << c.name;
         EXPECT_FALSE(handle.IsOpen()) << c.name;
+        // The library finds the handle again by the record's key.
+        EXPECT_EQ(handle.GetDeviceInfo().vendorId, record.vendorId) << c.name;
+        EXPECT_EQ(handle.GetDeviceInfo().productId, record.productId) << c.name;
+        EXPECT_EQ(handle.GetDeviceInfo().serialNumber, GetPifText(record.serialNumber)) << c.name;
         // Whatever was claimed is released and the device closed again.
         std::lock_guard<std::mutex> lock(printer->mutex);
         const auto& events = printer->events;
@@ -236,6 +241,17 @@ TEST_F(USBCommunicationTest, UnansweredCommandTimesOut) {
     std::vector<std::uint8_t> reply(16);
     EXPECT_EQ(Command(Bytes("nobody"), reply, 150), PIF_ERR_TIMEOUT);
     EXPECT_EQ(lastReplySize, 0);
+}
+
+TEST_F(USBCommunicationTest, TimeOutEndsTheBulkReadTriesToo) {
+    ASSERT_TRUE(Open());
+    // Each IN try now waits its 100 ms: thirty of them would take three
+    // seconds, ten times the exchange's time-out.
+    printer->realTimeouts = true;
+    std::vector<std::uint8_t> reply(16);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Command(Bytes("nobody"), reply, 300), PIF_ERR_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 TEST_F(USBCommunicationTest, ReplyLargerThanTheBufferAsksForTheSize) {

@@ -6,6 +6,7 @@
 // and remote-mode blocks from a table. It records what the host did.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printerio/pelok/D4Packet.h"
@@ -75,6 +77,7 @@ public:
     std::size_t fragment = 0;         // split each data packet into transfers of this size
     bool statusFirst = false;         // remote mode: the status answer before the reply
     int failOutTransfers = 0;         // OUT transfers that fail before one succeeds
+    bool realTimeouts = false;        // an IN transfer with nothing to read takes its time-out
     D4Bytes unsolicitedBlock;         // raw bytes sent before the next reply
     D4Bytes statusAnswer = Bytes("@BDC PS\r\nST:OK;");
     D4Bytes controlStatus = Bytes(
@@ -117,9 +120,15 @@ public:
     }
 
     // ---- seam side ----
-    int BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length, int* transferred) {
-        std::lock_guard<std::mutex> lock(mutex);
+    int BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length, int* transferred,
+                     unsigned timeoutMs) {
+        std::unique_lock<std::mutex> lock(mutex);
         *transferred = 0;
+        if ((endpoint & 0x80) != 0 && in_.empty() && realTimeouts) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            lock.lock();
+        }
         if (!EndpointSelected(endpoint)) return USBResult::kErrorIO;
         if ((endpoint & 0x80) != 0) return ReadIn(data, length, transferred);
         if (failOutTransfers > 0) {
@@ -447,8 +456,8 @@ public:
     int ReleaseInterface(int n) override { return printer_->Release(n); }
     int SetAltSetting(int n, int alt) override { return printer_->SelectAlt(n, alt); }
     int BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length, int* transferred,
-                     unsigned) override {
-        return printer_->BulkTransfer(endpoint, data, length, transferred);
+                     unsigned timeoutMs) override {
+        return printer_->BulkTransfer(endpoint, data, length, transferred, timeoutMs);
     }
 
 private:
