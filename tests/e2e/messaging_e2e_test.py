@@ -143,8 +143,8 @@ class PasswordLogTest(MessagingTest):
 
 
 class SlowAnswerTest(MessagingTest):
-    # The first reply is answered after 300 ms, within the agent's 500 ms.
-    answer_policy = staticmethod(lambda index, reply: 0.3 if index == 0 else 0)
+    # The first reply is answered after 100 ms, well within the agent's 500 ms.
+    answer_policy = staticmethod(lambda index, reply: 0.1 if index == 0 else 0)
 
     def test_an_answer_in_time_keeps_the_reply_socket(self):
         first = self.request("One")

@@ -43,7 +43,7 @@ TEST_F(VerrinConsoleTest, RepliesLeaveOneAtATimeInTheOrderPushed) {
     for (const char* id : {"a", "b", "c"}) {
         const Frames reply = peer_.replies.Receive(kWaitMs);
         ASSERT_EQ(reply.size(), 5u) << id;
-        EXPECT_EQ(reply.back(), std::string("{\"id\":\"") + id + "\"}");
+        EXPECT_EQ(testpeer::Last(reply), std::string("{\"id\":\"") + id + "\"}");
         // The next reply waits for this answer.
         EXPECT_TRUE(peer_.replies.Receive(100).empty());
         peer_.replies.Send({reply[0], "", "x", "y", "z"});
@@ -63,7 +63,7 @@ using VerrinConsoleConcurrencyTest = VerrinConsoleTest;
 // let the worker finish first.
 TEST_F(VerrinConsoleConcurrencyTest, StopWaitsForTheReplyInFlight) {
     PushReply("unanswered", ZMRequestInfo("agent", "e1", "e2"));
-    ASSERT_EQ(peer_.replies.Receive(kWaitMs).back(), R"({"id":"unanswered"})");
+    ASSERT_EQ(testpeer::Last(peer_.replies.Receive(kWaitMs)), R"({"id":"unanswered"})");
     PushReply("dropped", ZMRequestInfo("agent", "e1", "e2"));  // waits behind it
     VerrinConsole::Stop();
     EXPECT_TRUE(peer_.replies.WaitDisconnected(1, kWaitMs));

@@ -128,8 +128,8 @@ TEST_F(ZMAgentReceiverTest, ACallbackThatThrowsDoesNotEndIntake) {
             },
             {100, -1});
     });
-    EXPECT_EQ(Request({"1", "2", "bad"}).back(), kAck);
-    EXPECT_EQ(Request({"1", "2", "good"}).back(), kAck);
+    EXPECT_EQ(testpeer::Last(Request({"1", "2", "bad"})), kAck);
+    EXPECT_EQ(testpeer::Last(Request({"1", "2", "good"})), kAck);
     ASSERT_TRUE(WaitDelivered(1));
     EXPECT_EQ(DeliveredSoFar()[0].text, "good");
     EXPECT_EQ(StopLoop(), ZMQ_RESULT::Quit);
@@ -142,7 +142,7 @@ TEST_F(ZMAgentReceiverTest, IdlePollsEndTheLoopAtTheRepeatLimit) {
     }
     // The socket stays open: the next request is still served.
     StartLoop();
-    EXPECT_EQ(Request({"x", "y", "z"}).back(), kAck);
+    EXPECT_EQ(testpeer::Last(Request({"x", "y", "z"})), kAck);
 }
 
 TEST_F(ZMAgentReceiverTest, QuitEndsTheLoopAndClosesTheSocket) {
@@ -189,7 +189,8 @@ TEST_F(ZMAgentReceiverTest, InterruptedPollsAreRetried) {
         }
     });
     for (int i = 0; i < 50; ++i) {
-        ASSERT_EQ(Request({"s", std::to_string(i), "r" + std::to_string(i)}).back(), kAck) << i;
+        ASSERT_EQ(testpeer::Last(Request({"s", std::to_string(i), "r" + std::to_string(i)})), kAck)
+            << i;
     }
     stop = true;
     interrupter.join();

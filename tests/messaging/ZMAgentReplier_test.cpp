@@ -12,6 +12,8 @@ using testpeer::Frames;
 
 const char kAgent[] = "agent-7";
 constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
+// Replies that are meant to be answered may wait long on a loaded machine.
+constexpr ZMQ_TIMEOUT kPatient{kWaitMs, 0};
 
 class ZMAgentReplierTest : public ::testing::Test {
 protected:
@@ -79,15 +81,16 @@ TEST_F(ZMAgentReplierTest, AnAnswerOfAnyShapeIsReadWhole) {
                              third = ReceiveAndAnswer({"a", "b", "c"});
                          }),
               ZMQ_RESULT::Done);
-    EXPECT_EQ(third.back(), "3");
+    EXPECT_EQ(testpeer::Last(third), "3");
     EXPECT_EQ(peer_.replies.Accepted(), 1);
 }
 
 TEST_F(ZMAgentReplierTest, AnUnansweredReplyDropsItsSocket) {
     Frames first;
-    EXPECT_EQ(ReplyWhile("late", info_, [&] { first = peer_.replies.Receive(kWaitMs); }),
+    EXPECT_EQ(ReplyWhile(
+                  "late", info_, [&] { first = peer_.replies.Receive(kWaitMs); }, kReplyTimeout),
               ZMQ_RESULT::NoAnswer);
-    EXPECT_EQ(first.back(), "late");
+    EXPECT_EQ(testpeer::Last(first), "late");
     EXPECT_TRUE(peer_.replies.WaitDisconnected(1, kWaitMs));
 
     // The next reply comes on a new connection and is served.
@@ -97,14 +100,11 @@ TEST_F(ZMAgentReplierTest, AnUnansweredReplyDropsItsSocket) {
                              second = ReceiveAndAnswer({"x", "y", "z"});
                          }),
               ZMQ_RESULT::Done);
-    EXPECT_EQ(second.back(), "next");
+    EXPECT_EQ(testpeer::Last(second), "next");
     EXPECT_EQ(peer_.replies.Accepted(), 2);
 }
 
 TEST_F(ZMAgentReplierTest, TheRepeatLimitResendsOnFreshSockets) {
-    // A resend reconnects at once under the same identity, which a ROUTER
-    // refuses while it still holds the old connection, unless it hands over.
-    peer_.replies.Socket().set(zmq::sockopt::router_handover, 1);
     Frames first, second;
     EXPECT_EQ(ReplyWhile("again", info_,
                          [&] {
@@ -113,8 +113,8 @@ TEST_F(ZMAgentReplierTest, TheRepeatLimitResendsOnFreshSockets) {
                          },
                          {100, 1}),
               ZMQ_RESULT::NoAnswer);
-    EXPECT_EQ(first.back(), "again");
-    EXPECT_EQ(second.back(), "again");
+    EXPECT_EQ(testpeer::Last(first), "again");
+    EXPECT_EQ(testpeer::Last(second), "again");
     EXPECT_TRUE(peer_.replies.WaitDisconnected(2, kWaitMs));
 }
 
@@ -130,11 +130,11 @@ TEST_F(ZMAgentReplierTest, BytePayloadsTravelAsTheyAre) {
     const std::vector<char> bytes{'\0', 'b', '\xff'};
     Frames reply;
     ZMQ_RESULT result = ZMQ_RESULT::NotDone;
-    boost::thread sender([&] { result = ZMAgentReplier::Reply(bytes, info_); });
+    boost::thread sender([&] { result = ZMAgentReplier::Reply(bytes, info_, kPatient); });
     reply = ReceiveAndAnswer({"a", "b", "c"});
     sender.join();
     EXPECT_EQ(result, ZMQ_RESULT::Done);
-    EXPECT_EQ(reply.back(), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(testpeer::Last(reply), std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace

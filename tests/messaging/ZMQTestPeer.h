@@ -19,6 +19,12 @@ namespace testpeer {
 
 using Frames = std::vector<std::string>;
 
+// The last frame, or "" for no message (so a failed wait fails an
+// expectation instead of the test program).
+inline std::string Last(const Frames& frames) {
+    return frames.empty() ? std::string() : frames.back();
+}
+
 inline std::string Text(const zmq::message_t& frame) {
     return std::string(static_cast<const char*>(frame.data()), frame.size());
 }
@@ -119,6 +125,10 @@ public:
           requests(context_, zmq::socket_type::router),
           replies(context_, zmq::socket_type::router),
           events(context_, zmq::socket_type::sub) {
+        // A reply socket replaced after a failure reconnects under the same
+        // identity at once; without handover the ROUTER may still hold the
+        // old connection and refuse the new one.
+        replies.Socket().set(zmq::sockopt::router_handover, 1);
         testing_only::SetZMQEndpointsForTesting(requests.Endpoint(), replies.Endpoint(),
                                                 events.Endpoint());
     }
