@@ -1,5 +1,7 @@
 #include "messaging/JsonHelpers.h"
 
+#include "messaging/VerrinMessageFormat.h"
+
 #include <cmath>
 #include <exception>
 #include <map>
@@ -75,15 +77,12 @@ std::size_t SequenceLength(unsigned char lead) {
 }  // namespace
 
 std::string MaskPasswords(const std::string& text) {
+    // The bounded parser: a refused number or nesting too deep (objects
+    // count as well as arrays) leaves the text as it is, never a crash.
     picojson::value value;
-    try {
-        if (!picojson::parse(value, text).empty()) return text;
-        Mask(value);
-        return value.serialize();
-    } catch (const std::exception&) {
-        // picojson throws for numbers outside the double range.
-        return text;
-    }
+    if (!Verrin::VerrinMessageFormat::ParseJson(text, value)) return text;
+    Mask(value);
+    return value.serialize();
 }
 
 bool JsonValueEquals(const picojson::value& a, const picojson::value& b) {

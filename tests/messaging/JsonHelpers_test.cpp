@@ -39,6 +39,10 @@ TEST(JsonHelpersTest, MaskPasswordsHidesEveryPasswordValue) {
 
 TEST(JsonHelpersTest, MaskPasswordsLeavesTextThatDoesNotParse) {
     const std::string deep = std::string(200, '[') + R"({"password":"x"})" + std::string(200, ']');
+    // Objects nested far past any sane depth: refused, not a stack overflow.
+    std::string deepObjects;
+    for (int i = 0; i < 100000; ++i) deepObjects += R"({"a":)";
+    deepObjects += "1" + std::string(100000, '}');
     const std::string cases[] = {
         "",
         "not json",
@@ -48,8 +52,9 @@ TEST(JsonHelpersTest, MaskPasswordsLeavesTextThatDoesNotParse) {
         R"({"password":"x","n":1e999})",
         R"({"n":-1e400,"password":"x"})",
         deep,
+        deepObjects,
     };
-    for (const auto& text : cases) EXPECT_EQ(MaskPasswords(text), text) << text;
+    for (const auto& text : cases) EXPECT_EQ(MaskPasswords(text), text) << text.substr(0, 80);
 }
 
 TEST(JsonHelpersTest, JsonValueEqualsComparesNumbersByTenths) {
