@@ -1,0 +1,104 @@
+#pragma once
+
+#include <picojson.h>
+
+#include <atomic>
+#include <boost/thread/mutex.hpp>
+
+#include "agent/RequestRunner.h"
+#include "messaging/PrinterID.h"
+#include "messaging/VerrinMessageFormat.h"
+#include "messaging/ZMRequestInfo.h"
+#include "support/PIOErr.h"
+#include "support/String.h"
+
+// The agent of one printer: the command handlers that answer every request
+// about it, and the replies and events they send. Made once by main.
+//
+// Every handler sends exactly one reply (an empty object for a message that
+// is no request); a handler that throws sends none.
+//
+// Lock order: stateMutex is taken after any facade lock and held only while
+// a cache is copied or replaced.
+class VerrinAgent {
+public:
+    using Message = Verrin::VerrinMessageFormat;
+    using Runner = Verrin::RequestRunner<Message, ZMRequestInfo>;
+    using Handler = Runner::Handler;
+
+    VerrinAgent(const zelko::String& name, const zelko::String& identity, int flags);
+    VerrinAgent(const VerrinAgent&) = delete;
+    VerrinAgent& operator=(const VerrinAgent&) = delete;
+    virtual ~VerrinAgent() = default;
+
+    // Sets the process-wide database path ("database.db" in the working
+    // directory). Returns 0.
+    static int Initialize();
+    // Stops every printer monitor and drops every facade. Returns 0.
+    static int Terminate();
+
+    // Command handlers, bound into the command table by main.
+    PIOErr StartPrinter(Message&& request, ZMRequestInfo&& routing, Runner* firstRunner);
+    PIOErr EndPrinter(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetMasterPC(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetPrinterFriendlyName(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetCurrentMedia(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetMedia(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetMediaUsage(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetMediaFeed(Message&& request, ZMRequestInfo&& routing);
+    PIOErr SetTime(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetDefaultMediaInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetMediaInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetMediaInfoISV(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetStatus(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetHistoryInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetAttributes(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetAvailable3LayersMedia(Message&& request, ZMRequestInfo&& routing);
+    PIOErr ChargeInk(Message&& request, ZMRequestInfo&& routing);
+    PIOErr CleanNozzle(Message&& request, ZMRequestInfo&& routing);
+    PIOErr CircurateInk(Message&& request, ZMRequestInfo&& routing);
+    PIOErr CheckNozzle(Message&& request, ZMRequestInfo&& routing);
+    PIOErr PreheatHeater(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GatherStatusSheet(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GatherPrinterInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr Command(Message&& request, ZMRequestInfo&& routing);
+    PIOErr BadCommand(Message&& request, ZMRequestInfo&& routing);
+    PIOErr Timeout(Message&& request, ZMRequestInfo&& routing);
+
+    // Replies and events. Both drop the value when their console is gone.
+    static void SendReply(const ZMRequestInfo& routing, const picojson::value& value);
+    // Topic: name + "_" + identity, or the name alone for an empty identity.
+    static void PublishNotice(const std::string& name, const zelko::String& identity,
+                              const picojson::value& value);
+    static void MakeNotice(Message& message, const std::string& name,
+                           const Verrin::PrinterID& printer, const picojson::object& args);
+    static void MakeNotice(Message& message, const std::string& name,
+                           const Verrin::PrinterID& printer, picojson::object&& args);
+
+    const zelko::String& GetName() const { return name; }
+
+private:
+    // Answers request with code; returns 0.
+    PIOErr Error(Message&& request, ZMRequestInfo&& routing, PIOErr code);
+    // The common road of a facade command: checks the request, runs the
+    // command on the printer's facade and logs the result.
+    PIOErr OperatePrinter(Message& request);
+    PIOErr OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing);
+    PIOErr OperatePrinterAndReplyWithOutput(Message&& request, ZMRequestInfo&& routing);
+    PIOErr OperatePrinterWithUpdate(Message&& request, ZMRequestInfo&& routing);
+    PIOErr MaintenanceOperation(Message&& request, ZMRequestInfo&& routing);
+    // Reads the printer's state and publishes what changed.
+    PIOErr Update(const Verrin::PrinterID& printer, bool forced);
+    // The reply to request with result and args; "{}" for a message that is
+    // no request.
+    void Reply(const Message& request, const ZMRequestInfo& routing, PIOErr result,
+               picojson::object&& args);
+
+    zelko::String name;
+    zelko::String identity;
+    int flags;
+    std::atomic<bool> forceUpdate{false};
+    boost::mutex stateMutex;  // guards the two caches
+    picojson::object statusCache;
+    picojson::object attributesCache;
+};

@@ -1,0 +1,239 @@
+"""End-to-end tests of the agent programs: start-up, the request pipeline and
+shutdown, with the management-program peer on the fixed ports.
+
+Runs inside nsrun's namespaces:
+
+    nsrun /usr/bin/python3 tests/e2e/agent_e2e_test.py --program PATH [--program PATH ...]
+
+The first program is the one most tests drive; every program gets the
+start-up and shutdown tests.
+"""
+
+import argparse
+import datetime
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+import mgmt_peer  # noqa: E402
+
+WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
+PROGRAMS = []  # set from the command line
+
+BAD_ARGUMENTS = -1
+PRINTER_OFFLINE = -102
+PRINTER_NOT_EXISTS = -105
+BAD_COMMAND = -12
+
+
+def log_dir(name):
+    return os.path.join(WORKING_DIR, "log", name)
+
+
+def today_log(name):
+    return os.path.join(log_dir(name), datetime.date.today().isoformat() + ".log")
+
+
+class Agent:
+    """One agent process; it runs while its standard input stays open."""
+
+    def __init__(self, program, *args):
+        self.args = list(args)
+        self.process = subprocess.Popen([program] + self.args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def send_line(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def stop(self, line=None, timeout_s=30):
+        """Ends the agent (a line, or end of input) and returns its exit status."""
+        if self.process.returncode is None:
+            if line is not None:
+                self.send_line(line)
+            self.process.stdin.close()
+        try:
+            self.process.wait(timeout_s)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return "hung"
+        return self.process.returncode
+
+
+def wait_for(predicate, timeout_s=10):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return predicate()
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+    except FileNotFoundError:
+        return ""
+
+
+def message_lines(name):
+    """The message field of every line of the printer's log, in order."""
+    return [line.split("\t", 3)[3] for line in read(today_log(name)).splitlines()
+            if line.count("\t") >= 3]
+
+
+class StartAndStopTest(unittest.TestCase):
+    def test_missing_arguments_give_exit_status_255(self):
+        for program in PROGRAMS:
+            for args in ([], ["OnlyName"]):
+                result = subprocess.run([program] + args, stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 255, (program, args))
+
+    def test_every_program_announces_itself_and_ends_on_exit(self):
+        for program in PROGRAMS:
+            with self.subTest(program=os.path.basename(program)):
+                name = "Start " + os.path.basename(program)
+                with mgmt_peer.ManagementPeer() as peer:
+                    agent = Agent(program, name.replace(" ", "%20"), "0", "agent-id")
+                    self.assertEqual(peer.wait_announcement(), b"agent-id")
+                    self.assertEqual(agent.stop("ExIt"), 0)
+                lines = message_lines(name)
+                self.assertIn("VerrinAgent " + name + " accept request in agent-id", lines)
+                tail = lines[lines.index("VerrinAgent start"):]
+                self.assertEqual([l for l in tail if l in ("exit", "VerrinAgent quiting...",
+                                                          "VerrinAgent end")],
+                                 ["exit", "VerrinAgent quiting...", "VerrinAgent end"])
+                self.assertTrue(os.path.exists(today_log(name)[:-4] + "w.log"))
+
+    def test_end_of_input_shuts_down_without_the_exit_line(self):
+        with mgmt_peer.ManagementPeer() as peer:
+            agent = Agent(PROGRAMS[0], "Eof", "0")
+            self.assertEqual(peer.wait_announcement(), b"Eof", "the identity defaults to the name")
+            self.assertEqual(agent.stop(), 0)
+        lines = message_lines("Eof")
+        self.assertNotIn("exit", lines)
+        self.assertEqual(lines[-2:], ["VerrinAgent quiting...", "VerrinAgent end"])
+
+    def test_an_identity_zeromq_cannot_route_ends_start_up(self):
+        for identity in ("", "x" * 256):
+            result = subprocess.run([PROGRAMS[0], "Bad", "0", identity], stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=30)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(b"identity", result.stderr)
+
+    def test_rotation_keeps_the_forty_newest_log_files(self):
+        os.makedirs(log_dir("Rotate"), exist_ok=True)
+        for day in range(1, 46):
+            open(os.path.join(log_dir("Rotate"), "2001-01-%02d.log" % day), "w").close()
+        with mgmt_peer.ManagementPeer() as peer:
+            agent = Agent(PROGRAMS[0], "Rotate", "0")
+            peer.wait_announcement()
+            self.assertEqual(agent.stop(), 0)
+        logs = sorted(glob.glob(os.path.join(log_dir("Rotate"), "*.log")))
+        self.assertEqual(len(logs), 40)
+        self.assertIn(today_log("Rotate"), logs)
+        self.assertNotIn(os.path.join(log_dir("Rotate"), "2001-01-07.log"), logs)
+        self.assertIn(os.path.join(log_dir("Rotate"), "2001-01-08.log"), logs)
+
+
+class PipelineTest(unittest.TestCase):
+    NAME = "Pipeline Printer"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.peer = mgmt_peer.ManagementPeer()
+        cls.agent = Agent(PROGRAMS[0], "Pipeline%20Printer", "17", "pipe")
+        cls.identity = cls.peer.wait_announcement()
+
+    @classmethod
+    def tearDownClass(cls):
+        status = cls.agent.stop("exit")
+        cls.peer.close()
+        assert status == 0, "the agent ends cleanly: %r" % (status,)
+
+    def reply(self, payload):
+        envelope = self.peer.request(self.identity, payload)
+        return self.peer.reply_for(envelope).json()
+
+    def request(self, type_, args=None, printer=True, id_="r"):
+        body = {"type": type_, "args": args or {}, "id": id_}
+        if printer:
+            body["device"] = {"printerID": {"serial": "SER1", "name": "ignored"}}
+        return self.reply({"request": body})
+
+    def test_unknown_type_is_a_bad_command(self):
+        reply = self.request("NoSuchCommand")["reply"]
+        self.assertEqual(reply["result"], BAD_COMMAND)
+        self.assertEqual(reply["printerID"], {"serial": "SER1", "name": self.NAME},
+                         "replies carry the agent's printer name")
+        self.assertTrue(wait_for(lambda: "error: bad request NoSuchCommand"
+                                 in message_lines(self.NAME)))
+
+    def test_text_that_does_not_parse_gets_an_empty_object(self):
+        self.assertEqual(self.reply("this is not JSON"), {})
+        self.assertEqual(self.reply("exit"), {}, "the text exit does not stop the parser")
+        self.assertEqual(self.request("NoSuchCommand")["reply"]["result"], BAD_COMMAND)
+
+    def test_a_request_of_type_exit_is_a_bad_command_and_stops_nothing(self):
+        self.assertEqual(self.request("exit")["reply"]["result"], BAD_COMMAND)
+        self.assertEqual(self.request("SetTime")["reply"]["result"], PRINTER_NOT_EXISTS,
+                         "the first runner still serves")
+
+    def test_commands_without_a_printer_facade(self):
+        cases = {
+            "SetTime": PRINTER_NOT_EXISTS, "GetMediaInfo": PRINTER_NOT_EXISTS,
+            "CleanNozzle": PRINTER_NOT_EXISTS, "GatherPrinterInfo": PRINTER_NOT_EXISTS,
+            "Command": PRINTER_NOT_EXISTS, "S-Command": PRINTER_NOT_EXISTS,
+            "GetStatus": PRINTER_OFFLINE, "GetAttributes": PRINTER_NOT_EXISTS,
+            "GetAvailable3LayersMedia": PRINTER_NOT_EXISTS,
+            "StartPrinter": BAD_ARGUMENTS, "EndPrinter": 0, "bad_command": BAD_COMMAND,
+        }
+        for command, result in cases.items():
+            with self.subTest(command=command):
+                reply = self.request(command, id_=command)["reply"]
+                self.assertEqual((reply["type"], reply["result"], reply["id"]),
+                                 (command, result, command))
+        self.assertIn("monitoring object create failed: " + self.NAME, message_lines(self.NAME))
+
+    def test_a_request_without_printer_is_about_the_agents_printer(self):
+        reply = self.request("SetTime", printer=False)["reply"]
+        self.assertEqual((reply["result"], reply["printerID"]),
+                         (PRINTER_NOT_EXISTS, {"serial": "", "name": self.NAME}))
+
+    def test_standard_input_requests_run_without_reply(self):
+        before = len(self.peer.replies)
+        self.agent.send_line(json.dumps({"request": {
+            "type": "SetTime", "args": {}, "device": {"printerID": {"serial": "S", "name": "n"}},
+            "id": "from-stdin"}}))
+        self.agent.send_line("")
+        self.assertTrue(wait_for(lambda: "Request: SetTime result: PIOErr::PrinterNotExists"
+                                 in message_lines(self.NAME)))
+        # A request behind it is answered, the line itself never.
+        self.assertEqual(self.request("SetTime", id_="after")["reply"]["id"], "after")
+        ids = [r.json().get("reply", {}).get("id") for r in self.peer.replies[before:]]
+        self.assertNotIn("from-stdin", ids)
+
+    def test_passwords_never_reach_the_log(self):
+        self.request("SetMasterPC", {"password": "open-sesame"})
+        self.assertNotIn("open-sesame", read(today_log(self.NAME)))
+        self.assertTrue(any(l.startswith("recv: ") for l in message_lines(self.NAME)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", action="append", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAMS.extend(args.program)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
