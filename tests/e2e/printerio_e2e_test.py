@@ -269,7 +269,9 @@ class FaultTest(FacadeTest):
         self.sim.fault("status", "drop")
         answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
         self.assertEqual(answer["rc"], PRINTER_REPLY)
-        self.assertIn("Send and Receive is failed: -10000", self.driver.log_messages())
+        messages = self.driver.log_messages()
+        self.assertIn("Send and Receive is failed: -10000", messages)
+        self.assertNotIn("Request is timeout.", messages, "only a time-out says so")
         time.sleep(0.3)
         self.assertEqual(self.sim.jobs(), [])
 
