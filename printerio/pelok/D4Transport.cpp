@@ -79,11 +79,12 @@ PIF_ERR D4Transport::Transaction(const D4Bytes& packet, std::uint8_t* answer, in
     return PIF_OK;
 }
 
-void D4Transport::Drain(int size) {
+int D4Transport::Drain(int size) {
     std::array<std::uint8_t, D4Wire::kMaxPacketSize> discard{};
     int transferred = 0;
     handle_.BulkTransfer(endpoints_.in, discard.data(), std::min<int>(size, discard.size()),
                          &transferred, kTransferTimeoutMs);
+    return transferred;
 }
 
 PIF_ERR D4Transport::GetSocketID(const char* service, std::uint8_t& socket) {
@@ -272,7 +273,13 @@ PIF_ERR D4Transport::Transact(PelokSendRecord& record) {
         return fail(PIF_ERR_COMMUNICATION);
     }
 
-    Drain(D4Wire::kMaxPacketSize);
+    // A late packet spent a credit the counts still hold: grant anew rather
+    // than wait for a packet the printer can no longer send. Spare credit
+    // costs nothing.
+    if (Drain(D4Wire::kMaxPacketSize) > 0) {
+        control_.receiveCredit = 0;
+        data_.receiveCredit = 0;
+    }
     PIF_ERR result = Write(record, channel);
     if (result != PIF_OK) return fail(result);
     if (record.mode == PelokSendMode::kRemote && record.timeoutMs == PelokSendRecord::kNoReply) {
@@ -281,7 +288,11 @@ PIF_ERR D4Transport::Transact(PelokSendRecord& record) {
 
     D4ReplyReader reader(NeedOf(record), noVendorInterface_);
     result = Read(record, channel, reader);
-    if (result != PIF_OK) return fail(result);
+    if (result != PIF_OK) {
+        // Whether the printer spent its credit is unknown now.
+        channel.receiveCredit = 0;
+        return fail(result);
+    }
     if (!hasReplyBuffer) return PIF_OK;
 
     const std::size_t length = reader.packetLength() - D4Wire::kHeaderSize;

@@ -94,7 +94,8 @@ private:
                         int minimum = 1);
     PIF_ERR GetSocketID(const char* service, std::uint8_t& socket);
     PIF_ERR OpenChannel(Channel& channel, std::uint16_t toPrinter, std::uint16_t toHost);
-    void Drain(int size);
+    // One IN transfer of up to size bytes, discarded; the byte count.
+    int Drain(int size);
     PIF_ERR Write(const PelokSendRecord& record, Channel& channel);
     PIF_ERR Read(const PelokSendRecord& record, Channel& channel, D4ReplyReader& reader);
 

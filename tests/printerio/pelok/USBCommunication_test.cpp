@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/printerio/pelok/USBFakePrinter.h"
@@ -241,6 +242,21 @@ TEST_F(USBCommunicationTest, UnansweredCommandTimesOut) {
     std::vector<std::uint8_t> reply(16);
     EXPECT_EQ(Command(Bytes("nobody"), reply, 150), PIF_ERR_TIMEOUT);
     EXPECT_EQ(lastReplySize, 0);
+}
+
+TEST_F(USBCommunicationTest, LateReplyDrainedBeforeTheNextExchangeCostsNoCredit) {
+    printer->replies[Bytes("slow")] = Bytes("late");
+    printer->replies[Bytes("next")] = Bytes("on time");
+    ASSERT_TRUE(Open());
+    printer->delayNextReply = std::chrono::milliseconds(250);
+    std::vector<std::uint8_t> reply(16);
+    EXPECT_EQ(Command(Bytes("slow"), reply, 100), PIF_ERR_TIMEOUT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The late reply used the printer's credit; the next reply needs a new one.
+    reply.assign(16, 0);
+    ASSERT_EQ(Command(Bytes("next"), reply), PIF_OK);
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), "on time");
 }
 
 TEST_F(USBCommunicationTest, TimeOutEndsTheBulkReadTriesToo) {

@@ -78,7 +78,9 @@ public:
     bool statusFirst = false;         // remote mode: the status answer before the reply
     int failOutTransfers = 0;         // OUT transfers that fail before one succeeds
     bool realTimeouts = false;        // an IN transfer with nothing to read takes its time-out
-    D4Bytes unsolicitedBlock;         // raw bytes sent before the next reply
+    // The next reply packet reaches the IN endpoint only this long after it was due.
+    std::chrono::milliseconds delayNextReply{0};
+    D4Bytes unsolicitedBlock;  // raw bytes sent before the next reply
     D4Bytes statusAnswer = Bytes("@BDC PS\r\nST:OK;");
     D4Bytes controlStatus = Bytes(
         "@BDC ST2\r\n\x04"
@@ -228,6 +230,10 @@ private:
     }
 
     int ReadIn(std::uint8_t* data, int length, int* transferred) {
+        while (!held_.empty() && held_.front().first <= std::chrono::steady_clock::now()) {
+            Emit(held_.front().second, true);
+            held_.pop_front();
+        }
         if (in_.empty() || length <= 0) return USBResult::kErrorTimeout;
         D4Bytes& chunk = in_.front();
         const std::size_t n = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(length));
@@ -428,11 +434,18 @@ private:
                 Emit(unsolicitedBlock);
                 unsolicitedBlock.clear();
             }
-            Emit(c.pending.front(), true);
+            if (delayNextReply.count() > 0) {
+                held_.emplace_back(std::chrono::steady_clock::now() + delayNextReply,
+                                   c.pending.front());
+                delayNextReply = std::chrono::milliseconds(0);
+            } else {
+                Emit(c.pending.front(), true);
+            }
             c.pending.pop_front();
         }
     }
 
+    std::deque<std::pair<std::chrono::steady_clock::time_point, D4Bytes>> held_;
     int claimed_ = -1;
     int alt_ = 0;
     D4Bytes out_;
