@@ -265,3 +265,14 @@ TEST(LocalMacTest, AddressOfAnInterfaceTheSystemLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchDevicesTest, SearchWithoutCallbackStartsNothing) {
+    // No database is set up: an attempt to read the stored addresses would fail.
+    SetDBPath("/nonexistent/database.db");
+    EXPECT_EQ(printerIO::PrinterIOFacade::SearchDevices({}, {"127.0.0.5"}, {}, true),
+              PIOErr::BadArguments);
+}
+
+}  // namespace
