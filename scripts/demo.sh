@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the four programs and runs VerrinAgent-K47
-# in a private mount and network namespace, with a scratch working
-# directory over the fixed one, then shows its log. Run as root.
+# in private mount and network namespaces (tests/e2e/nsrun: a scratch working
+# directory over the fixed one, loopback only), with a short session played
+# from the management program's side; then shows the agent's log. Run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,11 +11,15 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERRIN_
 cmake --build build/release -j "$(nproc)"
 
 agent=$(pwd)/build/release/families/k47/VerrinAgent-K47
-unshare --mount --net bash -euo pipefail -c '
-  mount -t tmpfs tmpfs /usr/local/share
-  work=/usr/local/share/Zelko/Corvane
-  mkdir -p "$work"
-  printf "%s\n" "{\"request\":{\"type\":\"GetStatus\"}}" exit | "$1" "Demo%20Printer" 0
-  echo "== log of Demo Printer"
-  cat "$work"/log/*/*.log
-' demo "$agent"
+tests/e2e/nsrun bash -euo pipefail -c '
+  agent=$1 session=$2
+  mkfifo /tmp/Zelko/agent-input
+  "$agent" "Demo%20Printer" 0 demo-agent </tmp/Zelko/agent-input &
+  exec 3>/tmp/Zelko/agent-input   # the agent runs while its input stays open
+  /usr/bin/python3 "$session"
+  echo exit >&3
+  wait
+  echo
+  echo "== the agent log of Demo Printer"
+  cat /usr/local/share/Zelko/Corvane/log/"Demo Printer"/*[0-9].log
+' demo "$agent" "$(pwd)/scripts/demo_session.py"
