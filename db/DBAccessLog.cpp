@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "db/Timestamp.h"
+#include "support/FileDescriptor.h"
 
 namespace db {
 namespace {
@@ -21,7 +22,7 @@ struct LogState {
     std::mutex mutex;  // guards everything below
     std::string directory = ".";
     bool openTried = false;  // the file is opened once per process
-    int fd = -1;
+    zelko::FileDescriptor fd;
 };
 
 LogState& State() {
@@ -30,23 +31,9 @@ LogState& State() {
 }
 
 // The directory may be shared with other users: never follow a link there.
-int OpenLogFile(const std::string& directory) {
-    const std::string name = directory + kLogFile;
-    return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+zelko::FileDescriptor OpenLogFile(const std::string& directory) {
+    return zelko::FileDescriptor::OpenNoFollow(directory + kLogFile, O_WRONLY | O_APPEND | O_CREAT,
+                                               0666);
 }
 
 }  // namespace
@@ -58,9 +45,14 @@ void DBAccessLog::Write(const std::string& message) {
         state.openTried = true;
         state.fd = OpenLogFile(state.directory);
     }
-    if (state.fd < 0) return;
+    if (!state.fd.IsOpen()) return;
     const Timestamp now(time(nullptr), 0);
-    WriteAll(state.fd, now.Format(kLineTimeFormat) + " -- " + message + "\n");
+    const std::string line = now.Format(kLineTimeFormat) + " -- " + message + "\n";
+    try {
+        state.fd.WriteAll(line.data(), line.size(), kLogFile);
+    } catch (const std::exception&) {
+        // A line that cannot be written is lost; the access log reports nothing.
+    }
 }
 
 void DBAccessLog::RecordDirectoryOf(const std::string& databasePath) {
@@ -99,8 +91,7 @@ namespace testing_only {
 void ResetAccessLogForTesting() {
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.fd >= 0) ::close(state.fd);
-    state.fd = -1;
+    state.fd.Close();
     state.openTried = false;
 }
 }  // namespace testing_only

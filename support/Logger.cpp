@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "support/DateTime.h"
+#include "support/FileDescriptor.h"
 #include "support/String.h"
 #include "support/Utility.h"
 
@@ -17,53 +18,37 @@ namespace zelko {
 namespace {
 
 // Log files live in a directory shared with other users: never follow a link.
-int OpenLogFile(const std::string& name) {
-    return ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+FileDescriptor OpenLogFile(const std::string& name) {
+    return FileDescriptor::OpenNoFollow(name, O_RDWR | O_APPEND | O_CREAT, 0666);
 }
 
 // Keeps fd on its file unless the file of `name` is gone (a new day, or the
 // file was removed); then moves it to `name`.
-void Reopen(int& fd, const std::string& name) {
-    if (fd >= 0) {
+void Reopen(FileDescriptor& fd, const std::string& name) {
+    if (fd.IsOpen()) {
         boost::system::error_code ec;
         if (boost::filesystem::exists(name, ec)) return;
     }
-    const int fresh = OpenLogFile(name);
-    if (fd >= 0) ::close(fd);
-    fd = fresh;
+    fd = OpenLogFile(name);
 }
 
 // Adds rwx for everyone to the named file, without following a link (a
 // link planted in the log directory must not lend its target our rights).
 void AddAllPermissions(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const auto fail = [&name] {
+    const FileDescriptor fd = FileDescriptor::OpenNoFollow(name, O_RDONLY);
+    if (!fd.IsOpen()) {
         throw boost::filesystem::filesystem_error(
             "boost::filesystem::permissions", name,
             boost::system::error_code(errno, boost::system::system_category()));
-    };
-    if (fd < 0) fail();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & 07777) | 0777) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        fail();
     }
-    ::close(fd);
+    fd.AddPermissions(0777, name);
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+// A line that cannot be written is lost; the logger reports nothing.
+void WriteLine(const FileDescriptor& fd, const std::string& line) {
+    try {
+        fd.WriteAll(line.data(), line.size(), std::string());
+    } catch (const std::exception&) {
     }
 }
 
@@ -74,10 +59,7 @@ std::string LinePrefix(const char* function, int line) {
 
 }  // namespace
 
-Logger::~Logger() {
-    if (fd_ >= 0) ::close(fd_);
-    if (wideFd_ >= 0) ::close(wideFd_);
-}
+Logger::~Logger() = default;
 
 Logger& Logger::GetInstance() {
     static Logger instance;
@@ -102,15 +84,15 @@ void Logger::Open(const std::string& basePath) {
 
 void Logger::Write(const char* function, int line, const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) return;
-    WriteAll(fd_, LinePrefix(function, line) + message + "\n");
+    if (!fd_.IsOpen()) return;
+    WriteLine(fd_, LinePrefix(function, line) + message + "\n");
 }
 
 void Logger::Write(const char* function, int line, const std::wstring& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (wideFd_ < 0) return;
+    if (!wideFd_.IsOpen()) return;
     // The wide file is written in UTF-8, the same bytes a UTF-8 locale would give.
-    WriteAll(wideFd_, LinePrefix(function, line) + Narrow(message, "?") + "\n");
+    WriteLine(wideFd_, LinePrefix(function, line) + Narrow(message, "?") + "\n");
 }
 
 }  // namespace zelko

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileDescriptor.h"
 #include "support/MakeString.h"
 
 namespace zelko {
@@ -37,8 +38,8 @@ private:
     Logger() = default;
 
     std::mutex mutex_;
-    int fd_ = -1;      // the day's log file
-    int wideFd_ = -1;  // the day's wide log file (receives wide lines only)
+    FileDescriptor fd_;      // the day's log file
+    FileDescriptor wideFd_;  // the day's wide log file (receives wide lines only)
 };
 
 }  // namespace zelko
