@@ -1,9 +1,6 @@
-#include "families/k47/EscpCommandSpec.h"
+#include "escp/EscpCommandSpec.h"
 
 #include <cstdint>
-
-#include "families/k47/ModelNames.h"
-#include "support/Logger.h"
 
 namespace ESCP {
 
@@ -50,22 +47,7 @@ constexpr auto kDiNa = Join(Reply::Prefix(D4::kDeviceId), Reply::kNa);
 constexpr auto kInquiryReply = Reply::Prefix(Remote::kInquiry);
 constexpr auto kT = Reply::kTerminator;
 
-bool IsK47Model(const std::string& model) {
-    return model.empty() || model == ModelNameK47 || model == ModelNameK47H_FpFy ||
-           model == ModelNameK47H_LcLm || model == ModelNameK47H_OrV || model == ModelNameD47;
-}
-
 }  // namespace
-
-std::unique_ptr<EscpCommandSpec> EscpCommandSpec::Create(const std::string& model) {
-    if (!IsK47Model(model)) return nullptr;
-    try {
-        return std::unique_ptr<EscpCommandSpec>(new EscpCommandSpec());
-    } catch (...) {
-        ZLOG("command spec create failed: ", model);
-        return nullptr;
-    }
-}
 
 ReplyDefine EscpCommandSpec::OkReply() { return ReplyDefine(ReplyResult::OK, kExOk, kT); }
 

@@ -13,20 +13,22 @@
 
 namespace ESCP {
 
-// The catalogue of the printer commands of the K47 family. Each entry
-// builds, on every call, a fresh pack: the request define with its fields
-// at their initial values and the reply forms in the order they are tried
-// (refusals before the answers they could be mistaken for). The caller owns
-// the pack. The catalogue holds no state and may be used from any thread.
+// The base catalogue of printer commands, whose entries other families
+// override. Each entry builds, on every call, a fresh pack: the request
+// define with its fields at their initial values and the reply forms in the
+// order they are tried (refusals before the answers they could be mistaken
+// for). The caller owns the pack. The catalogue holds no state and may be
+// used from any thread.
 //
-// The other families derive from it and override the entries that differ;
-// they build their forms with the helpers below.
+// The families derive from it and override the entries that differ; they
+// build their forms with the helpers below.
 class EscpCommandSpec {
 public:
-    // A new catalogue when the model is one of the five K47 model names or
-    // empty (exact comparison), else null without a log line. When making it
-    // throws, logs "command spec create failed: " and the model, and
-    // returns null.
+    // The catalogue of this program's family. Defined by the family's
+    // library (each program links exactly one): a new catalogue when the
+    // model is one of the family's model names or empty (exact comparison),
+    // else null without a log line. When making it throws, logs "command
+    // spec create failed: " and the model, and returns null.
     static std::unique_ptr<EscpCommandSpec> Create(const std::string& model);
 
     EscpCommandSpec(const EscpCommandSpec&) = delete;

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "families/k47/EscpCommandSpec.h"
+#include "escp/EscpCommandSpec.h"
 
 namespace {
 

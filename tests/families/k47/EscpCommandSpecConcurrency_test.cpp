@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "families/k47/EscpCommandSpec.h"
+#include "escp/EscpCommandSpec.h"
 #include "tests/escp/ReplyBytes.h"
 
 namespace ESCP {

@@ -1,4 +1,4 @@
-#include "families/k47/EscpCommandSpec.h"
+#include "escp/EscpCommandSpec.h"
 
 #include <gtest/gtest.h>
 
