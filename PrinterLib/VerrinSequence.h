@@ -1,0 +1,106 @@
+#pragma once
+
+#include <picojson.h>
+
+#include <memory>
+#include <string>
+
+#include "PrinterLib/IStatusReply.h"
+#include "PrinterLib/PrinterInfo.h"
+#include "escp/EscpCommandSpec.h"
+#include "printerio/PrinterIOFacade.h"
+#include "support/PIOErr.h"
+
+namespace PrinterLib {
+
+// The printer operations of the family. One sequence belongs to each
+// facade, which runs its operations one at a time with the printer opened
+// and locked (and leaves it open); every operation keeps its working data
+// on its own stack. Not copyable.
+//
+// The operations that talk to the printer, the status update and the media
+// cache readers answer NotImplemented until they are built.
+class VerrinSequence {
+public:
+    // Defined by the family's library (each program links exactly one): a
+    // new sequence for one of the family's model names or the empty name,
+    // null for any other. When construction throws, logs "sequence create
+    // failed: " and the model, and returns null.
+    static std::unique_ptr<VerrinSequence> Create(const std::string& modelName);
+
+    VerrinSequence() = default;
+    VerrinSequence(const VerrinSequence&) = delete;
+    VerrinSequence& operator=(const VerrinSequence&) = delete;
+    virtual ~VerrinSequence() = default;
+
+    using Io = printerIO::PrinterIOFacade;
+    using Spec = ESCP::EscpCommandSpec;
+    using Params = picojson::object;
+
+    // Operations that change something on the printer.
+    PIOErr SetMasterPC(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetMediaUsage(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr ChargeInk(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr CircurateInk(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // Operations that read something into result.
+    PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherReservedInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GetJobHistory(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GetMonitoringHistory(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr NotSupportedOperation(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr NotImplementedOperation(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // Opens the printer's media-ID store once per sequence object. Sequence
+    // when the printer data has no key (the store is then not marked open).
+    PIOErr InitMediaIDStorage(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    // in["history"]: "job" gives OK, "monitoring" PrinterNotSupported,
+    // anything else or missing BadArguments. out is left as it was.
+    PIOErr CheckHistoryMode(const PrinterInfo&, const Params& in, picojson::object& out);
+    int GetAvailable3LayersMedia() const { return 1; }
+
+    // Status update: reads and decodes the status and fills the outputs
+    // (interval, status, media changes, monitoring history, job history and
+    // one the agent discards).
+    PIOErr UpdateStatus(Io&, const PrinterInfo&, Spec&, int& interval, picojson::object& status,
+                        picojson::object& mediaChanges, picojson::object& monitoringHistory,
+                        picojson::object& jobHistory, picojson::object& discarded);
+    // Marks the stored status busy or offline, fills status, interval 20.
+    PIOErr SetOffline(Io&, PrinterInfo&, int& interval, picojson::object& status);
+    PIOErr MakeStatusJson(const IStatusReply& reply, picojson::object& out);
+    PIOErr GetCachedMediaInfo(const PrinterInfo&, const Params& in, picojson::object& out);
+    PIOErr GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params& in,
+                                    picojson::object& out);
+    PIOErr GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params& in,
+                                        picojson::object& out);
+    PIOErr GatherFirmVersion(Io&, PrinterInfo&, Spec&);
+
+    bool IsMediaIDStorageReady() const { return mediaIdStorageReady_; }
+
+private:
+    bool mediaIdStorageReady_ = false;
+};
+
+// Pointers to the two shapes of operation, which the facade binds.
+using SequenceOperation = PIOErr (VerrinSequence::*)(printerIO::PrinterIOFacade&,
+                                                     const PrinterInfo&, ESCP::EscpCommandSpec&,
+                                                     const picojson::object&);
+using SequenceGatherOperation = PIOErr (VerrinSequence::*)(printerIO::PrinterIOFacade&,
+                                                           PrinterInfo&, ESCP::EscpCommandSpec&,
+                                                           const picojson::object&,
+                                                           picojson::object&);
+
+}  // namespace PrinterLib
