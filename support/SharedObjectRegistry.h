@@ -61,6 +61,18 @@ public:
         return boost::shared_ptr<T>();
     }
 
+    // The key's object, or empty when the key has none; creates nothing.
+    boost::shared_ptr<T> Find(const Key& key) {
+        try {
+            boost::mutex::scoped_lock lock(mutex_);
+            const auto it = entries_.find(key);
+            if (it != entries_.end()) return it->second;
+        } catch (const std::exception& e) {
+            ZLOG("error: ", e.what());
+        }
+        return boost::shared_ptr<T>();
+    }
+
     // Calls callback (when set) with every object in map order, then removes
     // every entry. A callback that throws does not stop the clear.
     void Clear(const std::function<void(T&)>& callback) {
