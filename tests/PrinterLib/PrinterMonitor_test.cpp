@@ -178,16 +178,22 @@ TEST(PrinterMonitorConcurrencyTest, StopEndsALongSleepAtOnce) {
 
 TEST(PrinterMonitorConcurrencyTest, PauseDuringACycleSleepsThePeriodThenWaitsForResume) {
     CycleLog log;
+    CycleLog checks;
     PrinterMonitor monitor("p");
     monitor.Start(
         [&](PrinterMonitor& m, int& period) {
+            // After the check thread's first answer, so that only this Pause
+            // decides until the next check 5 s on.
+            if (log.Count() == 0 && checks.WaitFor(1)) m.Pause();
             log.Record();
-            if (log.Count() == 1) m.Pause();
             period = 1;
             m.NotifyDone();
             return true;
         },
-        kAlwaysMonitor);
+        [&](bool first) {
+            if (!first) checks.Record();
+            return true;
+        });
     ASSERT_TRUE(log.WaitFor(1));
     std::this_thread::sleep_for(1800ms);  // the period and more; the next check is 5 s away
     EXPECT_EQ(log.Count(), 1u);
@@ -204,6 +210,7 @@ TEST(PrinterMonitorConcurrencyTest, ResumeDuringThePeriodStartsTheNextCycleAtOnc
     PrinterMonitor monitor("p");
     monitor.Start(DoneAtOnce(log, 20), kAlwaysMonitor);
     ASSERT_TRUE(log.WaitFor(1));
+    std::this_thread::sleep_for(300ms);  // into the 20 s period
     monitor.Pause();
     monitor.Resume();
     EXPECT_TRUE(log.WaitFor(2, 3s));
@@ -356,8 +363,9 @@ TEST(PrinterMonitorConcurrencyTest, CheckRunsAtOnceThenEveryFiveSecondsAndSteers
     PrinterMonitor monitor("p");
     monitor.Start(DoneAtOnce(log, 1), [&](bool first) {
         if (first) return true;
+        const bool answer = allow.load();
         checks.Record();
-        return allow.load();
+        return answer;
     });
     ASSERT_TRUE(checks.WaitFor(1));
     allow = true;
