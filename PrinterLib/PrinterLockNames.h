@@ -1,0 +1,18 @@
+#pragma once
+
+#include <semaphore.h>
+
+#include <string>
+
+// The names under which the management program publishes its claim on a
+// printer; each is joined with the printer key or the trimmed model name.
+namespace PrinterLockNames {
+extern const std::string kLockFilePrefix;          // + printer key
+extern const std::string kPrinterSemaphorePrefix;  // + printer key
+extern const std::string kModelSemaphorePrefix;    // + trimmed model name
+}  // namespace PrinterLockNames
+
+// Opens the named semaphore ("/" put in front when missing) without ever
+// creating it, retrying while interrupted. SEM_FAILED (errno set) when it
+// does not exist or cannot be opened.
+sem_t* OpenExistingSemaphore(const std::string& name);

@@ -1,0 +1,68 @@
+#include "PrinterLib/PrinterModelLockChecker.h"
+
+#include <new>
+#include <utility>
+
+#include "PrinterLib/PrinterLockNames.h"
+#include "support/PIOErr.h"
+
+namespace {
+
+const std::string kMakerPrefix = "ZELKO ";
+const std::string kDriverSuffix = " Comm Driver";
+// "_KelmAPI_" and the model make at most 251 characters.
+constexpr std::size_t kMaxModelLength = 242;
+
+std::string TrimModel(std::string model) {
+    if (model.compare(0, kMakerPrefix.size(), kMakerPrefix) == 0) {
+        model.erase(0, kMakerPrefix.size());
+    }
+    if (model.size() > kDriverSuffix.size() &&
+        model.compare(model.size() - kDriverSuffix.size(), kDriverSuffix.size(), kDriverSuffix) ==
+            0) {
+        model.erase(model.size() - kDriverSuffix.size());
+    }
+    if (model.size() > kMaxModelLength) model.resize(kMaxModelLength);
+    return model;
+}
+
+}  // namespace
+
+PrinterModelLockChecker::PrinterModelLockChecker(const std::string& model)
+    : model_(TrimModel(model)) {
+    if (model_.empty()) return;
+    modelSemaphoreName_.reset(new (std::nothrow) std::string);
+    if (!modelSemaphoreName_) throw PIOErr::BadMemory;
+    try {
+        *modelSemaphoreName_ = PrinterLockNames::kModelSemaphorePrefix + model_;
+    } catch (const std::bad_alloc&) {
+        throw PIOErr::BadMemory;
+    }
+    Probe();
+}
+
+PrinterModelLockChecker::PrinterModelLockChecker(PrinterModelLockChecker&& other) noexcept
+    : model_(std::move(other.model_)),
+      modelSemaphoreName_(std::move(other.modelSemaphoreName_)),
+      locked_(other.locked_) {}
+
+PrinterModelLockChecker& PrinterModelLockChecker::operator=(
+    PrinterModelLockChecker&& other) noexcept {
+    model_ = std::move(other.model_);
+    modelSemaphoreName_ = std::move(other.modelSemaphoreName_);
+    locked_ = other.locked_;
+    return *this;
+}
+
+PrinterModelLockChecker::~PrinterModelLockChecker() = default;
+
+void PrinterModelLockChecker::Probe() {
+    try {
+        sem_t* semaphore = OpenExistingSemaphore(*modelSemaphoreName_);
+        if (semaphore == SEM_FAILED) return;
+        locked_ = true;
+        ::sem_close(semaphore);
+    } catch (...) {
+        locked_ = false;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Tests once, at construction, whether the management program's semaphore
+// for a printer model exists ("_KelmAPI_" and the model without the
+// maker's "ZELKO " prefix and the " Comm Driver" suffix, at most 242
+// characters of it). Never waits. Not copyable.
+class PrinterModelLockChecker {
+public:
+    // Throws PIOErr::BadMemory when the name cannot be allocated.
+    explicit PrinterModelLockChecker(const std::string& model);
+    PrinterModelLockChecker(PrinterModelLockChecker&& other) noexcept;
+    PrinterModelLockChecker& operator=(PrinterModelLockChecker&& other) noexcept;
+    PrinterModelLockChecker(const PrinterModelLockChecker&) = delete;
+    PrinterModelLockChecker& operator=(const PrinterModelLockChecker&) = delete;
+    virtual ~PrinterModelLockChecker();
+
+    // The model semaphore existed at construction.
+    bool IsLocked() const { return locked_; }
+
+private:
+    void Probe();
+
+    std::string model_;
+    std::unique_ptr<std::string> modelSemaphoreName_;  // none for an empty model
+    bool locked_ = false;
+};

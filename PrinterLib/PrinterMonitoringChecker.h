@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PrinterLib/PrinterLockChecker.h"
+#include "PrinterLib/PrinterModelLockChecker.h"
+
+// The two questions the agent asks of the printer lock shared with the
+// management program, for one printer. An empty checker grants everything.
+// Movable (the source becomes empty), not copyable.
+class PrinterMonitoringChecker {
+public:
+    struct ProbeOnly {};
+
+    PrinterMonitoringChecker();
+    // Tries to take the printer semaphore, held until destruction. Throws
+    // PIOErr::BadMemory when its parts cannot be allocated (then empty).
+    PrinterMonitoringChecker(const std::string& key, const std::string& model);
+    // Only looks; takes nothing.
+    PrinterMonitoringChecker(const std::string& key, const std::string& model, ProbeOnly);
+    PrinterMonitoringChecker(PrinterMonitoringChecker&& other) noexcept;
+    PrinterMonitoringChecker& operator=(PrinterMonitoringChecker&& other) noexcept;
+    PrinterMonitoringChecker(const PrinterMonitoringChecker&) = delete;
+    PrinterMonitoringChecker& operator=(const PrinterMonitoringChecker&) = delete;
+    // Destroys the model checker, then the lock checker (which gives the
+    // printer semaphore back).
+    virtual ~PrinterMonitoringChecker();
+
+    // May this update use the printer: empty, the model semaphore exists, or
+    // this checker holds the printer semaphore.
+    bool HasAccess() const;
+    // May the printer be monitored: empty, the model semaphore exists, or
+    // the management program holds the printer's lock file and semaphore.
+    bool IsMonitoringAllowed() const;
+
+private:
+    struct Record;
+    std::unique_ptr<Record> record_;
+};

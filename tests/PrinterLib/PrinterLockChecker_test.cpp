@@ -1,0 +1,234 @@
+#include "PrinterLib/PrinterLockChecker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <memory>
+#include <string>
+
+#include "PrinterLib/PrinterModelLockChecker.h"
+#include "PrinterLib/PrinterMonitoringChecker.h"
+#include "tests/PrinterLib/LockHolder.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::string kKey = "K47SERIAL01";
+const std::string kLockDir = "/var/tmp/zelko/kelmhub/tmp/";
+const std::string kLockFile = kLockDir + "KelmAPILockFile_" + kKey;
+const std::string kSemaphore = "Global_KelmAPILock_" + kKey;
+
+enum class File { kNone, kFree, kHeld, kLinkToHeld, kFifo, kDirectory };
+constexpr int kNoSemaphore = -1;
+
+// The management program's side of one case: the lock file in some shape
+// and the printer semaphore with some value.
+class ManagementClaim {
+public:
+    ManagementClaim(File file, int semaphoreValue) {
+        fs::remove_all(kLockFile);
+        fs::remove(kLockDir + "target");
+        switch (file) {
+            case File::kNone:
+                break;
+            case File::kFree:
+                ::close(::open(kLockFile.c_str(), O_CREAT | O_WRONLY, 0644));
+                break;
+            case File::kHeld:
+                holder_ = std::make_unique<testutil::LockHolder>(kLockFile);
+                break;
+            case File::kLinkToHeld:
+                holder_ = std::make_unique<testutil::LockHolder>(kLockDir + "target");
+                fs::create_symlink(kLockDir + "target", kLockFile);
+                break;
+            case File::kFifo:
+                ::mkfifo(kLockFile.c_str(), 0644);
+                break;
+            case File::kDirectory:
+                fs::create_directory(kLockFile);
+                break;
+        }
+        if (holder_) EXPECT_TRUE(holder_->Held());
+        if (semaphoreValue != kNoSemaphore) {
+            semaphore_ = std::make_unique<testutil::NamedSemaphore>(kSemaphore, semaphoreValue);
+            EXPECT_TRUE(semaphore_->Made());
+        }
+    }
+    ~ManagementClaim() {
+        holder_.reset();
+        fs::remove_all(kLockFile);
+        fs::remove(kLockDir + "target");
+    }
+    int SemaphoreValue() const { return semaphore_ ? semaphore_->Value() : kNoSemaphore; }
+
+private:
+    std::unique_ptr<testutil::LockHolder> holder_;
+    std::unique_ptr<testutil::NamedSemaphore> semaphore_;
+};
+
+class PrinterLockCheckerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testutil::InPrivateIpcNamespace()) {
+            GTEST_SKIP() << "needs the private namespaces of the end-to-end runner";
+        }
+        fs::create_directories(kLockDir);
+    }
+};
+
+struct TryLockCase {
+    const char* name;
+    File file;
+    int semaphore;
+    PIOErr result;
+    bool locked;
+    bool inUse;
+    int valueWhileHeld;  // the semaphore's value while the checker lives
+};
+
+const TryLockCase kTryLockCases[] = {
+    {"no lock file", File::kNone, 1, PIOErr::NoFile, false, false, 1},
+    {"file held by nobody", File::kFree, 1, PIOErr::FileAlreadyExists, false, false, 1},
+    {"held, no semaphore", File::kHeld, kNoSemaphore, PIOErr::NotOpen, false, false, kNoSemaphore},
+    {"held, semaphore at zero", File::kHeld, 0, PIOErr::Fatal, false, true, 0},
+    {"held, semaphore at one", File::kHeld, 1, PIOErr::OK, true, true, 0},
+    {"link to a held file", File::kLinkToHeld, 1, PIOErr::NotOpen, false, false, 1},
+    {"FIFO in its place", File::kFifo, 1, PIOErr::NotOpen, false, false, 1},
+    {"directory in its place", File::kDirectory, 1, PIOErr::NotOpen, false, false, 1},
+};
+
+}  // namespace
+
+TEST_F(PrinterLockCheckerTest, TryLockTable) {
+    for (const TryLockCase& c : kTryLockCases) {
+        SCOPED_TRACE(c.name);
+        ManagementClaim claim(c.file, c.semaphore);
+        {
+            PrinterLockChecker checker(kKey);
+            EXPECT_EQ(checker.TryLockResult(), c.result);
+            EXPECT_EQ(checker.IsLocked(), c.locked);
+            EXPECT_EQ(checker.IsInUse(), c.inUse);
+            EXPECT_EQ(claim.SemaphoreValue(), c.valueWhileHeld);
+        }
+        // Given back on destruction; never taken twice, never posted without
+        // having been taken.
+        EXPECT_EQ(claim.SemaphoreValue(), c.semaphore);
+    }
+}
+
+TEST_F(PrinterLockCheckerTest, ProbeOnlyLooks) {
+    const struct {
+        File file;
+        int semaphore;
+        bool inUse;
+    } cases[] = {
+        {File::kNone, 1, false}, {File::kFree, 1, false}, {File::kHeld, kNoSemaphore, false},
+        {File::kHeld, 0, true},  {File::kHeld, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.file) * 10 + c.semaphore);
+        ManagementClaim claim(c.file, c.semaphore);
+        PrinterLockChecker checker(kKey, PrinterLockChecker::ProbeOnly());
+        EXPECT_EQ(checker.IsInUse(), c.inUse);
+        EXPECT_FALSE(checker.IsLocked());
+        EXPECT_EQ(claim.SemaphoreValue(), c.semaphore);
+    }
+}
+
+TEST_F(PrinterLockCheckerTest, KeyThatIsNoSafeNameFindsNothing) {
+    ManagementClaim claim(File::kHeld, 1);
+    for (const char* key : {"", "../tmp/KelmAPILockFile_K47SERIAL01", "a/b", ".."}) {
+        SCOPED_TRACE(key);
+        PrinterLockChecker checker(key);
+        EXPECT_EQ(checker.TryLockResult(), PIOErr::Sequence);
+        EXPECT_FALSE(checker.IsLocked());
+        EXPECT_FALSE(checker.IsInUse());
+    }
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
+}
+
+TEST_F(PrinterLockCheckerTest, DefaultAndMovedCheckersGrantAndReleaseOnce) {
+    PrinterLockChecker empty;
+    EXPECT_TRUE(empty.IsLocked());
+    EXPECT_TRUE(empty.IsInUse());
+
+    ManagementClaim claim(File::kHeld, 1);
+    {
+        PrinterLockChecker first(kKey);
+        ASSERT_TRUE(first.IsLocked());
+        PrinterLockChecker second(std::move(first));
+        EXPECT_TRUE(second.IsLocked());
+        EXPECT_EQ(claim.SemaphoreValue(), 0);
+    }
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
+}
+
+TEST_F(PrinterLockCheckerTest, ModelSemaphoreNameIsTrimmed) {
+    const std::string longModel(300, 'A');
+    const struct {
+        const char* name;
+        std::string model;
+        std::string semaphore;  // the name the management program made
+        bool locked;
+    } cases[] = {
+        {"prefix and suffix dropped", "ZELKO VT-K4700 Series Comm Driver",
+         "_KelmAPI_VT-K4700 Series", true},
+        {"plain name", "VT-K4700 Series", "_KelmAPI_VT-K4700 Series", true},
+        {"other model", "VT-K2700 Series", "_KelmAPI_VT-K4700 Series", false},
+        {"exactly the suffix is kept", " Comm Driver", "_KelmAPI_ Comm Driver", true},
+        {"only the prefix: no semaphore", "ZELKO ", "_KelmAPI_", false},
+        {"empty: no semaphore", "", "_KelmAPI_", false},
+        {"long name cut to 242", longModel, "_KelmAPI_" + longModel.substr(0, 242), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::NamedSemaphore semaphore(c.semaphore, 1);
+        ASSERT_TRUE(semaphore.Made());
+        EXPECT_EQ(PrinterModelLockChecker(c.model).IsLocked(), c.locked);
+        EXPECT_EQ(semaphore.Value(), 1);
+    }
+}
+
+TEST_F(PrinterLockCheckerTest, MonitoringCheckerAnswers) {
+    const std::string model = "ZELKO VT-K4700 Series";
+    const struct {
+        const char* name;
+        File file;
+        int semaphore;
+        bool modelSemaphore;
+        bool probe;
+        bool hasAccess;
+        bool monitoringAllowed;
+    } cases[] = {
+        {"nothing published", File::kNone, kNoSemaphore, false, false, false, false},
+        {"model semaphore grants all", File::kNone, kNoSemaphore, true, false, true, true},
+        {"model semaphore, probe", File::kHeld, 0, true, true, true, true},
+        {"printer semaphore taken", File::kHeld, 1, false, false, true, true},
+        {"printer semaphore busy", File::kHeld, 0, false, false, false, true},
+        {"probe takes nothing", File::kHeld, 1, false, true, false, true},
+        {"file free", File::kFree, 1, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagementClaim claim(c.file, c.semaphore);
+        std::unique_ptr<testutil::NamedSemaphore> modelSemaphore;
+        if (c.modelSemaphore) {
+            modelSemaphore =
+                std::make_unique<testutil::NamedSemaphore>("_KelmAPI_VT-K4700 Series", 1);
+        }
+        const PrinterMonitoringChecker checker =
+            c.probe ? PrinterMonitoringChecker(kKey, model, PrinterMonitoringChecker::ProbeOnly())
+                    : PrinterMonitoringChecker(kKey, model);
+        EXPECT_EQ(checker.HasAccess(), c.hasAccess);
+        EXPECT_EQ(checker.IsMonitoringAllowed(), c.monitoringAllowed);
+    }
+}
+
+TEST(PrinterMonitoringCheckerTest, EmptyCheckerGrantsEverything) {
+    PrinterMonitoringChecker empty;
+    EXPECT_TRUE(empty.HasAccess());
+    EXPECT_TRUE(empty.IsMonitoringAllowed());
+}
