@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "PrinterLib/PrinterLibFacade.h"
+#include "PrinterLib/PrinterMonitor.h"
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
 #include "db/VerrinDBAccessor.h"
@@ -13,7 +15,6 @@ namespace {
 
 using Message = VerrinAgent::Message;
 
-constexpr char kDatabaseFile[] = "database.db";
 constexpr char kUpdatingStatus[] = "Updating";
 
 bool IsUsableRequest(const Message& request) {
@@ -40,11 +41,16 @@ VerrinAgent::VerrinAgent(const zelko::String& name, const zelko::String& identit
     : name(name), identity(identity), flags(flags) {}
 
 int VerrinAgent::Initialize() {
-    SetDBPath(GetWorkingPath() + kDatabaseFile);
+    PrinterLib::InitDatabasePath();
     return 0;
 }
 
-int VerrinAgent::Terminate() { return 0; }
+int VerrinAgent::Terminate() {
+    // The monitors use the facades, so they stop first.
+    PrinterLib::PrinterMonitor::QuitAll();
+    PrinterLib::PrinterLibFacade::ClearAll();
+    return 0;
+}
 
 void VerrinAgent::SendReply(const ZMRequestInfo& routing, const picojson::value& value) {
     if (auto replier = Verrin::VerrinConsole::GetReplier()) replier->PushLine_impl(routing, value);
