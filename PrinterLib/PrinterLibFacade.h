@@ -17,21 +17,7 @@
 #include "support/PIOErr.h"
 #include "support/String.h"
 
-#if __has_include("PrinterLib/PrinterMonitoringChecker.h")
 #include "PrinterLib/PrinterMonitoringChecker.h"
-#else
-// Until the printer lock checkers are in the tree: the empty checker, which
-// grants everything.
-class PrinterMonitoringChecker {
-public:
-    struct ProbeOnly {};
-    PrinterMonitoringChecker() = default;
-    PrinterMonitoringChecker(const std::string&, const std::string&) {}
-    PrinterMonitoringChecker(const std::string&, const std::string&, ProbeOnly) {}
-    bool HasAccess() const { return true; }
-    bool IsMonitoringAllowed() const { return true; }
-};
-#endif
 
 namespace PrinterLib {
 
