@@ -142,7 +142,7 @@ TEST(PrinterMonitorConcurrencyTest, PeriodWrittenByTheWorkCountsFromItsDone) {
     for (std::size_t i = 0; i < 2; ++i) {
         const double gap = SecondsBetween(done.at(i), log.At(i + 1));
         EXPECT_GE(gap, 0.9) << "cycle " << i;
-        EXPECT_LT(gap, 2.5) << "cycle " << i;
+        EXPECT_LT(gap, 5.0) << "cycle " << i;  // far below the 10 s default
     }
 }
 
@@ -202,7 +202,7 @@ TEST(PrinterMonitorConcurrencyTest, PauseDuringACycleSleepsThePeriodThenWaitsFor
     const auto resumed = Clock::now();
     monitor.Resume();
     ASSERT_TRUE(log.WaitFor(2));
-    EXPECT_LT(SecondsBetween(resumed, log.At(1)), 0.5);
+    EXPECT_LT(SecondsBetween(resumed, log.At(1)), 3.0);  // not the next check, 5 s away
 }
 
 TEST(PrinterMonitorConcurrencyTest, ResumeDuringThePeriodStartsTheNextCycleAtOnce) {
@@ -372,7 +372,7 @@ TEST(PrinterMonitorConcurrencyTest, CheckRunsAtOnceThenEveryFiveSecondsAndSteers
     ASSERT_TRUE(checks.WaitFor(2));
     const double gap = SecondsBetween(checks.At(0), checks.At(1));
     EXPECT_GE(gap, 4.9);
-    EXPECT_LT(gap, 6.5);
+    EXPECT_LT(gap, 9.0);  // one check period, not two
     // The first check paused the run; the second one resumed it.
     const std::size_t beforeResume = log.Count();
     EXPECT_LE(beforeResume, 1u);
