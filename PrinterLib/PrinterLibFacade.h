@@ -5,15 +5,20 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "PrinterLib/LockedFacade.h"
 #include "PrinterLib/PrinterInfo.h"
+#include "PrinterLib/SearchedPrinterInfo.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "escp/EscpCommandSpec.h"
 #include "printerio/PrinterIOFacade.h"
+#include "printerio/PrinterVO.h"
 #include "support/PIOErr.h"
 #include "support/String.h"
 
@@ -146,7 +151,27 @@ public:
     static void ResetPrinter(const zelko::String& id);
     static void Remove(const zelko::String& id);
 
+    // Searches USB and the LAN, prepares a facade for every printer found
+    // whose model is in models (all when empty), adds the dummy printers and
+    // hands the list to onResult; answers the device search's code, or
+    // Shutdown without keepGoing. known is not used. Returns after every
+    // worker has ended (one thread per found printer).
+    static PIOErr SearchDevices(std::function<void(std::vector<SearchedPrinterInfo>&&)> onResult,
+                                const std::vector<std::string>& ipv4Addresses,
+                                const std::vector<std::string>& ipv6Addresses,
+                                const std::vector<std::string>& models,
+                                const std::map<const zelko::String, SearchedPrinterInfo>& known,
+                                bool openAll, bool broadcast, std::function<bool()> keepGoing);
+    // The found addresses among the given ones whose printers can be locked
+    // and answer a status request, in the search's order.
+    static std::vector<std::string> CheckDevicesOnline(
+        const std::vector<std::string>& ipv4Addresses,
+        const std::vector<std::string>& ipv6Addresses, const std::vector<std::string>& models);
+
 private:
+    friend void ReadDummyPrinters(std::vector<SearchedPrinterInfo>& out);
+    static void SearchWorker(const printerIO::PrinterVO& vo, bool openAll,
+                             std::vector<SearchedPrinterInfo>& results, std::mutex& resultsMutex);
     void BindConnection();
     void ReadModel(std::unique_ptr<Io>& io);
     PIOErr MakeCatalogueAndSequence();
