@@ -4,11 +4,13 @@
 
 #include "PrinterLib/PrinterLibFacade.h"
 #include "PrinterLib/PrinterMonitor.h"
+#include "PrinterLib/PrinterMonitoringChecker.h"
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
 #include "db/VerrinDBAccessor.h"
 #include "messaging/VerrinConsole.h"
 #include "support/Logger.h"
+#include "support/ScopedFinally.h"
 #include "support/WorkingPath.h"
 
 namespace {
@@ -38,7 +40,18 @@ bool CacheWanted(const picojson::object& args, bool& present) {
 }  // namespace
 
 VerrinAgent::VerrinAgent(const zelko::String& name, const zelko::String& identity, int flags)
-    : name(name), identity(identity), flags(flags) {}
+    : name(name), identity(identity), flags(flags) {
+    VerrinDB::PrinterRecord row;
+    bool found = false;
+    {
+        VerrinDB::PrinterTable table;
+        found = table.Get(name.ToUtf8(), &row);
+    }
+    if (!found) return;
+    const zelko::String model(row.model);
+    const zelko::String key(row.printer_id);
+    Facade::GetOrCreate(name, &model, &key, flags);
+}
 
 int VerrinAgent::Initialize() {
     PrinterLib::InitDatabasePath();
@@ -115,107 +128,281 @@ PIOErr VerrinAgent::Timeout(Message&& request, ZMRequestInfo&& routing) {
     return Error(std::move(request), std::move(routing), code);
 }
 
-PIOErr VerrinAgent::Update(const Verrin::PrinterID& printer, bool forced) {
-    // No printer library is linked yet: there is no facade to read.
-    return PIOErr::PrinterNotExists;
+struct VerrinAgent::SharedPrinter {
+    Verrin::PrinterID Get() {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        return printer;
+    }
+    void Set(const Verrin::PrinterID& value) {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        printer = value;
+    }
+
+    boost::mutex mutex;  // a leaf lock: held only while copying
+    Verrin::PrinterID printer;
+};
+
+namespace {
+
+// The compact JSON of object[key]; a missing member is added as null, so
+// the cached object always has it.
+std::string MemberText(picojson::object& object, const std::string& key) {
+    return object[key].serialize();
 }
 
-PIOErr VerrinAgent::OperatePrinter(Message& request) {
-    request.SetPrinterName(name);
-    ZLOG("Request: ", request.type, " received");
-    const PIOErr result =
-        IsUsableRequest(request) ? PIOErr::PrinterNotExists : PIOErr::BadArguments;
-    ZLOG("Request: ", request.type, " result: ", result);
+}  // namespace
+
+void VerrinAgent::PublishAttributes(const Verrin::PrinterID& printer,
+                                    const picojson::object& attributes) {
+    Message event;
+    MakeNotice(event, "NotifyAttributes", printer, picojson::object());
+    event.deviceExtras = attributes;
+    PublishNotice("NotifyAttributes", identity, event.ToJson());
+}
+
+PIOErr VerrinAgent::Update(Verrin::PrinterID& printer, const picojson::object&, int& period,
+                           bool forced) {
+    zelko::String model;
+    {
+        VerrinDB::PrinterTable table;
+        VerrinDB::PrinterRecord row;
+        if (table.Get(name.ToUtf8(), &row)) {
+            printer.serial = zelko::String(row.printer_id);
+            model = zelko::String(row.model);
+        }
+    }
+    printer.name = name;
+    PrinterLib::LockedFacade facade =
+        Facade::GetOrCreate(printer.name, &model, &printer.serial, flags);
+    if (!facade) return PIOErr::PrinterNotExists;
+    const PrinterMonitoringChecker checker = facade->GetMonitoringChecker();
+    if (!forced && !checker.HasAccess()) return PIOErr::PrinterBusy;
+
+    const int flagsBefore = facade->GetFlags();
+    std::unique_ptr<Facade::Io> io;
+    picojson::object status;
+    const bool opened = facade->PreUpdate(io, period, status);
+    if (!io) return PIOErr::PrinterOffline;
+
+    const auto publishStatus = [this, &printer](picojson::object& value) {
+        Message event;
+        MakeNotice(event, "NotifyStatus", printer, value);
+        PublishNotice("NotifyStatus", identity, event.ToJson());
+        ZLOG("notify status: ", MemberText(value, "status"),
+             ", statusRaw: ", MemberText(value, "statusRaw"),
+             ", error: ", MemberText(value, "error"), ", warning: ", MemberText(value, "warning"));
+        boost::lock_guard<boost::mutex> lock(stateMutex);
+        statusCache = std::move(value);
+        value.clear();
+    };
+    if (!status.empty()) {
+        printer.serial = facade->GetPrinterInfoValue()[PrinterLib::PrinterInfoValue::Key];
+        publishStatus(status);
+    }
+
+    PIOErr result = PIOErr::PrinterOffline;
+    if (opened) {
+        picojson::object mediaChanges, monitoringHistory, jobHistory, discarded;
+        result = facade->Update(*io, period, status, mediaChanges, monitoringHistory, jobHistory,
+                                discarded);
+        if (result == PIOErr::OK || forced) {
+            printer.serial = facade->GetPrinterInfoValue()[PrinterLib::PrinterInfoValue::Key];
+            if (forced && status.empty()) facade->GetStatus(picojson::object(), status);
+            if (!status.empty()) publishStatus(status);
+        }
+    }
+
+    if (facade->GetFlags() != flagsBefore || forced) {
+        picojson::object attributes = facade->GetMonitoringFlags(false);
+        PublishAttributes(printer, attributes);
+        ZLOG("notify attributes update: ", MemberText(attributes, "monitoringRawBit"));
+        boost::lock_guard<boost::mutex> lock(stateMutex);
+        attributesCache = std::move(attributes);
+    }
     return result;
 }
 
-PIOErr VerrinAgent::OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing) {
-    const PIOErr result = OperatePrinter(request);
-    Reply(request, routing, result, picojson::object());
-    return result;
+PIOErr VerrinAgent::ForcedUpdate(Verrin::PrinterID printer) {
+    int period = 0;
+    return Update(printer, picojson::object(), period, true);
 }
 
-PIOErr VerrinAgent::OperatePrinterAndReplyWithOutput(Message&& request, ZMRequestInfo&& routing) {
-    picojson::object output;
-    const PIOErr result = OperatePrinter(request);
-    Reply(request, routing, result, std::move(output));
-    return result;
+PIOErr VerrinAgent::OperatePrinter(Message& request, const Operation& operation) {
+    picojson::object unused;
+    return OperatePrinter(
+        request,
+        [&operation](Facade& facade, const picojson::object& in, picojson::object&) {
+            return operation(facade, in);
+        },
+        unused);
 }
 
-PIOErr VerrinAgent::OperatePrinterWithUpdate(Message&& request, ZMRequestInfo&& routing) {
-    bool changed = false;
-    const Verrin::PrinterID printer = request.printer;
-    const PIOErr result = OperatePrinterAndReply(std::move(request), std::move(routing));
-    if (changed) Update(printer, true);
-    return result;
-}
-
-PIOErr VerrinAgent::MaintenanceOperation(Message&& request, ZMRequestInfo&& routing) {
-    Update(request.printer, true);
-    return OperatePrinterAndReply(std::move(request), std::move(routing));
-}
-
-PIOErr VerrinAgent::SetMasterPC(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetPrinterFriendlyName(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetCurrentMedia(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetMedia(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetMediaUsage(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetMediaFeed(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::SetTime(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterWithUpdate(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::GetDefaultMediaInfo(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterAndReplyWithOutput(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::GetHistoryInfo(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterAndReplyWithOutput(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::GatherStatusSheet(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterAndReplyWithOutput(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::GatherPrinterInfo(Message&& r, ZMRequestInfo&& z) {
-    return OperatePrinterAndReplyWithOutput(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::ChargeInk(Message&& r, ZMRequestInfo&& z) {
-    return MaintenanceOperation(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::CleanNozzle(Message&& r, ZMRequestInfo&& z) {
-    return MaintenanceOperation(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::CircurateInk(Message&& r, ZMRequestInfo&& z) {
-    return MaintenanceOperation(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::CheckNozzle(Message&& r, ZMRequestInfo&& z) {
-    return MaintenanceOperation(std::move(r), std::move(z));
-}
-PIOErr VerrinAgent::PreheatHeater(Message&& r, ZMRequestInfo&& z) {
-    return MaintenanceOperation(std::move(r), std::move(z));
-}
-
-PIOErr VerrinAgent::GetMediaInfo(Message&& request, ZMRequestInfo&& routing) {
+PIOErr VerrinAgent::OperatePrinter(Message& request, const QueryOperation& operation,
+                                   picojson::object& output) {
     request.SetPrinterName(name);
     ZLOG("Request: ", request.type, " received");
     PIOErr result = PIOErr::BadArguments;
     if (IsUsableRequest(request)) {
+        PrinterLib::LockedFacade facade =
+            Facade::FindWithKey(request.printer.name, request.printer.serial);
+        result = facade ? operation(*facade, request.args, output) : PIOErr::PrinterNotExists;
+    }
+    ZLOG("Request: ", request.type, " result: ", result);
+    return result;
+}
+
+PIOErr VerrinAgent::OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing,
+                                           const Operation& operation) {
+    const PIOErr result = OperatePrinter(request, operation);
+    Reply(request, routing, result, picojson::object());
+    return result;
+}
+
+PIOErr VerrinAgent::OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing,
+                                           const QueryOperation& operation) {
+    picojson::object output;
+    const PIOErr result = OperatePrinter(request, operation, output);
+    Reply(request, routing, result, std::move(output));
+    return result;
+}
+
+PIOErr VerrinAgent::OperatePrinterWithUpdate(Message&& request, ZMRequestInfo&& routing,
+                                             const SettingOperation& operation) {
+    bool changed = false;
+    const Verrin::PrinterID printer = request.printer;
+    const PIOErr result = OperatePrinterAndReply(
+        std::move(request), std::move(routing),
+        Operation([&operation, &changed](Facade& facade, const picojson::object& in) {
+            return operation(facade, in, changed);
+        }));
+    if (changed) ForcedUpdate(printer);
+    return result;
+}
+
+PIOErr VerrinAgent::MaintenanceOperation(Message&& request, ZMRequestInfo&& routing,
+                                         const Operation& operation) {
+    ForcedUpdate(request.printer);
+    return OperatePrinterAndReply(std::move(request), std::move(routing), operation);
+}
+
+namespace {
+
+using Facade = PrinterLib::PrinterLibFacade;
+
+// Adapters from a facade member to the operation types of the common road.
+std::function<PIOErr(Facade&, const picojson::object&, bool&)> Setting(
+    PIOErr (Facade::*member)(const picojson::object&, bool&)) {
+    return [member](Facade& f, const picojson::object& in, bool& changed) {
+        return (f.*member)(in, changed);
+    };
+}
+std::function<PIOErr(Facade&, const picojson::object&, picojson::object&)> Query(
+    PIOErr (Facade::*member)(const picojson::object&, picojson::object&)) {
+    return [member](Facade& f, const picojson::object& in, picojson::object& out) {
+        return (f.*member)(in, out);
+    };
+}
+std::function<PIOErr(Facade&, const picojson::object&)> Action(
+    PIOErr (Facade::*member)(const picojson::object&)) {
+    return [member](Facade& f, const picojson::object& in) { return (f.*member)(in); };
+}
+
+}  // namespace
+
+PIOErr VerrinAgent::SetMasterPC(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetMasterPC));
+}
+PIOErr VerrinAgent::SetPrinterFriendlyName(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z),
+                                    Setting(&Facade::SetPrinterFriendlyName));
+}
+PIOErr VerrinAgent::SetCurrentMedia(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetCurrentMedia));
+}
+PIOErr VerrinAgent::SetMedia(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetMedia));
+}
+PIOErr VerrinAgent::SetMediaUsage(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetMediaUsage));
+}
+PIOErr VerrinAgent::SetMediaFeed(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetMediaFeed));
+}
+PIOErr VerrinAgent::SetTime(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterWithUpdate(std::move(r), std::move(z), Setting(&Facade::SetTime));
+}
+PIOErr VerrinAgent::GetDefaultMediaInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GetDefaultMediaInfo));
+}
+PIOErr VerrinAgent::GetHistoryInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GetHistoryInfo));
+}
+PIOErr VerrinAgent::GatherStatusSheet(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GatherStatusSheet));
+}
+PIOErr VerrinAgent::GatherPrinterInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GatherPrinterInfo));
+}
+PIOErr VerrinAgent::GatherJobInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GatherJobInfo));
+}
+PIOErr VerrinAgent::GatherReservedInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GatherReservedInfo));
+}
+PIOErr VerrinAgent::GatherPrinterStaticInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z),
+                                  Query(&Facade::GatherPrinterStaticInfo));
+}
+PIOErr VerrinAgent::GatherMediaInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GatherMediaInfo));
+}
+PIOErr VerrinAgent::GetLongTermInfo(Message&& r, ZMRequestInfo&& z) {
+    return OperatePrinterAndReply(std::move(r), std::move(z), Query(&Facade::GetLongTermInfo));
+}
+PIOErr VerrinAgent::ChargeInk(Message&& r, ZMRequestInfo&& z) {
+    return MaintenanceOperation(std::move(r), std::move(z), Action(&Facade::ChargeInk));
+}
+PIOErr VerrinAgent::CleanNozzle(Message&& r, ZMRequestInfo&& z) {
+    return MaintenanceOperation(std::move(r), std::move(z), Action(&Facade::CleanNozzle));
+}
+PIOErr VerrinAgent::CircurateInk(Message&& r, ZMRequestInfo&& z) {
+    return MaintenanceOperation(std::move(r), std::move(z), Action(&Facade::CircurateInk));
+}
+PIOErr VerrinAgent::CheckNozzle(Message&& r, ZMRequestInfo&& z) {
+    return MaintenanceOperation(std::move(r), std::move(z), Action(&Facade::CheckNozzle));
+}
+PIOErr VerrinAgent::PreheatHeater(Message&& r, ZMRequestInfo&& z) {
+    return MaintenanceOperation(std::move(r), std::move(z), Action(&Facade::PreheatHeater));
+}
+
+PIOErr VerrinAgent::GetMediaInfo(Message&& request, ZMRequestInfo&& routing) {
+    picojson::object output;
+    request.SetPrinterName(name);
+    ZLOG("Request: ", request.type, " received");
+    PIOErr result = PIOErr::BadArguments;
+    if (IsUsableRequest(request)) {
+        const Verrin::PrinterID printer = request.printer;
+        const auto monitor = PrinterLib::PrinterMonitor::GetOrCreate(printer.name.ToUtf8());
+        const bool monitorRuns = monitor && monitor->IsRunning();
         bool present = false;
         const bool cache = CacheWanted(request.args, present);
         result = PIOErr::OK;
-        if (present && !cache) result = Update(request.printer, true);
-        if (result == PIOErr::OK) result = PIOErr::PrinterNotExists;
+        if (present && !cache && !monitorRuns) result = ForcedUpdate(printer);
+        if (result == PIOErr::OK) {
+            PrinterLib::LockedFacade facade = Facade::Find(printer.name);
+            if (!facade) {
+                result = PIOErr::PrinterNotExists;
+            } else {
+                result = facade->GetMediaInfo(request.args, output);
+                const zelko::String key(facade->GetKey());
+                if (!key.empty() && key != request.printer.serial) request.SetPrinterSerial(key);
+            }
+            if (result == PIOErr::NoData && monitor && monitor->IsRunning()) {
+                result = PIOErr::ServerBusy;  // the monitor is still collecting the data
+            }
+        }
     }
-    Reply(request, routing, result, picojson::object());
+    Reply(request, routing, result, std::move(output));
     ZLOG("Request: ", request.type, " result: ", result);
     return result;
 }
@@ -232,17 +419,24 @@ PIOErr VerrinAgent::GetAvailable3LayersMedia(Message&& request, ZMRequestInfo&& 
     if (!IsUsableRequest(request)) {
         result = PIOErr::BadArguments;
     } else {
-        std::string model;
-        std::string mediaId;
-        VerrinDB::PrinterTable table;
-        VerrinDB::PrinterRecord row;
-        if (table.Get(name.ToUtf8(), &row)) {
-            model = row.model;
-            mediaId = row.GetMediaIDText();
+        zelko::String model;
+        zelko::String mediaId;
+        if (PrinterLib::LockedFacade facade =
+                Facade::FindWithKey(request.printer.name, request.printer.serial)) {
+            if (facade->GetInfo()) model = facade->GetInfo()->GetModelName();
+            if (model.empty()) model = facade->GetModelName();
+            mediaId = facade->GetPrinterInfoValue()[PrinterLib::PrinterInfoValue::RegionID];
+        }
+        if (model.empty() || mediaId.empty()) {
+            VerrinDB::PrinterTable table;
+            VerrinDB::PrinterRecord row;
+            if (table.Get(name.ToUtf8(), &row)) {
+                model = zelko::String(row.model);
+                mediaId = zelko::String(row.GetMediaIDText());
+            }
         }
         if (!model.empty() && !mediaId.empty()) {
-            output["Available3LayersMedia"] = picojson::value(true);
-            result = PIOErr::OK;
+            result = PrinterLib::GetAvailable3LayersMedia(model, mediaId, output);
         }
     }
     ZLOG("Request: ", request.type, " result: ", result);
@@ -250,12 +444,66 @@ PIOErr VerrinAgent::GetAvailable3LayersMedia(Message&& request, ZMRequestInfo&& 
     return result;
 }
 
+bool VerrinAgent::CheckConnection(SharedPrinter& shared, bool first) {
+    const Verrin::PrinterID printer = shared.Get();
+    PrinterLib::LockedFacade facade = Facade::GetOrCreate(name, nullptr, &printer.serial, flags);
+    if (!facade) return false;
+    const int before = facade->GetFlags();
+    const std::pair<bool, bool> state = facade->UpdateMonitoringState();
+    const bool monitoring = state.second;
+    if (state.first && monitoring) forceUpdate = true;
+    const int after = facade->GetFlags();
+    if (!first && before == after) return monitoring;
+    constexpr int kConnectionBits = Facade::FlagLan | Facade::FlagUsb;
+    if (!first && ((before ^ after) & kConnectionBits) != 0) facade->SetActive(false);
+    if (monitoring) {
+        forceUpdate = true;
+        return true;
+    }
+    picojson::object attributes = facade->GetMonitoringFlags(false);
+    PublishAttributes(printer, attributes);
+    ZLOG("notify attributes update: ", MemberText(attributes, "monitoringRawBit"));
+    boost::lock_guard<boost::mutex> lock(stateMutex);
+    attributesCache = std::move(attributes);
+    return false;
+}
+
 PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Runner* firstRunner) {
     request.SetPrinterName(name);
     PIOErr result = PIOErr::BadArguments;
     if (IsUsableRequest(request)) {
-        // No printer monitor can be made without the printer library.
-        ZLOG("monitoring object create failed: ", name);
+        const auto monitor = PrinterLib::PrinterMonitor::GetOrCreate(request.printer.name.ToUtf8());
+        if (!monitor || monitor->IsActive()) {
+            ZLOG("monitoring object create failed: ", request.printer.name);
+        } else {
+            const auto printer = std::make_shared<SharedPrinter>();
+            printer->Set(request.printer);
+            const auto args = std::make_shared<const picojson::object>(request.args);
+            const auto onCycle = [this, firstRunner, printer, args](
+                                     PrinterLib::PrinterMonitor& monitor, int& period) {
+                // The task holds the monitor, so the period it writes stays alive
+                // even when the task outlives the cycle that queued it.
+                const boost::shared_ptr<PrinterLib::PrinterMonitor> held =
+                    monitor.shared_from_this();
+                int* const periodOfMonitor = &period;
+                const Handler task = [this, held, periodOfMonitor, printer, args](Message&&,
+                                                                                  ZMRequestInfo&&) {
+                    const zelko::scoped_finally done([&held] { held->NotifyDone(); });
+                    const bool forced = forceUpdate.exchange(false);
+                    Verrin::PrinterID identity = printer->Get();
+                    Update(identity, *args, *periodOfMonitor, forced);
+                    printer->Set(identity);
+                    return PIOErr::OK;
+                };
+                firstRunner->Push(Runner::kHighPriority, task, Message(), ZMRequestInfo());
+                return true;
+            };
+            const auto onCheck = [this, printer](bool first) {
+                return CheckConnection(*printer, first);
+            };
+            monitor->Start(onCycle, onCheck);
+            result = PIOErr::OK;
+        }
     }
     Reply(request, routing, result, picojson::object());
     return result;
@@ -263,7 +511,14 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
 
 PIOErr VerrinAgent::EndPrinter(Message&& request, ZMRequestInfo&& routing) {
     request.SetPrinterName(name);
-    const PIOErr result = IsUsableRequest(request) ? PIOErr::OK : PIOErr::BadArguments;
+    PIOErr result = PIOErr::BadArguments;
+    if (IsUsableRequest(request)) {
+        if (const auto monitor =
+                PrinterLib::PrinterMonitor::GetOrCreate(request.printer.name.ToUtf8())) {
+            monitor->Stop();
+        }
+        result = PIOErr::OK;
+    }
     Reply(request, routing, result, picojson::object());
     return result;
 }
@@ -274,10 +529,13 @@ PIOErr VerrinAgent::GetStatus(Message&& request, ZMRequestInfo&& routing) {
     ZLOG("Request: ", request.type, " received");
     PIOErr result = PIOErr::BadArguments;
     if (IsUsableRequest(request)) {
+        const auto monitor = PrinterLib::PrinterMonitor::GetOrCreate(name.ToUtf8());
         bool present = false;
         const bool cache = CacheWanted(request.args, present);
         bool updated = false;
-        if (!cache) updated = Update(request.printer, true) == PIOErr::OK;
+        if (!(monitor && monitor->IsRunning()) && !cache) {
+            updated = ForcedUpdate(request.printer) == PIOErr::OK;
+        }
         picojson::object attributes;
         {
             boost::lock_guard<boost::mutex> lock(stateMutex);
@@ -290,11 +548,7 @@ PIOErr VerrinAgent::GetStatus(Message&& request, ZMRequestInfo&& routing) {
             MakeNotice(event, "NotifyStatus", request.printer, output);
             PublishNotice("NotifyStatus", identity, event.ToJson());
             ZLOG("notify status");
-            if (!attributes.empty()) {
-                MakeNotice(event, "NotifyAttributes", request.printer, picojson::object());
-                event.deviceExtras = std::move(attributes);
-                PublishNotice("NotifyAttributes", identity, event.ToJson());
-            }
+            if (!attributes.empty()) PublishAttributes(request.printer, attributes);
         }
     }
     Reply(request, routing, result, std::move(output));
@@ -305,29 +559,44 @@ PIOErr VerrinAgent::GetStatus(Message&& request, ZMRequestInfo&& routing) {
 PIOErr VerrinAgent::GetAttributes(Message&& request, ZMRequestInfo&& routing) {
     picojson::object output;
     PIOErr result = PIOErr::BadArguments;
+    bool fresh = false;
     if (request.kind == Message::kRequest) {
-        boost::lock_guard<boost::mutex> lock(stateMutex);
-        output = attributesCache;
-        result = output.empty() ? PIOErr::PrinterNotExists : PIOErr::OK;
+        if (PrinterLib::LockedFacade facade = Facade::TryFind(name)) {
+            output = facade->GetMonitoringFlags(false);
+            fresh = !output.empty();
+            result = fresh ? PIOErr::OK : PIOErr::Sequence;
+            request.SetPrinterSerial(
+                facade->GetPrinterInfoValue()[PrinterLib::PrinterInfoValue::Key]);
+        } else {
+            boost::lock_guard<boost::mutex> lock(stateMutex);
+            output = attributesCache;
+            result = output.empty() ? PIOErr::PrinterNotExists : PIOErr::OK;
+        }
     }
     request.SetPrinterName(name);
     ZLOG("Request: ", request.type, " result: ", result);
     if (result == PIOErr::OK) {
-        Message event;
-        MakeNotice(event, "NotifyAttributes", request.printer, picojson::object());
-        event.deviceExtras = output;
-        PublishNotice("NotifyAttributes", identity, event.ToJson());
+        PublishAttributes(request.printer, output);
+        if (fresh) {
+            boost::lock_guard<boost::mutex> lock(stateMutex);
+            attributesCache = output;
+        }
     }
     Reply(request, routing, result, std::move(output));
     return result;
 }
 
 PIOErr VerrinAgent::Command(Message&& request, ZMRequestInfo&& routing) {
+    picojson::object output;
     request.SetPrinterName(name);
-    // Without the printer library no facade can be made for the check.
-    const PIOErr result =
-        IsUsableRequest(request) ? PIOErr::PrinterNotExists : PIOErr::BadArguments;
-    Reply(request, routing, result, picojson::object());
+    PIOErr result = PIOErr::BadArguments;
+    if (IsUsableRequest(request)) {
+        PrinterLib::LockedFacade facade =
+            Facade::GetOrCreate(request.printer.name, nullptr, &request.printer.serial, flags);
+        // The registry fails only when a facade cannot be made.
+        result = facade ? facade->CheckConnection(request.args, output) : PIOErr::PrinterNotExists;
+    }
+    Reply(request, routing, result, std::move(output));
     ZLOG("Request: ", request.type, " result: ", result);
     return result;
 }

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <boost/thread/mutex.hpp>
+#include <functional>
 
+#include "PrinterLib/PrinterLibFacade.h"
 #include "agent/RequestRunner.h"
 #include "messaging/PrinterID.h"
 #include "messaging/VerrinMessageFormat.h"
@@ -26,6 +28,10 @@ public:
     using Runner = Verrin::RequestRunner<Message, ZMRequestInfo>;
     using Handler = Runner::Handler;
 
+    // Registers the printer's facade when the printers table has a row for
+    // name (its model and serial); otherwise none exists until an update,
+    // a connection check or "Command" makes it.
+    // REQUIRES: Initialize has run.
     VerrinAgent(const zelko::String& name, const zelko::String& identity, int flags);
     VerrinAgent(const VerrinAgent&) = delete;
     VerrinAgent& operator=(const VerrinAgent&) = delete;
@@ -62,6 +68,12 @@ public:
     PIOErr GatherStatusSheet(Message&& request, ZMRequestInfo&& routing);
     PIOErr GatherPrinterInfo(Message&& request, ZMRequestInfo&& routing);
     PIOErr Command(Message&& request, ZMRequestInfo&& routing);
+    // Bound by no command; each answers like GatherPrinterInfo.
+    PIOErr GatherJobInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GatherReservedInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GatherPrinterStaticInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GatherMediaInfo(Message&& request, ZMRequestInfo&& routing);
+    PIOErr GetLongTermInfo(Message&& request, ZMRequestInfo&& routing);
     PIOErr BadCommand(Message&& request, ZMRequestInfo&& routing);
     PIOErr Timeout(Message&& request, ZMRequestInfo&& routing);
 
@@ -80,15 +92,40 @@ public:
 private:
     // Answers request with code; returns 0.
     PIOErr Error(Message&& request, ZMRequestInfo&& routing, PIOErr code);
+    using Facade = PrinterLib::PrinterLibFacade;
+    using Operation = std::function<PIOErr(Facade&, const picojson::object&)>;
+    using QueryOperation =
+        std::function<PIOErr(Facade&, const picojson::object&, picojson::object&)>;
+    using SettingOperation = std::function<PIOErr(Facade&, const picojson::object&, bool&)>;
+    // The printer identity that the monitoring callbacks and their update
+    // tasks share: the update writes it on the first runner while the check
+    // thread reads it, so every access copies under mutex.
+    struct SharedPrinter;
+
     // The common road of a facade command: checks the request, runs the
-    // command on the printer's facade and logs the result.
-    PIOErr OperatePrinter(Message& request);
-    PIOErr OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing);
-    PIOErr OperatePrinterAndReplyWithOutput(Message&& request, ZMRequestInfo&& routing);
-    PIOErr OperatePrinterWithUpdate(Message&& request, ZMRequestInfo&& routing);
-    PIOErr MaintenanceOperation(Message&& request, ZMRequestInfo&& routing);
-    // Reads the printer's state and publishes what changed.
-    PIOErr Update(const Verrin::PrinterID& printer, bool forced);
+    // operation on the printer's facade (found by name and serial, held
+    // for the whole operation) and logs the result.
+    PIOErr OperatePrinter(Message& request, const Operation& operation);
+    PIOErr OperatePrinter(Message& request, const QueryOperation& operation,
+                          picojson::object& output);
+    PIOErr OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing,
+                                  const Operation& operation);
+    PIOErr OperatePrinterAndReply(Message&& request, ZMRequestInfo&& routing,
+                                  const QueryOperation& operation);
+    PIOErr OperatePrinterWithUpdate(Message&& request, ZMRequestInfo&& routing,
+                                    const SettingOperation& operation);
+    PIOErr MaintenanceOperation(Message&& request, ZMRequestInfo&& routing,
+                                const Operation& operation);
+    // Reads the printer's state through its facade and publishes the status
+    // (and, when the flags changed or forced, the attributes). printer's
+    // serial is refreshed and its name set to the agent's name; the facade
+    // writes period. args is not read.
+    PIOErr Update(Verrin::PrinterID& printer, const picojson::object& args, int& period,
+                  bool forced);
+    PIOErr ForcedUpdate(Verrin::PrinterID printer);
+    // The monitor's connection check: true asks for monitoring.
+    bool CheckConnection(SharedPrinter& printer, bool first);
+    void PublishAttributes(const Verrin::PrinterID& printer, const picojson::object& attributes);
     // The reply to request with result and args; "{}" for a message that is
     // no request.
     void Reply(const Message& request, const ZMRequestInfo& routing, PIOErr result,

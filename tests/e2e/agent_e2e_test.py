@@ -14,6 +14,7 @@ import datetime
 import glob
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -26,6 +27,7 @@ WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
 PROGRAMS = []  # set from the command line
 
 BAD_ARGUMENTS = -1
+NOT_OPEN = -6
 PRINTER_OFFLINE = -102
 PRINTER_NOT_EXISTS = -105
 BAD_COMMAND = -12
@@ -187,22 +189,6 @@ class PipelineTest(unittest.TestCase):
         self.assertEqual(self.request("SetTime")["reply"]["result"], PRINTER_NOT_EXISTS,
                          "the first runner still serves")
 
-    def test_commands_without_a_printer_facade(self):
-        cases = {
-            "SetTime": PRINTER_NOT_EXISTS, "GetMediaInfo": PRINTER_NOT_EXISTS,
-            "CleanNozzle": PRINTER_NOT_EXISTS, "GatherPrinterInfo": PRINTER_NOT_EXISTS,
-            "Command": PRINTER_NOT_EXISTS, "S-Command": PRINTER_NOT_EXISTS,
-            "GetStatus": PRINTER_OFFLINE, "GetAttributes": PRINTER_NOT_EXISTS,
-            "GetAvailable3LayersMedia": PRINTER_NOT_EXISTS,
-            "StartPrinter": BAD_ARGUMENTS, "EndPrinter": 0, "bad_command": BAD_COMMAND,
-        }
-        for command, result in cases.items():
-            with self.subTest(command=command):
-                reply = self.request(command, id_=command)["reply"]
-                self.assertEqual((reply["type"], reply["result"], reply["id"]),
-                                 (command, result, command))
-        self.assertIn("monitoring object create failed: " + self.NAME, message_lines(self.NAME))
-
     def test_a_request_without_printer_is_about_the_agents_printer(self):
         reply = self.request("SetTime", printer=False)["reply"]
         self.assertEqual((reply["result"], reply["printerID"]),
@@ -213,9 +199,11 @@ class PipelineTest(unittest.TestCase):
         self.agent.send_line(json.dumps({"request": {
             "type": "SetTime", "args": {}, "device": {"printerID": {"serial": "S", "name": "n"}},
             "id": "from-stdin"}}))
+        results = lambda: [l for l in message_lines(self.NAME)
+                           if l.startswith("Request: SetTime result: ")]
+        done = len(results())
         self.agent.send_line("")
-        self.assertTrue(wait_for(lambda: "Request: SetTime result: PIOErr::PrinterNotExists"
-                                 in message_lines(self.NAME)))
+        self.assertTrue(wait_for(lambda: len(results()) > done))
         # A request behind it is answered, the line itself never.
         self.assertEqual(self.request("SetTime", id_="after")["reply"]["id"], "after")
         ids = [r.json().get("reply", {}).get("id") for r in self.peer.replies[before:]]
@@ -225,6 +213,127 @@ class PipelineTest(unittest.TestCase):
         self.request("SetMasterPC", {"password": "open-sesame"})
         self.assertNotIn("open-sesame", read(today_log(self.NAME)))
         self.assertTrue(any(l.startswith("recv: ") for l in message_lines(self.NAME)))
+
+
+class AgentSession:
+    """A management peer and one agent for a test class; requests as SER1."""
+
+    NAME = None
+    SERIAL = "SER1"
+
+    @classmethod
+    def start_agent(cls, wire_name, identity):
+        cls.peer = mgmt_peer.ManagementPeer()
+        cls.agent = Agent(PROGRAMS[0], wire_name, "17", identity)
+        cls.identity = cls.peer.wait_announcement()
+
+    @classmethod
+    def stop_agent(cls):
+        status = cls.agent.stop("exit")
+        cls.peer.close()
+        assert status == 0, "the agent ends cleanly: %r" % (status,)
+
+    def request(self, type_, args=None, serial=None, id_="r"):
+        body = {"type": type_, "args": args or {}, "id": id_,
+                "device": {"printerID": {"serial": self.SERIAL if serial is None else serial,
+                                         "name": "ignored"}}}
+        envelope = self.peer.request(self.identity, {"request": body})
+        return self.peer.reply_for(envelope).json()["reply"]
+
+
+class WithoutFacadeTest(AgentSession, unittest.TestCase):
+    """A printer without a printers-table row has no facade until a command makes one."""
+
+    NAME = "Facadeless Printer"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.start_agent("Facadeless%20Printer", "facadeless")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop_agent()
+
+    def test_commands_answer_without_facade_until_command_makes_one(self):
+        before = [
+            ("SetTime", {}, PRINTER_NOT_EXISTS), ("GetMediaInfo", {}, PRINTER_NOT_EXISTS),
+            ("GatherPrinterInfo", {}, PRINTER_NOT_EXISTS),
+            ("GetAttributes", {}, PRINTER_NOT_EXISTS),
+            ("GetAvailable3LayersMedia", {}, PRINTER_NOT_EXISTS),
+            ("GetStatus", {"cache": True}, PRINTER_OFFLINE),
+            ("EndPrinter", {}, 0), ("bad_command", {}, BAD_COMMAND),
+        ]
+        for command, args, result in before:
+            with self.subTest(command=command):
+                reply = self.request(command, args, id_=command)
+                self.assertEqual((reply["type"], reply["result"], reply["id"]),
+                                 (command, result, command))
+        # "Command" makes the facade; the printer it names cannot be opened.
+        self.assertEqual(self.request("Command")["result"], NOT_OPEN)
+        self.assertEqual(self.request("SetTime")["result"], NOT_OPEN)
+        attributes = self.request("GetAttributes")
+        self.assertEqual(attributes["result"], 0)
+        self.assertIn("monitoringRawBit", attributes["args"])
+
+
+def create_printer_row(name, serial, model, media_id):
+    """The management program's database with one printers row."""
+    path = os.path.join(WORKING_DIR, "database.db")
+    connection = sqlite3.connect(path)
+    try:
+        connection.executescript("""
+            CREATE TABLE printers(name TEXT PRIMARY KEY, printer_id TEXT, model TEXT,
+                                  interface_type INTEGER, option BLOB, media_id BLOB,
+                                  alias TEXT);""")
+        connection.execute("INSERT INTO printers(name, printer_id, model, interface_type,"
+                           " media_id) VALUES (?, ?, ?, 0, ?)",
+                           (name, serial, model, media_id))
+        connection.commit()
+    finally:
+        connection.close()
+    return path
+
+
+class RegisteredPrinterTest(AgentSession, unittest.TestCase):
+    """A printers-table row for the agent's name registers the facade at start."""
+
+    NAME = "Row Printer"
+    SERIAL = "ROWKEY1"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.database = create_printer_row(cls.NAME, cls.SERIAL, "SC-F1000", b"\x0a")
+        cls.start_agent("Row%20Printer", "row")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop_agent()
+        os.unlink(cls.database)
+
+    def test_a_cached_status_is_asked_for_before_any_update(self):
+        reply = self.request("GetStatus", {"cache": True})
+        self.assertEqual((reply["result"], reply["args"]), (PRINTER_OFFLINE, {}))
+
+    def test_the_request_serial_must_match_the_registered_key(self):
+        for serial, found in (("OTHER", False), ("", True), (self.SERIAL, True)):
+            with self.subTest(serial=serial):
+                result = self.request("SetTime", serial=serial)["result"]
+                if found:
+                    self.assertNotEqual(result, PRINTER_NOT_EXISTS)
+                else:
+                    self.assertEqual(result, PRINTER_NOT_EXISTS)
+
+    def test_three_layer_media_comes_from_the_row(self):
+        reply = self.request("GetAvailable3LayersMedia")
+        self.assertEqual(reply["result"], 0)
+        self.assertIn("Available3LayersMedia", reply["args"])
+
+    def test_monitoring_starts_once_and_stops_without_a_start(self):
+        steps = [("EndPrinter", 0), ("StartPrinter", 0), ("StartPrinter", BAD_ARGUMENTS),
+                 ("EndPrinter", 0), ("StartPrinter", 0), ("EndPrinter", 0)]
+        self.assertEqual([(c, self.request(c, id_=c)["result"]) for c, _ in steps], steps)
+        self.assertEqual(message_lines(self.NAME).count(
+            "monitoring object create failed: " + self.NAME), 1)
 
 
 def main():
