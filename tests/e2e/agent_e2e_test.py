@@ -335,6 +335,15 @@ class RegisteredPrinterTest(AgentSession, unittest.TestCase):
         self.assertEqual(message_lines(self.NAME).count(
             "monitoring object create failed: " + self.NAME), 1)
 
+    def test_a_running_monitor_updates_on_the_first_runner_and_shutdown_stops_it(self):
+        opens = lambda: message_lines(self.NAME).count("open failed: " + self.NAME +
+                                                       " error: PIOErr::NotOpen")
+        before = opens()
+        self.assertEqual(self.request("StartPrinter")["result"], 0)
+        self.assertTrue(wait_for(lambda: opens() > before, timeout_s=20),
+                        "the monitor's update task tries the printer")
+        # Left running: the class's shutdown must stop it and still end cleanly.
+
 
 def main():
     parser = argparse.ArgumentParser()
