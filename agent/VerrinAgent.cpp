@@ -1,5 +1,6 @@
 #include "agent/VerrinAgent.h"
 
+#include <boost/weak_ptr.hpp>
 #include <cmath>
 
 #include "PrinterLib/PrinterLibFacade.h"
@@ -481,13 +482,15 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
             const auto args = std::make_shared<const picojson::object>(request.args);
             const auto onCycle = [this, firstRunner, printer, args](
                                      PrinterLib::PrinterMonitor& monitor, int& period) {
-                // The task holds the monitor, so the period it writes stays alive
-                // even when the task outlives the cycle that queued it.
-                const boost::shared_ptr<PrinterLib::PrinterMonitor> held =
-                    monitor.shared_from_this();
+                // The queued task holds the monitor weakly, so the cycle thread
+                // never owns (and so never destroys) its own monitor; while it
+                // runs it holds it, so the period it writes stays alive.
+                const boost::weak_ptr<PrinterLib::PrinterMonitor> weak = monitor.weak_from_this();
                 int* const periodOfMonitor = &period;
-                const Handler task = [this, held, periodOfMonitor, printer, args](Message&&,
+                const Handler task = [this, weak, periodOfMonitor, printer, args](Message&&,
                                                                                   ZMRequestInfo&&) {
+                    const boost::shared_ptr<PrinterLib::PrinterMonitor> held = weak.lock();
+                    if (!held) return PIOErr::OK;  // stopped and dropped: nothing waits
                     const zelko::scoped_finally done([&held] { held->NotifyDone(); });
                     const bool forced = forceUpdate.exchange(false);
                     Verrin::PrinterID identity = printer->Get();
