@@ -360,10 +360,15 @@ TEST(PrinterMonitorConcurrencyTest, CheckRunsAtOnceThenEveryFiveSecondsAndSteers
     CycleLog checks;
     CycleLog log;
     std::atomic<bool> allow{false};
+    constexpr std::size_t kUnset = 99;
+    // Cycles counted by the resuming check itself, before it answers: the
+    // cycle it lets go may run at once, so the test thread cannot count them.
+    std::atomic<std::size_t> cyclesBeforeResume{kUnset};
     PrinterMonitor monitor("p");
     monitor.Start(DoneAtOnce(log, 1), [&](bool first) {
         if (first) return true;
         const bool answer = allow.load();
+        if (answer && cyclesBeforeResume.load() == kUnset) cyclesBeforeResume = log.Count();
         checks.Record();
         return answer;
     });
@@ -374,8 +379,7 @@ TEST(PrinterMonitorConcurrencyTest, CheckRunsAtOnceThenEveryFiveSecondsAndSteers
     EXPECT_GE(gap, 4.9);
     EXPECT_LT(gap, 9.0);  // one check period, not two
     // The first check paused the run; the second one resumed it.
-    const std::size_t beforeResume = log.Count();
-    EXPECT_LE(beforeResume, 1u);
-    EXPECT_TRUE(log.WaitFor(beforeResume + 1, 3s));
+    EXPECT_LE(cyclesBeforeResume.load(), 1u);
+    EXPECT_TRUE(log.WaitFor(cyclesBeforeResume.load() + 1, 3s));
     EXPECT_TRUE(monitor.IsRunning());
 }
