@@ -37,33 +37,17 @@ public:
     using Spec = ESCP::EscpCommandSpec;
     using Params = picojson::object;
 
-    // Operations that change something on the printer.
+    // -- Frame and operations every family answers the same way
+    // (VerrinSequence.cpp).
     PIOErr SetMasterPC(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     PIOErr SetMediaUsage(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params&);
     PIOErr ChargeInk(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
     PIOErr CircurateInk(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
-
-    // Operations that read something into result.
-    PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr GatherReservedInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr GetJobHistory(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr GetMonitoringHistory(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr NotSupportedOperation(Io&, const PrinterInfo&, Spec&, const Params&);
     PIOErr NotImplementedOperation(Io&, const PrinterInfo&, Spec&, const Params&);
-
     // Opens the printer's media-ID store once per sequence object. Sequence
     // when the printer data has no key (the store is then not marked open).
     PIOErr InitMediaIDStorage(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -72,26 +56,67 @@ public:
     PIOErr CheckHistoryMode(const PrinterInfo&, const Params& in, picojson::object& out);
     int GetAvailable3LayersMedia() const { return 1; }
 
-    // Status update: reads and decodes the status and fills the outputs
-    // (interval, status, media changes, monitoring history, job history and
-    // one the agent discards).
+    // -- Status update and status JSON (VerrinSequenceStatus.cpp).
+    // Reads and decodes the status and fills the outputs (interval, status,
+    // media changes, monitoring history, job history and one the agent
+    // discards).
     PIOErr UpdateStatus(Io&, const PrinterInfo&, Spec&, int& interval, picojson::object& status,
                         picojson::object& mediaChanges, picojson::object& monitoringHistory,
                         picojson::object& jobHistory, picojson::object& discarded);
     // Marks the stored status busy or offline, fills status, interval 20.
     PIOErr SetOffline(Io&, PrinterInfo&, int& interval, picojson::object& status);
     PIOErr MakeStatusJson(const IStatusReply& reply, picojson::object& out);
+    PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+
+    // -- Media information, media caches and media settings
+    // (VerrinSequenceMedia.cpp).
+    PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr GetCachedMediaInfo(const PrinterInfo&, const Params& in, picojson::object& out);
     PIOErr GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params& in,
                                     picojson::object& out);
     PIOErr GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params& in,
                                         picojson::object& out);
+
+    // -- Maintenance (VerrinSequenceMaintenance.cpp).
+    PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // -- Printer settings (VerrinSequenceSettings.cpp).
+    PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&);
+    PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // -- Printer information (VerrinSequencePrinterInfo.cpp).
+    PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    PIOErr GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     PIOErr GatherFirmVersion(Io&, PrinterInfo&, Spec&);
+
+    // -- Job information (VerrinSequenceJobInfo.cpp).
+    PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+
+    // -- Status sheet (VerrinSequenceStatusSheet.cpp).
+    PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+
+    // -- Secured SNMP channel.
 
     bool IsMediaIDStorageReady() const { return mediaIdStorageReady_; }
 
 private:
+    // -- Frame.
     bool mediaIdStorageReady_ = false;
+
+    // -- Status update and status JSON.
+
+    // -- Media.
+
+    // -- Maintenance, settings, printer and job information.
+
+    // -- Status sheet.
+
+    // -- Secured SNMP channel.
 };
 
 // Pointers to the two shapes of operation, which the facade binds.

@@ -20,6 +20,10 @@ What it answers (SNMP through pyasn1, see snmp_codec.py):
     operation, its attributes and the document are kept, and the job is
     accepted (status successful-ok) unless refused.
 
+Behaviour beyond the tables (a printer whose status moves on, media banks,
+job records in chunks) lives in modules of its own that register handlers
+with add_handler().
+
 It records every request in order (requests(), jobs()) and can be told to
 misbehave, for the next `count` requests of a target or for ever (fault()):
   late (answer after delay_ms), drop (no answer), na (an "NA" reply to a
@@ -100,6 +104,7 @@ REMOTE_ENTER = b"\x1b(R\x08\x00\x00REMOTE1"
 REMOTE_EXIT = b"\x1b\x00\x00\x00"
 
 TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "any")
+HANDLER_TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "lpd")
 KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", "nosuch")
 MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
 
@@ -169,6 +174,7 @@ class PrinterSim:
         self.foreign_address = foreign_address or self._default_foreign(address)
         self.unknown = unknown
         self._lock = threading.Lock()
+        self._handlers = {t: [] for t in HANDLER_TARGETS}
         self._faults = []
         self._requests = []
         self._jobs = []
@@ -249,6 +255,29 @@ class PrinterSim:
         with self._lock:
             setattr(self.state, field, bytes(value))
 
+    def add_handler(self, target, handler):
+        """Behaviour beyond the tables, for a model of a printer kept in its
+        own module. For "d4" and "remote", handler(command) is asked before
+        the table (command: the tunnelled bytes, for "remote" the block) and
+        answers the reply bytes, or None to leave the request to the table;
+        for the fields ("status", ...), handler(None) answers the field's
+        bytes or None; for "lpd", handler(job) is told of every complete job
+        (its answer is ignored). Handlers run on the serving threads, without
+        the simulator's lock held, newest first."""
+        if target not in HANDLER_TARGETS:
+            raise ValueError("unknown handler target %r" % target)
+        with self._lock:
+            self._handlers[target].insert(0, handler)
+
+    def _handled(self, target, argument):
+        with self._lock:
+            handlers = list(self._handlers.get(target, ()))
+        for handler in handlers:
+            answer = handler(argument)
+            if answer is not None:
+                return bytes(answer)
+        return None
+
     def fault(self, target, kind, delay_ms=0, count=None, step=1):
         with self._lock:
             self._faults.append(Fault(target, kind, delay_ms, count, step))
@@ -326,12 +355,21 @@ class PrinterSim:
 
     def _value_for(self, target, command, fault):
         """(error status, encoded value) of the answer."""
+        if target in ("status", "device_id", "identity", "mac"):
+            handled = self._handled(target, None)
+        elif target == "d4":
+            handled = self._handled(target, command)
+        elif target == "remote":
+            handled = self._handled(target, command[4:])
+        else:
+            handled = None
         with self._lock:
             state = self.state
             if target in ("status", "device_id", "identity", "mac"):
-                return 0, snmp_codec.encode_value("octets", getattr(state, target))
+                value = handled if handled is not None else getattr(state, target)
+                return 0, snmp_codec.encode_value("octets", value)
             if target == "d4":
-                reply = state.d4.get(command)
+                reply = handled if handled is not None else state.d4.get(command)
                 if fault is not None and fault.kind == "na" or reply is None and self.unknown == "na":
                     reply = na_reply(command)
                 elif reply is None:
@@ -339,7 +377,7 @@ class PrinterSim:
                 return 0, snmp_codec.encode_value("octets", LEADING_BYTE + reply)
             if target == "remote":
                 block = command[4:]
-                reply = state.remote.get(block)
+                reply = handled if handled is not None else state.remote.get(block)
                 if fault is not None and fault.kind == "na" or reply is None and self.unknown == "na":
                     reply = na_reply(block, header=True)
                 elif reply is None:
@@ -495,6 +533,7 @@ class PrinterSim:
                     data = job["data"]
                     if data.startswith(REMOTE_ENTER) and data.endswith(REMOTE_EXIT):
                         job["block"] = data[len(REMOTE_ENTER):len(data) - len(REMOTE_EXIT)]
+                    self._handled("lpd", job)
                     return
                 else:
                     return

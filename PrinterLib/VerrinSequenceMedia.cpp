@@ -1,0 +1,33 @@
+// Media information, the media caches and media settings.
+// Not built yet: answers NotImplemented.
+#include "PrinterLib/VerrinSequence.h"
+
+namespace PrinterLib {
+
+PIOErr VerrinSequence::SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::SetMedia(Io&, const PrinterInfo&, Spec&, const Params&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo&, const Params&, picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params&,
+                                                picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params&,
+                                                    picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+}  // namespace PrinterLib

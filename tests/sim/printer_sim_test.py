@@ -1,0 +1,56 @@
+"""Checks of the simulator's own handler hook, on a free loopback port."""
+
+import os
+import socket
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import printer_sim  # noqa: E402
+import snmp_codec  # noqa: E402
+
+
+def ask(sim, oid):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(2)
+        s.sendto(snmp_codec.encode_message(7, [(oid, snmp_codec.encode_value("null"))],
+                                           snmp_codec.GET_REQUEST), ("127.0.0.1", sim.snmp_port))
+        message = snmp_codec.decode_message(s.recv(65536))
+    return message["bindings"][0]["value"]
+
+
+class HandlerTest(unittest.TestCase):
+    def setUp(self):
+        self.sim = printer_sim.PrinterSim("127.0.0.1", 0, 0)
+        self.sim.set_d4(b"xx\x01\x00\x00", b"table")
+        self.sim.start()
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def test_handler_answers_before_the_table_and_falls_through(self):
+        seen = []
+
+        def handler(command):
+            seen.append(command)
+            return b"handled" if command.startswith(b"yy") else None
+
+        self.sim.add_handler("d4", handler)
+        self.assertEqual(ask(self.sim, printer_sim.D4_TUNNEL + tuple(b"yy\x01\x00\x00")),
+                         printer_sim.LEADING_BYTE + b"handled")
+        self.assertEqual(ask(self.sim, printer_sim.D4_TUNNEL + tuple(b"xx\x01\x00\x00")),
+                         printer_sim.LEADING_BYTE + b"table")
+        self.assertEqual(seen, [b"yy\x01\x00\x00", b"xx\x01\x00\x00"])
+
+    def test_field_handler_replaces_the_field(self):
+        status = printer_sim.make_status([(0x01, b"\x07")])
+        self.sim.add_handler("status", lambda _: status)
+        self.assertEqual(ask(self.sim, printer_sim.OID_STATUS), status)
+
+    def test_unknown_target_is_refused(self):
+        with self.assertRaises(ValueError):
+            self.sim.add_handler("nothing", lambda _: None)
+
+
+if __name__ == "__main__":
+    unittest.main()
