@@ -56,7 +56,7 @@ public:
     PIOErr CheckHistoryMode(const PrinterInfo&, const Params& in, picojson::object& out);
     int GetAvailable3LayersMedia() const { return 1; }
 
-    // -- Status update and status JSON (VerrinSequenceStatus.cpp).
+    // -- Status update (VerrinSequenceStatus.cpp).
     // Reads and decodes the status and fills the outputs (interval, status,
     // media changes, monitoring history, job history and one the agent
     // discards).
@@ -65,8 +65,10 @@ public:
                         picojson::object& jobHistory, picojson::object& discarded);
     // Marks the stored status busy or offline, fills status, interval 20.
     PIOErr SetOffline(Io&, PrinterInfo&, int& interval, picojson::object& status);
-    PIOErr MakeStatusJson(const IStatusReply& reply, picojson::object& out);
     PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+
+    // -- Status JSON (VerrinSequenceStatusJson.cpp).
+    PIOErr MakeStatusJson(const IStatusReply& reply, picojson::object& out);
 
     // -- Media information, media caches and media settings
     // (VerrinSequenceMedia.cpp).
@@ -108,7 +110,9 @@ private:
     // -- Frame.
     bool mediaIdStorageReady_ = false;
 
-    // -- Status update and status JSON.
+    // -- Status update.
+
+    // -- Status JSON.
 
     // -- Media.
 

@@ -18,8 +18,4 @@ PIOErr VerrinSequence::SetOffline(Io&, PrinterInfo&, int&, picojson::object&) {
     return PIOErr::NotImplemented;
 }
 
-PIOErr VerrinSequence::MakeStatusJson(const IStatusReply&, picojson::object&) {
-    return PIOErr::NotImplemented;
-}
-
 }  // namespace PrinterLib
