@@ -63,6 +63,8 @@ JSON command per line on standard input, answering each with one JSON line:
    "step": ...}
   {"cmd": "clear_faults"}   {"cmd": "clear"} (forget requests and jobs)
   {"cmd": "requests"}   {"cmd": "jobs"}   {"cmd": "ipp_jobs"}   {"cmd": "quit"}
+and, with --module NAME (repeatable), the commands of the printer models in
+tests/sim/NAME.py (see install_module).
 A config file holds {"d4": {HEX: HEX}, "remote": {HEX: HEX}, "status": HEX,
 "device_id": HEX, "identity": HEX, "mac": HEX, "faults": [fault objects]}.
 
@@ -70,6 +72,7 @@ Needs Debian's python3-pyasn1 (run /usr/bin/python3).
 """
 
 import argparse
+import importlib
 import json
 import os
 import select
@@ -175,6 +178,7 @@ class PrinterSim:
         self.unknown = unknown
         self._lock = threading.Lock()
         self._handlers = {t: [] for t in HANDLER_TARGETS}
+        self.modules = []  # installed models that take command-line commands
         self._faults = []
         self._requests = []
         self._jobs = []
@@ -627,6 +631,18 @@ class PrinterSim:
 
 # -- command line ----------------------------------------------------------
 
+def install_module(sim, name):
+    """Imports tests/sim/<name>.py and calls its install(sim). A module may
+    also have command(sim, request): the command line offers it every JSON
+    command that is not one of the simulator's own, and takes its answer
+    unless it is None."""
+    module = importlib.import_module(name)
+    module.install(sim)
+    if hasattr(module, "command"):
+        sim.modules.append(module)
+    return module
+
+
 def _apply_config(sim, config):
     for request, reply in config.get("d4", {}).items():
         sim.set_d4(bytes.fromhex(request), bytes.fromhex(reply))
@@ -674,6 +690,10 @@ def _command(sim, line):
     elif cmd == "quit":
         return None
     else:
+        for module in sim.modules:
+            answer = module.command(sim, request)
+            if answer is not None:
+                return answer
         return {"ok": False, "error": "unknown command"}
     return {"ok": True}
 
@@ -689,9 +709,13 @@ def main(argv=None):
                         help="also answer requests sent to the broadcast address")
     parser.add_argument("--config", help="JSON file with tables, fields and faults")
     parser.add_argument("--unknown", choices=("na", "drop"), default="na")
+    parser.add_argument("--module", action="append", default=[],
+                        help="a printer model of tests/sim to install (repeatable)")
     args = parser.parse_args(argv)
     sim = PrinterSim(args.address, args.snmp_port, args.lpd_port, broadcast=args.broadcast,
                      unknown=args.unknown, ipp_port=args.ipp_port)
+    for name in args.module:
+        install_module(sim, name)
     if args.config:
         with open(args.config) as f:
             _apply_config(sim, json.load(f))

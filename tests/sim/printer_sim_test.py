@@ -52,5 +52,29 @@ class HandlerTest(unittest.TestCase):
             self.sim.add_handler("nothing", lambda _: None)
 
 
+class ModuleTest(unittest.TestCase):
+    def test_command_line_installs_a_module_and_routes_its_commands(self):
+        import json
+        import subprocess
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "printer_sim.py")
+        proc = subprocess.Popen([sys.executable, script, "--snmp-port", "0", "--lpd-port", "0",
+                                 "--module", "sim_module_example"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            ready = json.loads(proc.stdout.readline().split(" ", 1)[1])
+
+            class Ports:
+                snmp_port = ready["snmp_port"]
+            self.assertEqual(ask(Ports, printer_sim.D4_TUNNEL + tuple(b"zz\x01")),
+                             printer_sim.LEADING_BYTE + b"zz:\x01")
+            proc.stdin.write('{"cmd": "example_count"}\n{"cmd": "nothing"}\n')
+            proc.stdin.flush()
+            self.assertEqual(json.loads(proc.stdout.readline()), {"ok": True, "count": 1})
+            self.assertFalse(json.loads(proc.stdout.readline())["ok"])
+        finally:
+            proc.stdin.close()
+            proc.wait(10)
+
+
 if __name__ == "__main__":
     unittest.main()

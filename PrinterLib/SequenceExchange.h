@@ -1,0 +1,103 @@
+#pragma once
+
+#include <string>
+
+#include "escp/EscpCommand.h"
+#include "escp/EscpPack.h"
+#include "escp/ReplyResult.h"
+#include "printerio/PrinterIOFacade.h"
+#include "support/PIOErr.h"
+
+namespace PrinterLib {
+
+// Where an operation's log lines come from: its log name (the member's
+// name) and a source line. SEQUENCE_SITE names the calling function.
+struct LogSite {
+    const char* name;
+    int line;
+};
+#define SEQUENCE_SITE (::PrinterLib::LogSite{__func__, __LINE__})
+
+// What an exchange logs when it fails. sendError goes before the PIOErr text
+// of a failed send ("error " unless the operation names its command, as in
+// "ex0147 error "). With matchError null, a reply that fits no form is
+// logged as the "Parse error" line with the request and reply bytes; an
+// operation that does not record its exchange gives its own text, which
+// goes before the ReplyResult text.
+struct ExchangeTexts {
+    std::string sendError = "error ";
+    const char* matchError = nullptr;
+};
+
+// The one exchange every printer operation is made of: build the pack's
+// request with type, send it and read the answer into reply, then match the
+// answer against the pack's reply forms. Returns the send result unchanged
+// when the send fails, PrinterReply when no form fits (the pack then has no
+// matched form), OK otherwise; each failure is logged at site. A refusal
+// ("NA", "BUSY" forms) is PrinterReply too, but leaves its form matched, so
+// pack.GetResult() tells it from a reply that fits no form (FAILED). On OK,
+// pack.GetMatchedReply() holds the captured fields.
+// Define errors of the command layer are not caught.
+template <typename Pack>
+PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                       EscpCommand& reply, const ExchangeTexts& texts = {});
+
+// As ExchangeMatched, without matching: the result is the send result,
+// whatever the printer answered (reply holds the answer).
+template <typename Pack>
+PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                         EscpCommand& reply, const ExchangeTexts& texts = {});
+
+// Sends the pack's request to a printer that does not answer it
+// (PrinterIOFacade::Send with flag). Returns the send result, logged at
+// site when not OK.
+template <typename Pack>
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, bool flag,
+                      LogSite site, const ExchangeTexts& texts = {});
+
+// The log lines of a failed exchange, for operations that send otherwise.
+void LogSendFailure(LogSite site, const ExchangeTexts& texts, PIOErr rc);
+// "Parse error " + result text + ". Request: " + request bytes + " Reply: "
+// + reply bytes, both in Base64 without "=" fill; or, with
+// texts.matchError, that text + result text.
+void LogMatchFailure(LogSite site, const ExchangeTexts& texts, ReplyResult result,
+                     const EscpCommand& request, const EscpCommand& reply);
+
+template <typename Pack>
+PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                         EscpCommand& reply, const ExchangeTexts& texts) {
+    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+    reply = EscpCommand();
+    const PIOErr rc = io.SendReceive(request, reply);
+    if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
+    return rc;
+}
+
+template <typename Pack>
+PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                       EscpCommand& reply, const ExchangeTexts& texts) {
+    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+    reply = EscpCommand();
+    const PIOErr rc = io.SendReceive(request, reply);
+    if (rc != PIOErr::OK) {
+        LogSendFailure(site, texts, rc);
+        return rc;
+    }
+    const ReplyResult result = pack.ParseReply(reply);
+    if (result != ReplyResult::OK) {
+        LogMatchFailure(site, texts, result, request, reply);
+        return PIOErr::PrinterReply;
+    }
+    return PIOErr::OK;
+}
+
+template <typename Pack>
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, bool flag,
+                      LogSite site, const ExchangeTexts& texts) {
+    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+    const PIOErr rc = io.Send(request, flag);
+    if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
+    return rc;
+}
+
+}  // namespace PrinterLib

@@ -1,0 +1,88 @@
+#include "PrinterLib/SequenceExchange.h"
+
+#include <gtest/gtest.h>
+
+#include "support/Base64.h"
+#include "tests/PrinterLib/SimulatedPrinter.h"
+
+namespace PrinterLib {
+namespace {
+
+const std::vector<std::uint8_t> kVersionRequest = {'v', 'i', 0x01, 0x00, 0x00};
+
+std::string Text(const EscpCommand& reply) {
+    return std::string(reply.bytes.begin(), reply.bytes.end());
+}
+
+class SequenceExchangeTest : public ::testing::Test {
+protected:
+    simtest::SimulatedPrinter printer;
+};
+
+TEST_F(SequenceExchangeTest, MatchedAnswerKeepsItsFields) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("@BDC PS\r\nvi:00:1.23;\x0c"));
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
+              PIOErr::OK);
+    ASSERT_NE(pack.GetMatchedReply(), nullptr);
+    EXPECT_EQ(
+        pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("firmwareversion", 0)),
+        simtest::Bytes("1.23"));
+    EXPECT_EQ(printer.D4Commands(), std::vector<std::vector<std::uint8_t>>{kVersionRequest});
+    EXPECT_TRUE(printer.log.MessagesOf("TestBody").empty());
+}
+
+TEST_F(SequenceExchangeTest, RefusalIsAReplyErrorThatKeepsItsForm) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("vi:00:NA;\x0c"));
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(pack.GetResult(), ReplyResult::NA);
+    EXPECT_EQ(Text(reply), "vi:00:NA;\x0c");
+}
+
+TEST_F(SequenceExchangeTest, UnmatchedReplyIsLoggedWithBothSidesInBase64WithoutFill) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("zz"));
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(pack.GetResult(), ReplyResult::FAILED);
+    // The request as built (tunnelled D4 bytes) and the two reply bytes "zz".
+    const std::string request =
+        Base64Encode(pack.GetRequest().BuildCommand(CommandType::D4).bytes, 0, nullptr, false);
+    EXPECT_TRUE(printer.log.Has(
+        "TestBody", "Parse error ReplyResult FAILED. Request: " + request + " Reply: eno"))
+        << printer.log.MessagesOf("TestBody").size();
+}
+
+TEST_F(SequenceExchangeTest, OwnTextsForSendAndMatchFailures) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("zz"));
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    ExchangeTexts texts;
+    texts.matchError = "error ";
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts),
+              PIOErr::PrinterReply);
+    EXPECT_TRUE(printer.log.Has("TestBody", "error ReplyResult FAILED"));
+
+    printer.sim.Fault("d4", "drop");
+    texts.sendError = "vi error ";
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts),
+              PIOErr::PrinterReply);
+    EXPECT_TRUE(printer.log.Has("TestBody", "vi error PIOErr::PrinterReply"));
+}
+
+TEST_F(SequenceExchangeTest, UnmatchedExchangeIsTheSendResult) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("anything"));
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    EXPECT_EQ(ExchangeUnmatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
+              PIOErr::OK);
+    EXPECT_EQ(Text(reply), "anything");
+}
+
+}  // namespace
+}  // namespace PrinterLib
