@@ -112,6 +112,16 @@ KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", 
 MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
 
 
+class _Refuse:
+    def __repr__(self):
+        return "REFUSE"
+
+
+# A handler's answer that refuses the request (noSuchName), as a printer that
+# cannot give the object.
+REFUSE = _Refuse()
+
+
 def make_status(records, header=True):
     """A status block: "@BDC ST2\\r\\n" (when header), the body length (16
     bits, little-endian) and the records, each (id, data bytes)."""
@@ -266,7 +276,7 @@ class PrinterSim:
         answers the reply bytes, or None to leave the request to the table;
         for the fields ("status", ...), handler(None) answers the field's
         bytes or None; for "lpd", handler(job) is told of every complete job
-        (its answer is ignored). Handlers run on the serving threads, without
+        (its answer is ignored). REFUSE instead of bytes answers noSuchName. Handlers run on the serving threads, without
         the simulator's lock held, newest first."""
         if target not in HANDLER_TARGETS:
             raise ValueError("unknown handler target %r" % target)
@@ -278,6 +288,8 @@ class PrinterSim:
             handlers = list(self._handlers.get(target, ()))
         for handler in handlers:
             answer = handler(argument)
+            if answer is REFUSE:
+                return REFUSE
             if answer is not None:
                 return bytes(answer)
         return None
@@ -367,6 +379,8 @@ class PrinterSim:
             handled = self._handled(target, command[4:])
         else:
             handled = None
+        if handled is REFUSE:
+            return snmp_codec.NO_SUCH_NAME, snmp_codec.encode_value("null")
         with self._lock:
             state = self.state
             if target in ("status", "device_id", "identity", "mac"):
