@@ -372,7 +372,8 @@ PIOErr PrinterLibFacade::GatherPrinterStaticInfo(const picojson::object& in,
     return RunSequenceWithResult(in, out, &VerrinSequence::GatherPrinterStaticInfo);
 }
 PIOErr PrinterLibFacade::GatherMediaInfo(const picojson::object& in, picojson::object& out) {
-    return RunSequenceWithResult(in, out, &VerrinSequence::GatherMediaInfo);
+    return RunSequenceWithResult(
+        in, out, static_cast<SequenceGatherOperation>(&VerrinSequence::GatherMediaInfo));
 }
 PIOErr PrinterLibFacade::GetLongTermInfo(const picojson::object& in, picojson::object& out) {
     return RunSequenceWithResult(in, out, &VerrinSequence::GetLongTermInfo);

@@ -74,7 +74,26 @@ public:
     // (VerrinSequenceMedia.cpp).
     PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    // Reads the media list and the banks whose change byte moved, merges
+    // them into the media cache and the media-ID store, and fills out with
+    // "media" (the changed banks) and "utc". Nothing changed: OK with out
+    // and the cache untouched. On failure nothing is stored. status is not
+    // read.
+    virtual PIOErr GatherMediaInfo(Io&, const StatusReply* status, PrinterInfo&, Spec&,
+                                   picojson::object& out);
+    // Reads parameters and backup data of each bank in banks (numbers) into
+    // out[bank as decimal text]. PrinterReply on a mismatched or incomplete
+    // reply, or a reply for another bank; banks read before a failure stay
+    // in out.
+    virtual PIOErr GatherChangedMediaInfo(Io&, Spec&, const picojson::array& banks,
+                                          picojson::object& out);
+    // The media step of the status update: GatherMediaInfo, then the cached
+    // media of reply's current bank become reply's media parameters when
+    // they differ from old's (changed is then set). Failures end the step.
+    void RefreshMediaInfo(Io&, StatusReply& reply, const StatusReply& old, PrinterInfo&, Spec&,
+                          picojson::object& out, bool& changed);
     PIOErr GetCachedMediaInfo(const PrinterInfo&, const Params& in, picojson::object& out);
     PIOErr GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params& in,
                                     picojson::object& out);
@@ -122,6 +141,11 @@ private:
 
     // -- Secured SNMP channel.
 };
+
+// -- Media.
+// The cached bank media object of bank, or null when the media cache has
+// none for it.
+picojson::value GetBankMediaParam(const PrinterInfo& info, int bank);
 
 // Pointers to the two shapes of operation, which the facade binds.
 using SequenceOperation = PIOErr (VerrinSequence::*)(printerIO::PrinterIOFacade&,

@@ -31,3 +31,22 @@ PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo&, const Pa
 }
 
 }  // namespace PrinterLib
+
+namespace PrinterLib {
+
+PIOErr VerrinSequence::GatherMediaInfo(Io&, const StatusReply*, PrinterInfo&, Spec&,
+                                       picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+PIOErr VerrinSequence::GatherChangedMediaInfo(Io&, Spec&, const picojson::array&,
+                                              picojson::object&) {
+    return PIOErr::NotImplemented;
+}
+
+void VerrinSequence::RefreshMediaInfo(Io&, StatusReply&, const StatusReply&, PrinterInfo&, Spec&,
+                                      picojson::object&, bool&) {}
+
+picojson::value GetBankMediaParam(const PrinterInfo&, int) { return picojson::value(); }
+
+}  // namespace PrinterLib
