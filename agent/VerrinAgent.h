@@ -6,6 +6,7 @@
 #include <boost/thread/mutex.hpp>
 #include <functional>
 
+#include "PrinterLib/PrinterInfoValue.h"
 #include "PrinterLib/PrinterLibFacade.h"
 #include "agent/RequestRunner.h"
 #include "messaging/PrinterID.h"
@@ -18,7 +19,13 @@
 // about it, and the replies and events they send. Made once by main.
 //
 // Every handler sends exactly one reply (an empty object for a message that
-// is no request); a handler that throws sends none.
+// is no request). Request content that makes a facade operation throw (a
+// member of the wrong type, say) is answered with BadArguments.
+//
+// The members are defined by area: the object, its replies and events
+// (VerrinAgent.cpp), the command handlers (VerrinAgentHandlers.cpp), the
+// periodic update (VerrinAgentUpdate.cpp) and the monitoring control
+// (VerrinAgentMonitoring.cpp).
 //
 // Lock order: stateMutex is taken after any facade lock and held only while
 // a cache is copied or replaced.
@@ -87,6 +94,16 @@ public:
     static void MakeNotice(Message& message, const std::string& name,
                            const Verrin::PrinterID& printer, picojson::object&& args);
 
+    // Brings the printers-table row of printerName up to date with values
+    // (serial, region id) and interfaceType; writes only when one differs
+    // and the row exists (the agent never creates rows). The management
+    // program's other columns stay.
+    static void UpdateDatabase(const zelko::String& printerName,
+                               const PrinterLib::PrinterInfoValue& values, int interfaceType);
+    // 0 for a LAN printer; otherwise 1, or 2 when it may not be monitored
+    // automatically (FlagNoAutoMonitoring).
+    static int InterfaceType(int flags, const PrinterLib::PrinterInfoValue& values);
+
     const zelko::String& GetName() const { return name; }
 
 private:
@@ -116,13 +133,37 @@ private:
                                     const SettingOperation& operation);
     PIOErr MaintenanceOperation(Message&& request, ZMRequestInfo&& routing,
                                 const Operation& operation);
-    // Reads the printer's state through its facade and publishes the status
-    // (and, when the flags changed or forced, the attributes). printer's
-    // serial is refreshed and its name set to the agent's name; the facade
-    // writes period. args is not read.
+    // Reads the printer's state through its facade and publishes what
+    // changed: status, media and history events, the UDP media and bank
+    // notices, and the attributes when the flags changed or forced; then
+    // brings the printers-table row up to date. printer's serial is
+    // refreshed and its name set to the agent's name; the facade writes
+    // period. args is not read. PrinterBusy when not forced and the
+    // management program holds the printer; PrinterOffline when the facade
+    // is inactive or the printer cannot be opened.
     PIOErr Update(Verrin::PrinterID& printer, const picojson::object& args, int& period,
                   bool forced);
+    // A forced update for a handler, whose reply it never changes: an
+    // exception is logged and counts as a failure.
     PIOErr ForcedUpdate(Verrin::PrinterID printer);
+    // Publishes "NotifyStatus" with a copy of status and caches it (status
+    // is empty afterwards); returns the text of its log line.
+    std::string PublishStatus(const Verrin::PrinterID& printer, picojson::object& status);
+    void PublishEvent(const std::string& event, const Verrin::PrinterID& printer,
+                      picojson::object&& args);
+    // Publishes "NotifyAttributes" and caches the attributes; returns the
+    // text of its log line.
+    std::string PublishAndCacheAttributes(const Verrin::PrinterID& printer,
+                                          picojson::object&& attributes);
+    // The compact JSON of object[key]; a missing member is added as null, so
+    // a cached object always has it.
+    static std::string MemberText(picojson::object& object, const std::string& key);
+    // A request that names a printer.
+    static bool IsUsableRequest(const Message& request);
+    // The truth of args["cache"]: null false, numbers true unless 0,
+    // strings true unless empty, arrays and objects true; false and
+    // present false when there is none.
+    static bool CacheWanted(const picojson::object& args, bool& present);
     // The monitor's connection check: true asks for monitoring.
     bool CheckConnection(SharedPrinter& printer, bool first);
     void PublishAttributes(const Verrin::PrinterID& printer, const picojson::object& attributes);
