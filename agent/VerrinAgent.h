@@ -104,6 +104,11 @@ public:
     // automatically (FlagNoAutoMonitoring).
     static int InterfaceType(int flags, const PrinterLib::PrinterInfoValue& values);
 
+    // The truth of args["cache"]: null false, numbers true unless 0,
+    // strings true unless empty, arrays and objects true; false and
+    // present false when there is none.
+    static bool CacheWanted(const picojson::object& args, bool& present);
+
     const zelko::String& GetName() const { return name; }
 
 private:
@@ -160,10 +165,6 @@ private:
     static std::string MemberText(picojson::object& object, const std::string& key);
     // A request that names a printer.
     static bool IsUsableRequest(const Message& request);
-    // The truth of args["cache"]: null false, numbers true unless 0,
-    // strings true unless empty, arrays and objects true; false and
-    // present false when there is none.
-    static bool CacheWanted(const picojson::object& args, bool& present);
     // The monitor's connection check: true asks for monitoring.
     bool CheckConnection(SharedPrinter& printer, bool first);
     void PublishAttributes(const Verrin::PrinterID& printer, const picojson::object& attributes);
