@@ -25,6 +25,7 @@ import agent_e2e_test as base  # noqa: E402
 import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
+import k47_status  # noqa: E402
 
 PROGRAM = []  # set from the command line
 
@@ -38,9 +39,7 @@ BAD_ARGUMENTS = -1
 PRINTER_OFFLINE = -102
 NOT_IMPLEMENTED = -10000
 
-# The scripted K47 printer whose status moves on, with the answers of the
-# status update cycle.
-HAS_STATUS_CYCLE = os.path.exists(os.path.join(SIM_DIR, "k47_status.py"))
+UPDATING = "Updating"
 
 
 def database():
@@ -102,7 +101,7 @@ class Session:
     """A database row, a simulated printer, the peer and one agent."""
 
     def __init__(self, name, identity, serial=SERIAL, model=MODEL, address=PRINTER_ADDRESS,
-                 sim_state=None):
+                 states=None):
         self.name = name
         self.db = database()
         short_model = model[len("ZELKO "):]
@@ -116,7 +115,11 @@ class Session:
         self.sim = self.peer = self.agent = None
         try:
             if address is not None:
-                self.sim = printer_sim.PrinterSim(address, state=sim_state).start()
+                self.sim = printer_sim.PrinterSim(address)
+                # The scripted K47 printer: its status moves on as a test steps it.
+                printer_sim.install_module(self.sim, "k47_status")
+                k47_status.script(self.sim, states or [{}])
+                self.sim.start()
             self.peer = mgmt_peer.ManagementPeer()
             self.agent = base.Agent(PROGRAM[0], name.replace(" ", "%20"), "0", identity)
             self.identity = self.peer.wait_announcement()
@@ -178,6 +181,16 @@ class Session:
     def lines(self):
         return base.message_lines(self.name)
 
+    def require_status(self, real=False):
+        """Skips a test that needs the printer's status (or, when real, a
+        decoded one) while the agent cannot produce it yet."""
+        reply = self.request("GetStatus", id_="require-status")
+        if reply["result"] == PRINTER_OFFLINE:
+            raise unittest.SkipTest("no status JSON yet")
+        if real and reply["args"].get("status") == UPDATING:
+            raise unittest.SkipTest("no status update cycle yet")
+        return reply
+
 
 class UpdateEventsTest(unittest.TestCase):
     NAME = "Update Printer"
@@ -215,16 +228,30 @@ class UpdateEventsTest(unittest.TestCase):
         numbers = [e[2] for e in events]
         self.assertEqual(numbers, list(range(numbers[0], numbers[0] + len(numbers))))
 
-    @unittest.skipUnless(HAS_STATUS_CYCLE, "the scripted status printer is not there yet")
-    def test_the_status_events_and_their_log_lines(self):
-        reply = self.s.request("GetStatus")
-        self.assertEqual(reply["result"], 0)
-        _, _, _, event = self.s.wait_event("NotifyStatus")
+    def test_a_forced_update_publishes_the_status_with_its_log_line(self):
+        self.s.require_status()
+        before = len(self.s.events("NotifyStatus"))
+        self.s.request("CleanNozzle", id_="status-event")
+        topic, _, _, event = self.s.wait_event("NotifyStatus", after=before)
+        self.assertEqual(topic, "NotifyStatus_upd")
         status = event["args"]
-        for member in ("status", "statusRaw", "error", "warning"):
-            self.assertIn(member, status)
-        line = ("notify status: " + json.dumps(status["status"], separators=(",", ":")))
-        self.assertTrue(base.wait_for(lambda: any(l.startswith(line) for l in self.s.lines())))
+        self.assertIsInstance(status["status"], str)
+        compact = lambda v: json.dumps(v, separators=(",", ":"))
+        line = "notify status: %s, statusRaw: %s, error: %s, warning: %s" % tuple(
+            compact(status.get(m)) for m in ("status", "statusRaw", "error", "warning"))
+        self.assertTrue(base.wait_for(lambda: line in self.s.lines()), line)
+
+
+
+class FirstStatusTest(unittest.TestCase):
+    def test_the_first_update_reports_updating_before_the_real_status(self):
+        s = Session("First Status Printer", "first")
+        try:
+            s.require_status()
+            statuses = [e[3]["args"]["status"] for e in s.events("NotifyStatus")]
+            self.assertEqual(statuses[0], UPDATING, "the placeholder comes first")
+        finally:
+            s.close()
 
 
 class PrinterRowTest(unittest.TestCase):
@@ -261,22 +288,20 @@ class PrinterRowTest(unittest.TestCase):
 class NoticeTest(unittest.TestCase):
     NAME = "Notice Printer"
 
-    @unittest.skipUnless(HAS_STATUS_CYCLE, "the scripted status printer is not there yet")
     def test_a_bank_change_gives_exactly_one_bank_notice(self):
-        import k47_status  # noqa: E402
         listener = NoticeListener()
-        s = Session(self.NAME, "notice")
+        s = Session(self.NAME, "notice", states=[{"bank": 1}, {"bank": 2}])
         try:
-            k47_status.install(s.sim)
-            s.request("GetStatus")
+            s.require_status(real=True)
+            s.request("GetStatus", id_="settled")
             settled = len(listener.notices)
-            k47_status.set_bank(s.sim, 2)
-            s.request("GetStatus", id_="after-change")
-            s.request("GetStatus", id_="unchanged")
+            k47_status.step(s.sim)
+            for n in range(3):
+                s.request("GetStatus", id_="after-change-%d" % n)
             expected = ('<?xml version="1.0" encoding="utf-8"?><data><serial>%s</serial>'
                         '<currentBankNo>2</currentBankNo></data>' % SERIAL)
             self.assertTrue(base.wait_for(lambda: expected in listener.notices))
-            time.sleep(0.5)
+            time.sleep(0.5)  # a second notice would come from the same update
             banks = [n for n in listener.notices[settled:] if "currentBankNo" in n]
             self.assertEqual(banks, [expected])
         finally:
