@@ -1,6 +1,9 @@
 #include "PrinterLib/IStatusReply.h"
 
 #include <cstring>
+#include <new>
+
+#include "support/Logger.h"
 
 namespace PrinterLib {
 
@@ -8,9 +11,45 @@ namespace {
 
 constexpr char kHeader[] = "@BDC ST2\r\n";
 constexpr int kHeaderSize = sizeof(kHeader) - 1;
-constexpr uint8_t kSerialNumberRecord = 0x40;
+constexpr int kLengthFieldSize = 2;
+constexpr int kRecordHeadSize = 2;  // id, len
 
 }  // namespace
+
+const char* GetStatusCodeName(STATUS_CODE code) {
+    static const char* const kNames[] = {
+        "STATUS_CODE::Error",
+        "STATUS_CODE::SelfPrinting",
+        "STATUS_CODE::Busy",
+        "STATUS_CODE::Wait",
+        "STATUS_CODE::Idle",
+        "STATUS_CODE::CannotPrint",
+        "STATUS_CODE::DryingInk",
+        "STATUS_CODE::Cleaning",
+        "STATUS_CODE::FactoryShipment",
+        "STATUS_CODE::MotorDriveOff",
+        "STATUS_CODE::Shutdown",
+        "STATUS_CODE::WaitingInitPaper",
+        "STATUS_CODE::InitializingPaper",
+        "STATUS_CODE::ExchangeBlackInk",
+        "STATUS_CODE::WaitingHeater",
+        "STATUS_CODE::Initializing",
+        "STATUS_CODE::FWUpdate",
+        "STATUS_CODE::InitialFilling",
+        "STATUS_CODE::InkStirring",
+        "STATUS_CODE::NWStandby",
+    };
+    constexpr int kCount = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
+    const int value = static_cast<int>(code);
+    if (value >= 0 && value < kCount) return kNames[value];
+    if (code == STATUS_CODE_Offline) return "STATUS_CODE::Offline";
+    if (code == STATUS_CODE_Undefined) return "STATUS_CODE::Undefined";
+    return "assert";
+}
+
+std::ostream& operator<<(std::ostream& os, const STATUS_CODE& code) {
+    return os << GetStatusCodeName(code);
+}
 
 IStatusReply::IStatusReply()
     : readResult_(PIOErr::Sequence), received_(DateTime::NowWithMilliseconds()) {}
@@ -19,11 +58,16 @@ bool IStatusReply::SetReply(const uint8_t* bytes, int n, const int& readResult) 
     if (bytes == nullptr || n < 0) return false;
     int at = 0;
     if (n >= kHeaderSize && std::memcmp(bytes, kHeader, kHeaderSize) == 0) at = kHeaderSize;
-    if (n - at < 2) return false;
+    if (n - at < kLengthFieldSize) return false;
     const int length = bytes[at] | (bytes[at + 1] << 8);
-    at += 2;
+    at += kLengthFieldSize;
     if (n - at < length) return false;
-    body_.assign(bytes + at, bytes + at + length);
+    try {
+        body_.assign(bytes + at, bytes + at + length);
+    } catch (const std::bad_alloc&) {
+        ZLOG("memory allocate error");
+        return false;
+    }
     readResult_ = readResult;
     return true;
 }
@@ -33,7 +77,27 @@ bool IStatusReply::SetReply(const IStatusReply& other, const int& readResult) {
         body_.clear();
         return true;
     }
-    if (&other != this) body_ = other.body_;
+    if (&other != this) {
+        try {
+            body_ = other.body_;
+        } catch (const std::bad_alloc&) {
+            ZLOG("memory allocate error");
+            return false;
+        }
+    }
+    readResult_ = readResult;
+    return true;
+}
+
+bool IStatusReply::SetReply(IStatusReply&& other, const int& readResult) {
+    if (other.body_.empty()) {
+        body_.clear();
+        return true;
+    }
+    if (&other != this) {
+        body_ = std::move(other.body_);
+        other.body_.clear();
+    }
     readResult_ = readResult;
     return true;
 }
@@ -45,26 +109,25 @@ bool IStatusReply::IsOnline() const {
 
 const uint8_t* IStatusReply::FindRecord(uint8_t id, int* len) const {
     size_t at = 0;
-    while (at + 2 <= body_.size()) {
+    while (at + kRecordHeadSize <= body_.size()) {
         const size_t recordLen = body_[at + 1];
-        if (at + 2 + recordLen > body_.size()) return nullptr;
+        if (at + kRecordHeadSize + recordLen > body_.size()) return nullptr;
         if (body_[at] == id) {
             if (len) *len = static_cast<int>(recordLen);
             return body_.data() + at;
         }
-        at += 2 + recordLen;
+        at += kRecordHeadSize + recordLen;
     }
     return nullptr;
 }
 
-PIOErr IStatusReply::GetSerialNumber(std::string& out) const {
-    out.clear();
+bool IStatusReply::FindRecordText(uint8_t id, std::string& out) const {
     int len = 0;
-    const uint8_t* record = FindRecord(kSerialNumberRecord, &len);
-    if (!record) return PIOErr::PrinterReply;
-    const char* text = reinterpret_cast<const char*>(record + 2);
+    const uint8_t* record = FindRecord(id, &len);
+    if (!record || len == 0) return false;
+    const char* text = reinterpret_cast<const char*>(record + kRecordHeadSize);
     out.assign(text, strnlen(text, static_cast<size_t>(len)));
-    return PIOErr::OK;
+    return true;
 }
 
 }  // namespace PrinterLib

@@ -1,35 +1,194 @@
 #pragma once
 
-#include <string>
+#include <picojson.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
+#include "PrinterLib/CleaningState.h"
+#include "PrinterLib/HeaterInfo.h"
 #include "PrinterLib/IStatusReply.h"
+#include "PrinterLib/InkInfo.h"
+#include "PrinterLib/LevelInfo.h"
+#include "PrinterLib/MediaRecord.h"
+#include "PrinterLib/NoticeCleaningInfo.h"
 
 namespace PrinterLib {
 
-// The status reply kept in the printer data. A published reply is never
-// changed in place: a new one is built and swapped in.
+// The status of one printer as the agent knows it: the body of the last
+// status read with an index of its records and typed accessors, plus the
+// values read by other commands that travel with it.
+//
+// Built and filled by the thread that runs the update, then published as a
+// shared pointer to a const reply and never changed again. No const member
+// writes anything (the warning codes are indexed with the body and the
+// status text is derived on each call), so a published reply may be read
+// from any number of threads.
+//
+// Families derive their own reply from this class and override the
+// decoders that differ (ink, tank, heater, media record, Equals, Assign).
+//
+// Every accessor stays within the bytes of its record: a record too short
+// for what the accessor reads counts as missing.
 class StatusReply : public IStatusReply {
 public:
     // No body, read result Sequence, status text "Offline", no media bank.
     StatusReply();
+    StatusReply(const StatusReply&) = default;
+    StatusReply& operator=(const StatusReply&) = default;
+    ~StatusReply() override = default;
 
-    // Copies other's body and state.
-    void Assign(const StatusReply& other, const int& readResult);
+    // The base forms, then the records are indexed again. A failed form
+    // leaves the reply (and its index) as it was.
+    bool SetReply(const uint8_t* bytes, int n, const int& readResult) override;
+    bool SetReply(const IStatusReply& other, const int& readResult) override;
+    bool SetReply(IStatusReply&& other, const int& readResult) override;
 
-    // Data byte 0 of the first record 01h; Offline without one.
+    // Offline when the read result is PrinterOffline or there is no record
+    // 01h; otherwise its data byte 0.
     int GetStatusCode() const override;
-    const std::string& GetStatusText() const { return statusText_; }
-    void SetStatusText(const std::string& text) { statusText_ = text; }
-    // The bank of the media record; -1 when there is none.
-    int GetCurrentBank() const { return currentBank_; }
+    // Data byte 0 of record 02h; Offline without one.
+    int GetErrorCode() const override;
+    // The text of record 40h (up to a zero byte), else of record 1Fh;
+    // PrinterReply when neither has data.
+    PIOErr GetSerialNumber(std::string& out) const override;
+
+    // Same status text, body, bank, error codes, cleaning state, media
+    // record, mechanical parameters and ink slot states.
+    virtual bool Equals(const StatusReply& other) const;
+    virtual bool Differs(const StatusReply& other) const;
+    // Copies other's body (indexing it again), error codes, aux cleaning
+    // value, mechanical parameters, ink slot states and status text. The
+    // cleaning elapsed seconds, long-term counters, media record values and
+    // reception time stay this reply's own. False, with nothing else
+    // copied, when the body cannot be copied.
+    virtual bool Assign(const StatusReply& other, const int& readResult);
+    // The same, taking over other's body and error codes and exchanging the
+    // mechanical parameters; the ink slot states stay as they were.
+    virtual bool Assign(StatusReply&& other, const int& readResult);
+    // A copy of old standing for a printer that cannot be read (read result
+    // PrinterOffline), with the status text that code stands for.
+    virtual bool SetAsCopy(const StatusReply& old, int code);
+
+    // -- Records (absent or too short: PrinterReply; no body: Sequence
+    // where the accessor says so).
+    // Sequence without a body; PrinterReply without a usable ink record or
+    // when it holds other than 6, 8 or 12 inks (the list may then be
+    // filled, without states).
+    virtual PIOErr GetInkInfo(std::vector<InkInfo>& inks) const;
+    // Printer unit position 1, bit 3.
+    virtual bool IsPWEnabled() const;
+    // PrinterReply (list emptied) without a record; PrinterReply (list
+    // filled, no states) for other than exactly one tank.
+    virtual PIOErr GetTankInfo(std::vector<LevelInfo>& tanks) const;
+    // The job name of record 19h; empty (and OK) for the placeholder name.
+    virtual PIOErr GetJobName(std::string& out) const;
+    // Record 19h holds data other than exactly the placeholder name.
+    virtual bool HasJobName() const;
+    // False for null text or no job name.
+    virtual bool JobNameEquals(const char* text) const;
+    // Seconds of record 0Ch; 0 without it.
+    virtual int GetCleaningTime() const;
+    // out 0, then Sequence without a body, BadArguments without record 0Eh.
+    virtual PIOErr GetReplaceCartInfo(short& out) const;
+    // Record 13h byte 0; -1 without it.
+    virtual int GetCancelCode() const;
+    // unit (0 cm, 1 ft, 2 count) and the remaining amount; both 0 on failure.
+    // An amount of more than four bytes counts as unusable.
+    virtual PIOErr GetPaperRemain(int& unit, int& remain) const;
+    // Exactly one entry on success, empty on failure.
+    virtual PIOErr GetReplacements(std::vector<LevelInfo>& parts) const;
+
+    virtual const std::vector<int>& GetErrorCodes() const;
+    virtual void SetErrorCodes(const std::vector<int>& codes);
+    // The stored text; while that is "Offline" and the read result is OK,
+    // the text the status code stands for.
+    virtual std::string GetStatusText() const;
+    virtual void SetStatusText(const std::string& text);
+    // Sequence without a body.
+    virtual PIOErr GetCleaningState(CleaningState& out) const;
+    virtual void SetCleaningAux(int value);
+    virtual int GetCleaningAux() const;
+    virtual void SetCleaningElapsed(int seconds);
+    virtual int GetCleaningElapsed() const;
+    virtual const NoticeCleaningInfo& GetNoticeCleaningInfo() const;
+    virtual void SetNoticeCleaningInfo(const NoticeCleaningInfo& info);
+    virtual int TranslateStatusIndex(unsigned index) const;
+    // "MediaName" of the mechanical parameters; empty when they have none.
+    virtual const std::string& GetMediaName() const;
+    // Exchanges the stored parameters with value.
+    virtual void SetMechaParam(picojson::value& value);
+    virtual const picojson::value& GetMechaParam() const;
+    // No readable status while the text says "Operating" (a busy printer).
+    virtual bool IsOfflineBusy() const;
+
+    // Stores the eight values of record 3Fh (at least 12 data bytes); on
+    // failure they keep what they held.
+    virtual PIOErr ParseMediaRecord();
+    // Sequence without a body; otherwise the stored values.
+    virtual PIOErr GetMediaRecord(MediaRecord& out) const;
+    virtual int GetMediaWord1() const;
+    virtual int GetMediaByte3() const;
+    virtual int GetMediaByte4() const;
+    virtual int GetMediaSizeUnit() const;
+    virtual int GetMediaWidth() const;
+    virtual int GetMediaWord8() const;
+    // -1 until a media record is parsed.
+    virtual int GetCurrentBank() const;
+    virtual int GetMediaByte11() const;
+
+    virtual const std::vector<int>& GetInkSlotStates() const;
+    virtual void SetInkSlotStates(const std::vector<int>& states);
+    // Bit `bit` of data byte position-1 of record 28h; false without it or
+    // for a position outside the record. Throws zelko::implementation_error
+    // for a bit outside 0 to 7.
+    virtual bool GetPrinterUnitInfo(int position, int bit) const;
+    // unit (0 Celsius) and one heater; PrinterReply without a record of at
+    // least 10 data bytes.
+    virtual PIOErr GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) const;
+
+    // Every data byte of record 04h.
+    const std::vector<int>& GetWarningCodes() const { return warningCodes_; }
+    // home and full (both 0 on failure); PrinterReply without record 57h.
+    PIOErr GetEventMark(int& home, int& full) const;
+    // With error codes: exactly one, equal to code. Without: the error
+    // record's code.
+    bool IsErrorCode(int code) const;
+
+protected:
+    // Walks the body and indexes each record wholly inside it (the last
+    // occurrence of an id wins); a record running past the end is dropped.
+    virtual void ParseRecords();
+    // The data bytes of the indexed record and their count, or null.
+    const uint8_t* GetRecord(uint8_t id, int& len) const;
+    // The data of the indexed record when it has at least `need` bytes.
+    const uint8_t* GetRecordAtLeast(uint8_t id, int need, int& len) const;
 
 private:
+    std::string DeriveStatusText() const;
+
+    // Offset of each record's id byte within the body, by id; -1 for none.
+    std::array<int, 256> recordIndex_;
+    MediaRecord media_;
+    std::vector<int> errorCodes_;
+    std::vector<int> warningCodes_;
     std::string statusText_;
-    int currentBank_;
+    int cleaningAux_ = 0;
+    int cleaningElapsed_ = 0;
+    NoticeCleaningInfo noticeCleaningInfo_;
+    picojson::value mechaParam_;
+    std::vector<int> inkSlotStates_;
 };
 
 // The status texts the agent reports.
 extern const std::string StatusTextOffline;
+extern const std::string StatusTextError;
+extern const std::string StatusTextPrinting;
+extern const std::string StatusTextOperating;
+extern const std::string StatusTextReady;
 extern const std::string StatusTextUpdating;
+extern const std::string StatusTextWarning;
+extern const std::string StatusTextSleeping;
 
 }  // namespace PrinterLib

@@ -1,11 +1,32 @@
 #include "PrinterLib/StatusReplyLight.h"
 
+#include "PrinterLib/StatusRecordId.h"
+
 namespace PrinterLib {
+
+namespace {
+
+constexpr int kDataStart = 2;  // after id and len
+
+}  // namespace
 
 int StatusReplyLight::GetStatusCode() const {
     int len = 0;
-    const uint8_t* record = FindRecord(0x01, &len);
-    return record && len > 0 ? record[2] : STATUS_CODE_Undefined;
+    const uint8_t* record = FindRecord(StatusRecordId::Status, &len);
+    return record && len > 0 ? record[kDataStart] : STATUS_CODE_Undefined;
+}
+
+int StatusReplyLight::GetErrorCode() const {
+    int len = 0;
+    const uint8_t* record = FindRecord(StatusRecordId::Error, &len);
+    return record && len > 0 ? record[kDataStart] : STATUS_CODE_Offline;
+}
+
+PIOErr StatusReplyLight::GetSerialNumber(std::string& out) const {
+    out.clear();
+    if (!FindRecord(StatusRecordId::SerialNumber)) return PIOErr::PrinterReply;
+    FindRecordText(StatusRecordId::SerialNumber, out);
+    return PIOErr::OK;
 }
 
 }  // namespace PrinterLib

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "PrinterLib/IStatusReply.h"
+#include "PrinterLib/InkStateFlags.h"
 #include "PrinterLib/PrinterInfo.h"
+#include "PrinterLib/StatusReply.h"
 #include "escp/EscpCommandSpec.h"
 #include "printerio/PrinterIOFacade.h"
 #include "support/PIOErr.h"
@@ -68,7 +69,23 @@ public:
     PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
 
     // -- Status JSON (VerrinSequenceStatusJson.cpp).
-    PIOErr MakeStatusJson(const IStatusReply& reply, picojson::object& out);
+    // Sets every member of the status object of `reply` on `out` and
+    // removes none: members left unset ("eventMark", the input path's
+    // "remain" and "size") keep what `out` held. Always OK. Reads only
+    // const members of the reply, so it may run on a published one from
+    // any thread. Virtual so that a family can report its own records.
+    virtual PIOErr MakeStatusJson(const StatusReply& reply, picojson::object& out);
+    // One boolean per state bit under its name, and "ok".
+    static picojson::object MakeInkStateObject(InkStateFlags flags);
+    // Moves `array` into the member of `out` named by MonitoringRawBitKeys
+    // for the record id. REQUIRES: id is a key of MonitoringRawBitKeys
+    // (throws zelko::implementation_error otherwise).
+    static void SetStatusArray(picojson::object& out, int id, picojson::array&& array);
+    // Offset (a multiple of the record size) of the preferred record in a
+    // list of one leading byte and 15-byte (16-byte) records; 0 when none
+    // is preferred or the list is empty. Nothing outside the list is read.
+    static int FindPreferredRecord15(const std::vector<uint8_t>& v);
+    static int FindPreferredRecord16(const std::vector<uint8_t>& v);
 
     // -- Media information, media caches and media settings
     // (VerrinSequenceMedia.cpp).
@@ -132,6 +149,16 @@ private:
     // -- Status update.
 
     // -- Status JSON.
+    static picojson::array MakeCodeArray(const std::vector<int>& codes);
+    static picojson::array MakeInkArray(const StatusReply& reply);
+    static picojson::array MakeTankArray(const StatusReply& reply);
+    static picojson::array MakeReplacementArray(const StatusReply& reply);
+    static picojson::object MakeLevelObject(const LevelInfo& level, const picojson::value& name);
+    static picojson::object MakeHeaterObject(const StatusReply& reply);
+    // Null unless a cleaning value is set; the times only while cleaning.
+    static picojson::value MakeCleaningValue(const StatusReply& reply, int statusCode);
+    static picojson::value MakeNoticeCleaningValue(const NoticeCleaningInfo& notice);
+    static picojson::object MakeInputPathObject(const StatusReply& reply);
 
     // -- Media.
 
