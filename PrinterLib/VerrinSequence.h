@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PrinterLib/InkStateFlags.h"
 #include "PrinterLib/PrinterInfo.h"
@@ -117,23 +118,70 @@ public:
     PIOErr GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params& in,
                                         picojson::object& out);
 
-    // -- Maintenance (VerrinSequenceMaintenance.cpp).
-    PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+    // -- Maintenance (VerrinSequenceMaintenance.cpp). None reads params.
+    // Head cleaning, sent without reading an answer. PrinterBusy (nothing
+    // sent) without a stored status or when it is not idle; else the send
+    // result.
+    virtual PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    // The nozzle-check pattern as one remote-mode job (NozzleCheckJob),
+    // sent without reading an answer. PrinterBusy as CleanNozzle; else the
+    // send result.
+    virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
+    // Starts the heaters, whatever the status. BadCommand when the exchange
+    // fails, InvalidFormat when the answer is a refusal or fits no form.
+    virtual PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
 
-    // -- Printer settings (VerrinSequenceSettings.cpp).
-    PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params&);
+    // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
+    // setting and matches the answer: OK, BadArguments for a missing key, a
+    // value of another JSON type or out of range (nothing sent), the send
+    // result, PrinterBusy for a "BUSY" answer, PrinterReply for a refusal or
+    // an answer that fits no form.
+    // in: "year" (1970-9999), "month", "day" (a day of that month), "hour",
+    // "minute", "second". PrinterBusy, before the parameters are looked at,
+    // without a stored status or when it is not idle.
+    PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params& in);
+    // in: "no" (the bank, 0-255), "dataLength", "printLength" (32-bit,
+    // signed or not, and not 0 once truncated).
+    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params& in);
+    // in: "friendlyName", sent as its first 60 UTF-8 bytes at most, cut
+    // before a code point that would not fit whole.
+    PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params& in);
 
     // -- Printer information (VerrinSequencePrinterInfo.cpp).
-    PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
-    PIOErr GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    // in["filepath"]: a file that must not exist yet, created without
+    // following a link; it receives every section of PrinterInfoSections in
+    // turn and then the 14-byte BuildPrinterInfoPayload. BadArguments
+    // without a string path, FileAlreadyExists when something is there,
+    // WriteFile when it cannot be created or written (nothing sent then),
+    // the send result, PrinterReply for an answer that fits no form,
+    // Sequence for a chunk at another offset or one without data. A failed
+    // file keeps what was written; out is not written.
+    virtual PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params& in,
+                                     picojson::object& out);
+    // Model name (from the printer data, else the device ID), firmware
+    // version, region (as the model) and IPv4 address (null for a USB
+    // printer, absent when it cannot be read) into out ("modelName",
+    // "firmVersion", "regionID", "ipv4") and the printer data, each as soon
+    // as it is known. A changed firmware version empties "baseMedia". The
+    // failing query's result, or OK (also without an address).
+    PIOErr GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object& out);
+    // Firmware version and, when the data has none, the region into the
+    // printer data. Always OK.
     PIOErr GatherFirmVersion(Io&, PrinterInfo&, Spec&);
+    // The firmware version text as sent into version. The send result, or
+    // PrinterReply when the answer fits no form (version untouched).
+    PIOErr GetFirmVersionString(Io&, Spec&, std::string& version);
 
     // -- Job information (VerrinSequenceJobInfo.cpp).
-    PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
+    // The printer's job records 9 down to 0; a dated record later than the
+    // newest accounting record of the printer is stored (so a job is stored
+    // once however often this runs). out["date"]: record 0's job date
+    // ("%Y%m%d %H:%M:%S.000", local) when stored, "" when already known,
+    // absent without a usable record 0. The send result (records stored
+    // before stay), PrinterReply when record 0 has no date, else OK.
+    PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object& out);
+    // The same for a printer key (the facade binds the form above).
+    PIOErr GatherJobRecords(Io&, const zelko::String& printerKey, Spec&, picojson::object& out);
 
     // -- Status sheet (VerrinSequenceStatusSheet.cpp).
     PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -163,7 +211,14 @@ private:
     // -- Media.
 
     // -- Maintenance, settings, printer and job information.
+protected:
+    // The nozzle-check job: job name, paper path, pattern, leave remote
+    // mode, reset, enter remote mode, end of job, joined into one command.
+    virtual EscpCommand NozzleCheckJob(Spec&);
+    // The information sections GatherPrinterInfo copies, in file order.
+    virtual std::vector<unsigned char> PrinterInfoSections() const;
 
+private:
     // -- Status sheet.
 
     // -- Secured SNMP channel.

@@ -1,11 +1,105 @@
 // Job information and its accounting records.
-// Not built yet: answers NotImplemented.
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "PrinterLib/JobInfoParser.h"
+#include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "db/AccountingTable.h"
+#include "messaging/JsonKeyConstants.h"
+#include "support/Logger.h"
 
 namespace PrinterLib {
 
-PIOErr VerrinSequence::GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&) {
-    return PIOErr::NotImplemented;
+namespace {
+
+using ByteField = ESCP::EscpValueElementBase<unsigned char>;
+using Bytes = std::vector<unsigned char>;
+
+// The printer keeps its last ten job records; 0 is the latest.
+constexpr int kNewestRecord = 0;
+constexpr int kOldestRecord = 9;
+constexpr char kJobDateFormat[] = "%Y%m%d %H:%M:%S";
+constexpr char kJobDateMilliseconds[] = ".000";
+
+// The end of every range of stored records: a job dated by a printer whose
+// clock runs ahead is found too.
+db::Timestamp EndOfRecords() {
+    db::Timestamp end;
+    end.Set(9999, 12, 31, 23, 59, 59, 0);
+    return end;
+}
+
+// Whether the table holds no record of the printer as late as jobDate.
+bool IsNewJob(VerrinDB::AccountingTable& table, const std::string& printerKey, time_t jobDate) {
+    std::vector<VerrinDB::HistoryRecord> newest;
+    table.SelectNewest(printerKey, db::Timestamp(0, 0), EndOfRecords(), &newest, 1);
+    return newest.empty() || newest.front().datetime.GetTime() < jobDate;
+}
+
+// Every line of the operation goes under its name, also from the work form.
+#define JOB_INFO_SITE (::PrinterLib::LogSite{"GatherJobInfo", __LINE__})
+#define JOB_INFO_LOG(...) \
+    ::zelko::Logger::GetInstance().Write("GatherJobInfo", __LINE__, MakeString(__VA_ARGS__))
+
+int CurrentYear() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+}  // namespace
+
+PIOErr VerrinSequence::GatherJobInfo(Io& io, PrinterInfo& info, Spec& spec, const Params&,
+                                     picojson::object& out) {
+    return GatherJobRecords(io, info.GetKey(), spec, out);
+}
+
+PIOErr VerrinSequence::GatherJobRecords(Io& io, const zelko::String& printerKey, Spec& spec,
+                                        picojson::object& out) {
+    auto pack = spec.JobInfo();
+    const int currentYear = CurrentYear();
+    const std::string key = printerKey.ToUtf8();
+    for (int index = kOldestRecord; index >= kNewestRecord; --index) {
+        const bool newest = index == kNewestRecord;
+        pack.GetRequest().SetObj<unsigned char>(ByteField("m3", 0),
+                                                static_cast<unsigned char>(index));
+        EscpCommand reply;
+        const PIOErr rc = ExchangeUnmatched(io, pack, CommandType::D4, JOB_INFO_SITE, reply);
+        if (rc != PIOErr::OK) return rc;
+        const ReplyResult result = pack.ParseReply(reply);
+        if (result != ReplyResult::OK) {
+            if (!newest) continue;
+            JOB_INFO_LOG("nothing much ", GetReplyResultText(result));
+            return PIOErr::OK;
+        }
+        const Bytes record =
+            pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray("reply field", 0));
+        JobInfoParser parser;
+        const JobInfoParser::Items items =
+            parser.Parse(record.data(), record.data() + record.size());
+        const auto dateItem = items.find(JobInfoParser::kJobDateItem);
+        const std::optional<time_t> jobDate =
+            dateItem == items.end() ? std::nullopt : JobDate(dateItem->second, currentYear);
+        if (!jobDate) {
+            JOB_INFO_LOG("not in date infomation.");
+            if (newest) return PIOErr::PrinterReply;
+            continue;
+        }
+        VerrinDB::AccountingTable table;
+        const db::Timestamp when(*jobDate, 0);
+        if (IsNewJob(table, key, *jobDate)) {
+            table.Insert(VerrinDB::HistoryRecord{key, when, record});
+            if (newest)
+                SetJsonValue(out, JsonKey::date,
+                             when.Format(kJobDateFormat) + kJobDateMilliseconds);
+        } else if (newest) {
+            SetJsonValue(out, JsonKey::date, "");
+        }
+    }
+    return PIOErr::OK;
 }
 
 }  // namespace PrinterLib

@@ -1,21 +1,205 @@
 // Printer information: static information, firmware version, information file.
-// Not built yet: answers NotImplemented.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+
+#include "PrinterLib/PrinterInfoPayload.h"
+#include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "messaging/JsonKeyConstants.h"
+#include "support/FileDescriptor.h"
+#include "support/Logger.h"
 
 namespace PrinterLib {
 
-PIOErr VerrinSequence::GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params&,
+namespace {
+
+using ByteField = ESCP::EscpValueElementBase<unsigned char>;
+using Bytes = std::vector<unsigned char>;
+
+// The information sections of this family, in the order the file holds them.
+constexpr unsigned char kMainSection = 0x10;
+constexpr unsigned char kSecondSection = 0x20;
+// The chunk size asked for, the most one answer carries.
+constexpr unsigned kChunkSize = 0xFE;
+// The file's permissions before the umask: the management program reads it.
+constexpr mode_t kInfoFileMode = 0644;
+
+std::uint32_t LittleEndian(const Bytes& bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
+    return value;
+}
+
+void SetChunkOffset(ESCP::D4Define& request, std::uint32_t offset) {
+    request.SetObj<unsigned char>(ByteField("n1", 0), static_cast<unsigned char>(offset));
+    request.SetObj<unsigned char>(ByteField("n2", 0), static_cast<unsigned char>(offset >> 8));
+    request.SetObj<unsigned char>(ByteField("n3", 0), static_cast<unsigned char>(offset >> 16));
+    request.SetObj<unsigned char>(ByteField("n4", 0), static_cast<unsigned char>(offset >> 24));
+}
+
+// The new information file, never one that is there already (a link
+// included). FileAlreadyExists or WriteFile when it cannot be made.
+PIOErr CreateInfoFile(const std::string& path, zelko::FileDescriptor& file) {
+    file = zelko::FileDescriptor::OpenNoFollow(path, O_WRONLY | O_CREAT | O_EXCL, kInfoFileMode);
+    if (file.IsOpen()) return PIOErr::OK;
+    return errno == EEXIST ? PIOErr::FileAlreadyExists : PIOErr::WriteFile;
+}
+
+// Copies one section, chunk by chunk, to the end of file. OK once the
+// section's total is reached; a chunk at another offset, or one that
+// carries nothing, ends it with Sequence (a printer repeating itself would
+// otherwise be asked for ever). Write errors throw std::system_error.
+PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define>& pack,
+                   unsigned char section, const zelko::FileDescriptor& file,
+                   const std::string& path) {
+    pack.GetRequest().SetObj<unsigned char>(ByteField("m1", 0), section);
+    std::uint32_t expected = 0;
+    SetChunkOffset(pack.GetRequest(), expected);
+    ExchangeTexts texts;
+    texts.matchError = "error ";
+    while (true) {
+        EscpCommand reply;
+        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4,
+                                          LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
+        if (rc != PIOErr::OK) return rc;
+        ESCP::ReplyDefine& chunk = *pack.GetMatchedReply();
+        const std::uint32_t total = LittleEndian(chunk.GetObj<Bytes>(ESCP::EscpArray("s1-4", 0)));
+        const std::uint32_t offset = LittleEndian(chunk.GetObj<Bytes>(ESCP::EscpArray("o1-4", 0)));
+        const Bytes data = chunk.GetObj<Bytes>(ESCP::EscpArray("d", 0));
+        if (offset != expected) return PIOErr::Sequence;
+        file.WriteAll(reinterpret_cast<const char*>(data.data()), data.size(), path);
+        expected += static_cast<std::uint32_t>(data.size());
+        if (expected >= total) return PIOErr::OK;
+        if (data.empty()) return PIOErr::Sequence;
+        SetChunkOffset(pack.GetRequest(), expected);
+    }
+}
+
+// The log line of an exception that ended the copy.
+void LogCopyException(std::exception_ptr failure) {
+    zelko::Logger& log = zelko::Logger::GetInstance();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        log.Write("GatherPrinterInfo", __LINE__, MakeString("error: ", e.what()));
+    } catch (long number) {
+        log.Write("GatherPrinterInfo", __LINE__, MakeString("error: #", number));
+    } catch (...) {
+        log.Write("GatherPrinterInfo", __LINE__, MakeString("unknown error occurred."));
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> VerrinSequence::PrinterInfoSections() const {
+    return {kMainSection, kSecondSection};
+}
+
+PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec, const Params& in,
                                          picojson::object&) {
-    return PIOErr::NotImplemented;
+    const std::string* path = FindJsonString(in, JsonKey::filepath);
+    if (path == nullptr) return PIOErr::BadArguments;
+    auto pack = spec.PrinterInfoBlock();
+    pack.GetRequest().SetObj<unsigned char>(ByteField("mL", 0), kChunkSize & 0xFF);
+    pack.GetRequest().SetObj<unsigned char>(ByteField("mH", 0), kChunkSize >> 8);
+    zelko::FileDescriptor file;
+    PIOErr rc = CreateInfoFile(*path, file);
+    if (rc != PIOErr::OK) return rc;
+    try {
+        for (unsigned char section : PrinterInfoSections()) {
+            rc = CopySection(io, pack, section, file, *path);
+            if (rc != PIOErr::OK) return rc;
+        }
+        const std::vector<std::uint8_t> payload = BuildPrinterInfoPayload();
+        file.WriteAll(reinterpret_cast<const char*>(payload.data()), payload.size(), *path);
+        return PIOErr::OK;
+    } catch (const std::system_error&) {
+        LogCopyException(std::current_exception());
+        return PIOErr::WriteFile;
+    } catch (...) {
+        // A reply the catalogue cannot read: the file is incomplete.
+        LogCopyException(std::current_exception());
+        return PIOErr::PrinterReply;
+    }
 }
 
-PIOErr VerrinSequence::GatherPrinterStaticInfo(Io&, PrinterInfo&, Spec&, const Params&,
-                                               picojson::object&) {
-    return PIOErr::NotImplemented;
+PIOErr VerrinSequence::GetFirmVersionString(Io& io, Spec& spec, std::string& version) {
+    auto pack = spec.FirmwareVersion();
+    ExchangeTexts texts;
+    texts.sendError = "getting firm version failed: ";
+    texts.matchError = "parsing firm version failed: ";
+    EscpCommand reply;
+    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    if (rc != PIOErr::OK) return rc;
+    const Bytes text = pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray("firmwareversion", 0));
+    version.assign(text.begin(), text.end());
+    return PIOErr::OK;
 }
 
-PIOErr VerrinSequence::GatherFirmVersion(Io&, PrinterInfo&, Spec&) {
-    return PIOErr::NotImplemented;
+PIOErr VerrinSequence::GatherPrinterStaticInfo(Io& io, PrinterInfo& info, Spec& spec, const Params&,
+                                               picojson::object& out) {
+    zelko::String model = info.GetModelName();
+    if (model.empty()) {
+        const PIOErr rc = io.GetDeviceIDString(model);
+        if (rc != PIOErr::OK) {
+            ZLOG("GetDeviceIDString error: ", rc);
+            return rc;
+        }
+        info.SetModelName(model);
+    }
+    SetJsonValue(out, JsonKey::modelName, model.ToUtf8());
+
+    const std::string oldVersion = info.GetFirmVersion().ToUtf8();
+    std::string version;
+    PIOErr rc = GetFirmVersionString(io, spec, version);
+    if (rc != PIOErr::OK) {
+        ZLOG("GetFirmVersionString error: ", rc);
+        return rc;
+    }
+    info.SetFirmVersion(zelko::String(version));
+    SetJsonValue(out, JsonKey::firmVersion, version);
+    // Default media belong to a firmware: a new one makes them be read again.
+    if (version != oldVersion) info.SetValue(JsonKey::baseMedia, picojson::object());
+
+    zelko::String region = info.GetRegionID();
+    if (region.empty()) {
+        rc = io.GetDeviceRegionString(region);
+        if (rc != PIOErr::OK) {
+            ZLOG("GetDeviceRegionString error: ", rc);
+            return rc;
+        }
+        info.SetRegionID(region);
+    }
+    SetJsonValue(out, JsonKey::regionID, region.ToUtf8());
+
+    zelko::String address;
+    rc = io.GetIPAddressString(address);
+    if (rc == PIOErr::OK) {
+        info.SetIPAddress(address);
+        SetJsonValue(out, JsonKey::ipv4, address.ToUtf8());
+    } else if (rc == PIOErr::PrinterNotSupported) {
+        info.SetIPAddress(zelko::String());
+        SetJsonValue(out, JsonKey::ipv4, picojson::value());
+    } else {
+        ZLOG("GetIPAddressString error: ", rc);
+    }
+    return PIOErr::OK;
+}
+
+PIOErr VerrinSequence::GatherFirmVersion(Io& io, PrinterInfo& info, Spec& spec) {
+    std::string version;
+    if (GetFirmVersionString(io, spec, version) == PIOErr::OK) {
+        info.SetFirmVersion(zelko::String(version));
+    }
+    zelko::String region;
+    if (info.GetRegionID().empty() && io.GetDeviceRegionString(region) == PIOErr::OK) {
+        info.SetRegionID(region);
+    }
+    return PIOErr::OK;
 }
 
 }  // namespace PrinterLib

@@ -1,19 +1,129 @@
 // Printer settings: clock, media feed, friendly name.
-// Not built yet: answers NotImplemented.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "messaging/JsonKeyConstants.h"
 
 namespace PrinterLib {
 
-PIOErr VerrinSequence::SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params&) {
-    return PIOErr::NotImplemented;
+namespace {
+
+using ByteField = ESCP::EscpValueElementBase<unsigned char>;
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t kFriendlyNameSize = 60;
+
+// The clock's accepted years: what a printer's calendar can hold.
+constexpr long long kFirstYear = 1970;
+constexpr long long kLastYear = 9999;
+constexpr long long kLastBank = 0xFF;
+constexpr long long kLeastLength = INT32_MIN;
+constexpr long long kGreatestLength = UINT32_MAX;
+
+// The number under key truncated toward zero, when it is one and lies
+// within [least, greatest].
+std::optional<long long> WholeNumber(const picojson::object& in, const std::string& key,
+                                     long long least, long long greatest) {
+    const double* value = FindJsonNumber(in, key);
+    if (value == nullptr || !std::isfinite(*value)) return std::nullopt;
+    const double whole = std::trunc(*value);
+    if (!(whole >= static_cast<double>(least) && whole <= static_cast<double>(greatest))) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(whole);
 }
 
-PIOErr VerrinSequence::SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&) {
-    return PIOErr::NotImplemented;
+bool IsLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+long long DaysInMonth(long long year, long long month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-PIOErr VerrinSequence::SetTime(Io&, const PrinterInfo&, Spec&, const Params&) {
-    return PIOErr::NotImplemented;
+Bytes LittleEndian32(long long value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+}
+
+// The text's first bytes up to size, without a code point cut in two.
+Bytes Utf8Prefix(const std::string& text, std::size_t size) {
+    std::size_t cut = text.size();
+    if (cut > size) {
+        cut = size;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    }
+    return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+}
+
+// Sends a setting and reads the printer's verdict: a refusal is no success.
+template <typename Pack>
+PIOErr WriteSetting(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site) {
+    EscpCommand reply;
+    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply);
+    if (rc != PIOErr::OK && pack.GetResult() == ReplyResult::BUSY) return PIOErr::PrinterBusy;
+    return rc;
+}
+
+}  // namespace
+
+PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
+    const auto status = info.GetStatusReply();
+    if (!status || !status->IsIdle()) return PIOErr::PrinterBusy;
+    auto pack = spec.ClockSetting();
+    auto& request = pack.GetRequest();
+
+    const auto year = WholeNumber(in, JsonKey::year, kFirstYear, kLastYear);
+    if (!year) return PIOErr::BadArguments;
+    request.SetObj<ESCP::EscpArray>(
+        ESCP::EscpArray("YYYY", 2),
+        Bytes{static_cast<unsigned char>(*year >> 8), static_cast<unsigned char>(*year)});
+    const auto month = WholeNumber(in, JsonKey::month, 1, 12);
+    if (!month) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("MM", 0), static_cast<unsigned char>(*month));
+    const auto day = WholeNumber(in, JsonKey::day, 1, DaysInMonth(*year, *month));
+    if (!day) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("DD", 0), static_cast<unsigned char>(*day));
+    const auto hour = WholeNumber(in, JsonKey::hour, 0, 23);
+    if (!hour) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("hh", 0), static_cast<unsigned char>(*hour));
+    const auto minute = WholeNumber(in, JsonKey::minute, 0, 59);
+    if (!minute) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("mm", 0), static_cast<unsigned char>(*minute));
+    const auto second = WholeNumber(in, JsonKey::second, 0, 59);
+    if (!second) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("ss", 0), static_cast<unsigned char>(*second));
+
+    return WriteSetting(io, pack, SEQUENCE_SITE);
+}
+
+PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, const Params& in) {
+    auto pack = spec.MediaFeedAdjustment();
+    auto& request = pack.GetRequest();
+    const auto bank = WholeNumber(in, JsonKey::no, 0, kLastBank);
+    if (!bank) return PIOErr::BadArguments;
+    request.SetObj<unsigned char>(ByteField("m2", 0), static_cast<unsigned char>(*bank));
+    const auto dataLength = WholeNumber(in, JsonKey::dataLength, kLeastLength, kGreatestLength);
+    if (!dataLength || *dataLength == 0) return PIOErr::BadArguments;
+    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray("n1-4", 4), LittleEndian32(*dataLength));
+    const auto printLength = WholeNumber(in, JsonKey::printLength, kLeastLength, kGreatestLength);
+    if (!printLength || *printLength == 0) return PIOErr::BadArguments;
+    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray("n5-8", 4), LittleEndian32(*printLength));
+    return WriteSetting(io, pack, SEQUENCE_SITE);
+}
+
+PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& spec,
+                                              const Params& in) {
+    auto pack = spec.FriendlyName();
+    const std::string* name = FindJsonString(in, JsonKey::friendlyName);
+    if (name == nullptr) return PIOErr::BadArguments;
+    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray("name", kFriendlyNameSize),
+                                              Utf8Prefix(*name, kFriendlyNameSize));
+    return WriteSetting(io, pack, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PrinterLib/VerrinSequence.h"
+#include "support/Base64.h"
+#include "tests/PrinterLib/OperationStatus.h"
+#include "tests/PrinterLib/SimulatedPrinter.h"
+
+namespace PrinterLib {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kCleaning = {0x43, 0x48, 0x02, 0x00, 0x00, 0xF0};
+const Bytes kPreheat = {'e', 'x', 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x39, 0x00};
+
+// The nozzle-check job as the printer is to read it.
+Bytes NozzleCheckJob() {
+    Bytes job = {0x4A, 0x58, 0x13, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x08, 0x0C};
+    const Bytes name = simtest::Bytes("Nozzle Check");
+    job.insert(job.end(), name.begin(), name.end());
+    for (const Bytes& part :
+         {Bytes{0x50, 0x50, 0x03, 0x00, 0x00, 0x03, 0x00},
+          Bytes{0x4E, 0x43, 0x02, 0x00, 0x00, 0x00}, Bytes{0x1B, 0x00, 0x00, 0x00},
+          Bytes{0x0D, 0x0A, 0x0C, 0x1B, 0x40},
+          Bytes{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'},
+          Bytes{0x4A, 0x58, 0x05, 0x00, 0x00, 0x00, 0x01, 0x01, 0x02}}) {
+        job.insert(job.end(), part.begin(), part.end());
+    }
+    return job;
+}
+
+class MaintenanceTest : public ::testing::Test {
+protected:
+    // The remote-mode blocks the printer received as print jobs.
+    std::vector<Bytes> Blocks() {
+        std::vector<Bytes> blocks;
+        for (const picojson::value& job : printer.sim.Jobs()) {
+            if (job.get("block").is<std::string>()) {
+                blocks.push_back(snmptest::Unhex(job.get("block").get<std::string>()));
+            }
+        }
+        return blocks;
+    }
+    PIOErr Run(SequenceOperation op) {
+        return ((*printer.sequence).*op)(*printer.io, printer.info, *printer.spec, {});
+    }
+
+    simtest::SimulatedPrinter printer{{"k47_ops"}};
+};
+
+TEST_F(MaintenanceTest, IdlePrinterReceivesEachJobAsOneBlock) {
+    printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
+    EXPECT_EQ(Run(&VerrinSequence::CleanNozzle), PIOErr::OK);
+    EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::OK);
+    const Bytes job = NozzleCheckJob();
+    ASSERT_EQ(job.size(), 67u);
+    EXPECT_EQ(Blocks(), (std::vector<Bytes>{kCleaning, job}));
+    EXPECT_TRUE(printer.D4Commands().empty());
+}
+
+TEST_F(MaintenanceTest, JobsNeedAnIdlePrinter) {
+    for (SequenceOperation op : {&VerrinSequence::CleanNozzle, &VerrinSequence::CheckNozzle}) {
+        printer.info.SetStatusReply(nullptr);
+        EXPECT_EQ(Run(op), PIOErr::PrinterBusy);
+        printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
+        EXPECT_EQ(Run(op), PIOErr::PrinterBusy);
+    }
+    EXPECT_TRUE(printer.sim.Jobs().empty());
+    EXPECT_TRUE(printer.log.Lines().empty());
+}
+
+TEST_F(MaintenanceTest, RefusedJobIsTheSendResult) {
+    printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
+    printer.sim.Fault("lpd", "refuse", 0, -1, 1);
+    const PIOErr cleaning = Run(&VerrinSequence::CleanNozzle);
+    const PIOErr check = Run(&VerrinSequence::CheckNozzle);
+    EXPECT_NE(cleaning, PIOErr::OK);
+    EXPECT_EQ(check, cleaning);
+    const std::string line = std::string("error ") + PIOErrText(cleaning);
+    EXPECT_TRUE(printer.log.Has("CleanNozzle", line));
+    EXPECT_TRUE(printer.log.Has("CheckNozzle", line));
+}
+
+TEST_F(MaintenanceTest, PreheatWhateverTheStatusAndOnlyOnAnOkAnswer) {
+    printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
+    struct Case {
+        const char* answer;
+        PIOErr expected;
+        std::string line;
+    };
+    const std::string request =
+        Base64Encode(printer.spec->Preheat().GetRequest().BuildCommand(CommandType::D4).bytes, 0,
+                     nullptr, false);
+    const Case cases[] = {
+        {"ok", PIOErr::OK, ""},
+        {"na", PIOErr::InvalidFormat,
+         "Parse error ReplyResult NA. Request: " + request +
+             " Reply: " + Base64Encode(simtest::Bytes("@BDC PS\r\nex:NA;\x0c"), 0, nullptr, false)},
+        {"garbage", PIOErr::InvalidFormat,
+         "Parse error ReplyResult FAILED. Request: " + request + " Reply: eno"},
+        {"silent", PIOErr::BadCommand, "ex0039 error PIOErr::PrinterReply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        printer.sim.Command(std::string(R"({"cmd":"k47_answer","command":"preheat","answer":")") +
+                            c.answer + "\"}");
+        printer.sim.Command(R"({"cmd":"clear"})");
+        EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), c.expected);
+        EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{kPreheat});
+        if (!c.line.empty()) {
+            EXPECT_TRUE(printer.log.Has("PreheatHeater", c.line));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace PrinterLib

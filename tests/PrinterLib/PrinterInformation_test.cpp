@@ -1,0 +1,247 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "PrinterLib/PrinterInfoPayload.h"
+#include "PrinterLib/VerrinSequence.h"
+#include "tests/PrinterLib/OperationStatus.h"
+#include "tests/PrinterLib/SimulatedPrinter.h"
+#include "tests/common/Scratch.h"
+
+namespace PrinterLib {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kVersionRequest = {'v', 'i', 0x01, 0x00, 0x00};
+const Bytes kDeviceIdRequest = {'d', 'i', 0x01, 0x00, 0x01};
+
+Bytes VersionAnswer(const std::string& version) {
+    return simtest::Bytes("@BDC PS\r\nvi:00:" + version + ";\x0c");
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The request for one chunk: section, 254 bytes, offset.
+Bytes ChunkRequest(std::uint8_t section, std::uint32_t offset) {
+    return {'e',
+            'x',
+            0x0C,
+            0x00,
+            0x01,
+            0x00,
+            0x00,
+            0x00,
+            0x36,
+            section,
+            0xFE,
+            0x00,
+            static_cast<std::uint8_t>(offset),
+            static_cast<std::uint8_t>(offset >> 8),
+            static_cast<std::uint8_t>(offset >> 16),
+            static_cast<std::uint8_t>(offset >> 24)};
+}
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return out;
+}
+
+TEST(PrinterInfoPayloadTest, DateBytesThenTheTag) {
+    const DateTime when = simtest::ExampleTime();
+    Bytes expected = {0x19, 0x03, 0x0E, 0x0A, 0x14, 0x1E};
+    const Bytes tag = simtest::Bytes("QDF22E0 ");
+    expected.insert(expected.end(), tag.begin(), tag.end());
+    EXPECT_EQ(BuildPrinterInfoPayload(when), expected);
+
+    Bytes wide = {0xE9, 0x07, 0, 0, 3, 0, 0, 0, 14, 0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0};
+    wide.insert(wide.end(), tag.begin(), tag.end());
+    EXPECT_EQ(BuildWidePrinterInfoPayload(when), wide);
+}
+
+class StaticInfoTest : public ::testing::Test {
+protected:
+    StaticInfoTest() { printer.info.SetRegionID(zelko::String("20")); }
+
+    simtest::SimulatedPrinter printer;
+    picojson::object out;
+};
+
+TEST_F(StaticInfoTest, KnownModelAndRegionAskOnlyForTheFirmware) {
+    printer.sim.SetD4(kVersionRequest, VersionAnswer("AB12.3"));
+    EXPECT_EQ(printer.sequence->GatherPrinterStaticInfo(*printer.io, printer.info, *printer.spec,
+                                                        {}, out),
+              PIOErr::OK);
+    EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{kVersionRequest});
+    EXPECT_EQ(
+        picojson::value(out).serialize(),
+        R"({"firmVersion":"AB12.3","ipv4":"127.0.0.1","modelName":"ZELKO VT-K4700 Series","regionID":"20"})");
+    EXPECT_EQ(printer.info.GetFirmVersion().ToUtf8(), "AB12.3");
+    EXPECT_EQ(printer.info.GetIPAddress().ToUtf8(), "127.0.0.1");
+}
+
+TEST_F(StaticInfoTest, EmptyDataIsFilledFromTheDeviceId) {
+    printer.info.SetModelName(zelko::String());
+    printer.info.SetRegionID(zelko::String());
+    printer.sim.SetD4(kVersionRequest, VersionAnswer("1.00"));
+    EXPECT_EQ(printer.sequence->GatherPrinterStaticInfo(*printer.io, printer.info, *printer.spec,
+                                                        {}, out),
+              PIOErr::OK);
+    EXPECT_EQ(printer.D4Commands(),
+              (std::vector<Bytes>{kDeviceIdRequest, kVersionRequest, kDeviceIdRequest}));
+    EXPECT_EQ(out["modelName"].get<std::string>(), "ZELKO VT-K4700 Series");
+    EXPECT_EQ(out["regionID"].get<std::string>(), "20");
+    EXPECT_EQ(printer.info.GetModelName().ToUtf8(), "ZELKO VT-K4700 Series");
+    EXPECT_EQ(printer.info.GetRegionID().ToUtf8(), "20");
+}
+
+TEST_F(StaticInfoTest, FailingFirmwareQueryLeavesOnlyTheModel) {
+    printer.info.SetFirmVersion(zelko::String("OLD"));
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("vi:NA;\x0c"));
+    EXPECT_EQ(printer.sequence->GatherPrinterStaticInfo(*printer.io, printer.info, *printer.spec,
+                                                        {}, out),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.count("modelName"), 1u);
+    EXPECT_EQ(printer.info.GetFirmVersion().ToUtf8(), "OLD");
+    EXPECT_TRUE(
+        printer.log.Has("GetFirmVersionString", "parsing firm version failed: ReplyResult NA"));
+    EXPECT_TRUE(printer.log.Has("GatherPrinterStaticInfo",
+                                "GetFirmVersionString error: PIOErr::PrinterReply"));
+}
+
+TEST_F(StaticInfoTest, ANewFirmwareEmptiesTheDefaultMediaCache) {
+    struct Case {
+        const char* stored;
+        bool emptied;
+    };
+    for (const Case& c : {Case{"1.00", false}, Case{"0.99", true}}) {
+        printer.info.SetFirmVersion(zelko::String(c.stored));
+        printer.info.SetValue("baseMedia", picojson::object{{"1", picojson::value(true)}});
+        printer.sim.SetD4(kVersionRequest, VersionAnswer("1.00"));
+        EXPECT_EQ(printer.sequence->GatherPrinterStaticInfo(*printer.io, printer.info,
+                                                            *printer.spec, {}, out),
+                  PIOErr::OK);
+        EXPECT_EQ(printer.info.GetObject("baseMedia").empty(), c.emptied) << c.stored;
+    }
+}
+
+TEST_F(StaticInfoTest, FirmVersionIsStoredWhateverElseFails) {
+    printer.info.SetRegionID(zelko::String());
+    printer.sim.SetD4(kVersionRequest, VersionAnswer("2.00"));
+    printer.sim.SetD4(kDeviceIdRequest, simtest::Bytes("di:NA;\x0c"));
+    EXPECT_EQ(printer.sequence->GatherFirmVersion(*printer.io, printer.info, *printer.spec),
+              PIOErr::OK);
+    EXPECT_EQ(printer.info.GetFirmVersion().ToUtf8(), "2.00");
+    EXPECT_TRUE(printer.info.GetRegionID().empty());
+}
+
+// The information file: sections 10h and 20h from the k47_ops printer.
+class InfoFileTest : public ::testing::Test {
+protected:
+    InfoFileTest() : dir(testutil::MakeScratchDirectory("verrin-info")), path(dir + "/info.bin") {}
+    ~InfoFileTest() override { boost::filesystem::remove_all(dir); }
+
+    void Sections(const Bytes& first, const Bytes& second, const std::string& quirks = "[]") {
+        printer.sim.Command(R"({"cmd":"k47_info","sections":{"10":")" + snmptest::Hex(first) +
+                            R"(","20":")" + snmptest::Hex(second) + R"("},"quirks":)" + quirks +
+                            "}");
+    }
+    PIOErr Gather(const picojson::value& filepath) {
+        picojson::object out;
+        const PIOErr rc = printer.sequence->GatherPrinterInfo(
+            *printer.io, printer.info, *printer.spec, {{"filepath", filepath}}, out);
+        EXPECT_TRUE(out.empty());
+        return rc;
+    }
+    PIOErr Gather() { return Gather(picojson::value(path)); }
+
+    simtest::SimulatedPrinter printer{{"k47_ops"}};
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(InfoFileTest, SectionsInChunksThenThePayload) {
+    // 300 bytes take two chunks; 254 bytes exactly one.
+    const Bytes first = Pattern(300, 1), second = Pattern(254, 2);
+    Sections(first, second);
+    const DateTime before = DateTime::Now();
+    ASSERT_EQ(Gather(), PIOErr::OK);
+    const DateTime after = DateTime::Now();
+    EXPECT_EQ(printer.D4Commands(),
+              (std::vector<Bytes>{ChunkRequest(0x10, 0), ChunkRequest(0x10, 254),
+                                  ChunkRequest(0x20, 0)}));
+    const Bytes file = ReadFile(path);
+    ASSERT_EQ(file.size(), 300u + 254u + 14u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 300), first);
+    EXPECT_EQ(Bytes(file.begin() + 300, file.begin() + 554), second);
+    const Bytes payload(file.begin() + 554, file.end());
+    EXPECT_TRUE(payload == BuildPrinterInfoPayload(before) ||
+                payload == BuildPrinterInfoPayload(after));
+}
+
+TEST_F(InfoFileTest, SomethingAtThePathIsNeverTouched) {
+    const std::string target = dir + "/target";
+    std::ofstream(path) << "mine";
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (dir + "/link").c_str()), 0);
+    Sections(Pattern(10, 1), Pattern(10, 2));
+    for (const std::string& p : {path, dir + "/sub", dir + "/link"}) {
+        EXPECT_EQ(Gather(picojson::value(p)), PIOErr::FileAlreadyExists) << p;
+    }
+    EXPECT_EQ(ReadFile(path), simtest::Bytes("mine"));
+    EXPECT_FALSE(boost::filesystem::exists(target));
+    EXPECT_TRUE(printer.D4Commands().empty());
+}
+
+TEST_F(InfoFileTest, BadPathsAnswerBeforeAnythingIsSent) {
+    EXPECT_EQ(Gather(picojson::value(5.0)), PIOErr::BadArguments);
+    EXPECT_EQ(Gather(picojson::value()), PIOErr::BadArguments);
+    EXPECT_EQ(Gather(picojson::value(dir + "/missing/info.bin")), PIOErr::WriteFile);
+    EXPECT_TRUE(printer.D4Commands().empty());
+}
+
+TEST_F(InfoFileTest, BrokenChunkSequencesEndTheCopyAndKeepWhatCame) {
+    struct Case {
+        const char* quirk;
+        PIOErr expected;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {R"([{"section":"10","chunk":1,"kind":"repeat_offset"}])", PIOErr::Sequence, 2},
+        {R"([{"section":"10","chunk":1,"kind":"zero_length"}])", PIOErr::Sequence, 2},
+        {R"([{"section":"10","chunk":1,"kind":"na"}])", PIOErr::PrinterReply, 2},
+    };
+    const Bytes first = Pattern(600, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quirk);
+        boost::filesystem::remove(path);
+        printer.sim.Command(R"({"cmd":"clear"})");
+        Sections(first, Pattern(10, 4), c.quirk);
+        EXPECT_EQ(Gather(), c.expected);
+        EXPECT_EQ(printer.D4Commands().size(), c.requests);
+        EXPECT_EQ(ReadFile(path), Bytes(first.begin(), first.begin() + 254));
+    }
+    EXPECT_TRUE(printer.log.Has("GatherPrinterInfo", "error ReplyResult NA"));
+}
+
+TEST_F(InfoFileTest, SilentPrinterIsTheSendFailure) {
+    Sections(Pattern(10, 1), Pattern(10, 2));
+    printer.sim.Fault("d4", "drop");
+    EXPECT_EQ(Gather(), PIOErr::PrinterReply);
+    EXPECT_TRUE(printer.log.Has("GatherPrinterInfo", "error PIOErr::PrinterReply"));
+    EXPECT_TRUE(ReadFile(path).empty());
+}
+
+}  // namespace
+}  // namespace PrinterLib
