@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,13 +35,20 @@ Bytes NozzleCheckJob() {
 
 class MaintenanceTest : public ::testing::Test {
 protected:
-    // The remote-mode blocks the printer received as print jobs.
-    std::vector<Bytes> Blocks() {
+    // The remote-mode blocks the printer received as print jobs, once
+    // `expected` of them are complete (the printer reads a job to its end
+    // after the agent has let go of it).
+    std::vector<Bytes> Blocks(std::size_t expected) {
         std::vector<Bytes> blocks;
-        for (const picojson::value& job : printer.sim.Jobs()) {
-            if (job.get("block").is<std::string>()) {
-                blocks.push_back(snmptest::Unhex(job.get("block").get<std::string>()));
+        for (int wait = 0; wait < 500; ++wait) {
+            blocks.clear();
+            for (const picojson::value& job : printer.sim.Jobs()) {
+                if (job.get("block").is<std::string>()) {
+                    blocks.push_back(snmptest::Unhex(job.get("block").get<std::string>()));
+                }
             }
+            if (blocks.size() >= expected) break;
+            ::usleep(10000);
         }
         return blocks;
     }
@@ -56,7 +65,7 @@ TEST_F(MaintenanceTest, IdlePrinterReceivesEachJobAsOneBlock) {
     EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::OK);
     const Bytes job = NozzleCheckJob();
     ASSERT_EQ(job.size(), 67u);
-    EXPECT_EQ(Blocks(), (std::vector<Bytes>{kCleaning, job}));
+    EXPECT_EQ(Blocks(2), (std::vector<Bytes>{kCleaning, job}));
     EXPECT_TRUE(printer.D4Commands().empty());
 }
 
