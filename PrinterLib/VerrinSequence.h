@@ -151,11 +151,12 @@ public:
     // in["filepath"]: a file that must not exist yet, created without
     // following a link; it receives every section of PrinterInfoSections in
     // turn and then the 14-byte BuildPrinterInfoPayload. BadArguments
-    // without a string path, FileAlreadyExists when something is there,
-    // WriteFile when it cannot be created or written (nothing sent then),
-    // the send result, PrinterReply for an answer that fits no form,
-    // Sequence for a chunk at another offset or one without data. A failed
-    // file keeps what was written; out is not written.
+    // without a string path (or one holding a NUL), FileAlreadyExists when
+    // something is there, WriteFile when it cannot be created or written
+    // (nothing sent when it cannot be created), the send result,
+    // PrinterReply for an answer that fits no form, Sequence for a chunk at
+    // another offset or one without data. A failed file keeps what was
+    // written; out is not written.
     virtual PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params& in,
                                      picojson::object& out);
     // Model name (from the printer data, else the device ID), firmware

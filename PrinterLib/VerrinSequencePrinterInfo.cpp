@@ -102,7 +102,8 @@ std::vector<unsigned char> VerrinSequence::PrinterInfoSections() const {
 PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec, const Params& in,
                                          picojson::object&) {
     const std::string* path = FindJsonString(in, JsonKey::filepath);
-    if (path == nullptr) return PIOErr::BadArguments;
+    // A NUL would make the system open a shorter path than the one asked.
+    if (path == nullptr || path->find('\0') != std::string::npos) return PIOErr::BadArguments;
     auto pack = spec.PrinterInfoBlock();
     pack.GetRequest().SetObj<unsigned char>(ByteField("mL", 0), kChunkSize & 0xFF);
     pack.GetRequest().SetObj<unsigned char>(ByteField("mH", 0), kChunkSize >> 8);

@@ -13,6 +13,7 @@
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/common/Scratch.h"
+#include "tests/printerio/pelok/USBFakePrinter.h"
 
 namespace PrinterLib {
 namespace {
@@ -146,6 +147,38 @@ TEST_F(StaticInfoTest, FirmVersionIsStoredWhateverElseFails) {
     EXPECT_TRUE(printer.info.GetRegionID().empty());
 }
 
+TEST(StaticInfoUsbTest, AUsbPrinterHasNoAddress) {
+    auto bus = std::make_shared<usbfake::FakeBus>();
+    auto usb = std::make_shared<usbfake::FakePrinter>();
+    usb->serial = "USBSTATIC1";
+    usb->replies[kVersionRequest] = VersionAnswer("U1.0");
+    bus->printers.push_back(usb);
+    testing_only::SetUSBBackendForTesting(bus);
+    testutil::ScratchLog log;
+    testdb::ManagementDatabase shared;
+    SetDBPath(shared.Path());
+    shared.InsertPrinter("USB", usb->serial, simtest::SimulatedPrinter::kModel, 1,
+                         PifPrinterToBytes(usbfake::RecordOf(*usb, false)), {});
+    PrinterInfo info(usb->serial);
+    info.SetModelName(zelko::String(simtest::SimulatedPrinter::kModel));
+    info.SetRegionID(zelko::String("20"));
+    info.SetIPAddress(zelko::String("192.0.2.1"));
+    auto spec = ESCP::EscpCommandSpec::Create(simtest::SimulatedPrinter::kModel);
+    auto sequence = VerrinSequence::Create(simtest::SimulatedPrinter::kModel);
+    picojson::object out;
+    {
+        printerIO::PrinterIOFacade io(zelko::String("USB"));
+        ASSERT_EQ(io.Lock(), PIOErr::OK);
+        EXPECT_EQ(sequence->GatherPrinterStaticInfo(io, info, *spec, {}, out), PIOErr::OK);
+    }
+    testing_only::SetUSBBackendForTesting(nullptr);
+    EXPECT_EQ(usb->commands, std::vector<Bytes>{kVersionRequest});
+    EXPECT_EQ(
+        picojson::value(out).serialize(),
+        R"({"firmVersion":"U1.0","ipv4":null,"modelName":"ZELKO VT-K4700 Series","regionID":"20"})");
+    EXPECT_TRUE(info.GetIPAddress().empty());
+}
+
 // The information file: sections 10h and 20h from the k47_ops printer.
 class InfoFileTest : public ::testing::Test {
 protected:
@@ -207,6 +240,8 @@ TEST_F(InfoFileTest, SomethingAtThePathIsNeverTouched) {
 TEST_F(InfoFileTest, BadPathsAnswerBeforeAnythingIsSent) {
     EXPECT_EQ(Gather(picojson::value(5.0)), PIOErr::BadArguments);
     EXPECT_EQ(Gather(picojson::value()), PIOErr::BadArguments);
+    EXPECT_EQ(Gather(picojson::value(path + std::string(1, '\0') + ".x")), PIOErr::BadArguments);
+    EXPECT_FALSE(boost::filesystem::exists(path));
     EXPECT_EQ(Gather(picojson::value(dir + "/missing/info.bin")), PIOErr::WriteFile);
     EXPECT_TRUE(printer.D4Commands().empty());
 }
