@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "snmp/Binary.h"
 
@@ -10,7 +11,7 @@ namespace bertest {
 
 // "30 06 02 01" or "300602" to bytes; anything but hex digits is skipped.
 inline Binary FromHex(const std::string& text) {
-    Binary out;
+    std::vector<std::uint8_t> out;  // appended byte by byte, a Binary would copy each time
     int high = -1;
     for (char c : text) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
@@ -19,11 +20,11 @@ inline Binary FromHex(const std::string& text) {
         if (high < 0) {
             high = v;
         } else {
-            out.AppendByte(static_cast<std::uint8_t>(high << 4 | v));
+            out.push_back(static_cast<std::uint8_t>(high << 4 | v));
             high = -1;
         }
     }
-    return out;
+    return Binary(out.data(), static_cast<int>(out.size()));
 }
 
 // Upper-case hex, one space between bytes.
