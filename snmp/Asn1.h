@@ -31,7 +31,7 @@ public:
     // Class bits as they stand in the identifier octet.
     static constexpr int kUniversal = 0x00;
     static constexpr int kApplication = 0x40;
-    static constexpr int kContextSpecific = 0x80;
+    static constexpr int kContext = 0x80;
     static constexpr int kPrivate = 0xC0;
 
     // Universal tag numbers.

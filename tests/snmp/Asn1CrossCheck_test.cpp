@@ -257,7 +257,7 @@ Asn1 SetRequest(bool indefinite) {
     Asn1 list(Asn1::kSequence, Asn1::kUniversal, Asn1::kConstructed);
     list.InsertChild(varbind, -1);
     list.InsertChild(address, -1);
-    Asn1 pdu(3, Asn1::kContextSpecific, Asn1::kConstructed);
+    Asn1 pdu(3, Asn1::kContext, Asn1::kConstructed);
     for (int v : {70000, 0, 0}) pdu.InsertChild(Asn1(v), -1);
     pdu.InsertChild(list, -1);
     pdu.SetIndefinite(indefinite);

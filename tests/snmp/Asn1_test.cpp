@@ -90,11 +90,11 @@ TEST(Asn1Test, LengthOctets) {
 }
 
 TEST(Asn1Test, IdentifierOctets) {
-    EXPECT_EQ(ToHex(Asn1(0, Asn1::kContextSpecific, Asn1::kConstructed).Encode()), "A0 00");
-    EXPECT_EQ(ToHex(Asn1(3, Asn1::kContextSpecific, Asn1::kConstructed).Encode()), "A3 00");
+    EXPECT_EQ(ToHex(Asn1(0, Asn1::kContext, Asn1::kConstructed).Encode()), "A0 00");
+    EXPECT_EQ(ToHex(Asn1(3, Asn1::kContext, Asn1::kConstructed).Encode()), "A3 00");
     EXPECT_EQ(ToHex(Asn1(30, Asn1::kPrivate, Asn1::kPrimitive).Encode()), "DE 00");
     EXPECT_EQ(ToHex(Asn1(31, Asn1::kApplication, Asn1::kPrimitive).Encode()), "5F 1F 00");
-    EXPECT_EQ(ToHex(Asn1(200, Asn1::kContextSpecific, Asn1::kPrimitive).Encode()), "9F 81 48 00");
+    EXPECT_EQ(ToHex(Asn1(200, Asn1::kContext, Asn1::kPrimitive).Encode()), "9F 81 48 00");
     // The class keeps only its two bits and the flag is 0 or 1.
     EXPECT_EQ(ToHex(Asn1(1, 0x41, 7).Encode()), "61 00");
 }
@@ -169,7 +169,7 @@ TEST(Asn1Test, ParsingTakesWhatIsThere) {
     EXPECT_EQ(octets.ContentText(), "AB");
 
     const Asn1 parsed(FromHex("A3 03 02 01 07 FF"));
-    EXPECT_EQ(parsed.GetTagClass(), Asn1::kContextSpecific);
+    EXPECT_EQ(parsed.GetTagClass(), Asn1::kContext);
     EXPECT_TRUE(parsed.IsConstructed());
     EXPECT_EQ(parsed.GetTagNumber(), 3);
     EXPECT_EQ(ToHex(parsed.ContentBytes()), "02 01 07");
@@ -299,7 +299,7 @@ TEST(Asn1Test, NestedRoundTrip) {
     varbind.InsertChild(Asn1(Asn1::kNull, Asn1::kUniversal, Asn1::kPrimitive), -1);
     Asn1 list = Sequence();
     list.InsertChild(varbind, -1);
-    Asn1 pdu(0, Asn1::kContextSpecific, Asn1::kConstructed);
+    Asn1 pdu(0, Asn1::kContext, Asn1::kConstructed);
     for (int v : {1, 0, 0}) pdu.InsertChild(Asn1(v), -1);
     pdu.InsertChild(list, -1);
     Asn1 message = Sequence();
@@ -310,7 +310,7 @@ TEST(Asn1Test, NestedRoundTrip) {
     const Asn1 parsed(message.Encode());
     EXPECT_TRUE(parsed.Encode().Equals(message.Encode()));
     const Asn1 readPdu = parsed.GetChild(2);
-    EXPECT_EQ(readPdu.GetTagClass(), Asn1::kContextSpecific);
+    EXPECT_EQ(readPdu.GetTagClass(), Asn1::kContext);
     EXPECT_EQ(readPdu.GetChild(0).IntValue(), 1);
     EXPECT_EQ(readPdu.GetChild(3).GetChild(0).GetChild(0).OidText(), "1.3.6.1.4.1.51797.1.2");
     EXPECT_EQ(parsed.GetChild(1).ContentText(), "abcde");
