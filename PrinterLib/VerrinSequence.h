@@ -137,8 +137,8 @@ public:
     // result, PrinterBusy for a "BUSY" answer, PrinterReply for a refusal or
     // an answer that fits no form.
     // in: "year" (1970-9999), "month", "day" (a day of that month), "hour",
-    // "minute", "second". PrinterBusy, before the parameters are looked at,
-    // without a stored status or when it is not idle.
+    // "minute", "second". Then PrinterBusy without a stored status or when
+    // it is not idle.
     PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params& in);
     // in: "no" (the bank, 0-255), "dataLength", "printLength" (32-bit,
     // signed or not, and not 0 once truncated).

@@ -72,8 +72,6 @@ PIOErr WriteSetting(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site) {
 }  // namespace
 
 PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
-    const auto status = info.GetStatusReply();
-    if (!status || !status->IsIdle()) return PIOErr::PrinterBusy;
     auto pack = spec.ClockSetting();
     auto& request = pack.GetRequest();
 
@@ -98,6 +96,10 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
     if (!second) return PIOErr::BadArguments;
     request.SetObj<unsigned char>(ByteField("ss", 0), static_cast<unsigned char>(*second));
 
+    // Bad content is bad content whatever the printer does; only a sound
+    // setting waits for an idle printer.
+    const auto status = info.GetStatusReply();
+    if (!status || !status->IsIdle()) return PIOErr::PrinterBusy;
     return WriteSetting(io, pack, SEQUENCE_SITE);
 }
 

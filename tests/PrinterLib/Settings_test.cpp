@@ -162,11 +162,15 @@ TEST_F(SettingsTest, BadValuesAreRefusedBeforeSending) {
     EXPECT_TRUE(printer.log.Lines().empty());
 }
 
-TEST_F(SettingsTest, ClockNeedsAnIdlePrinterBeforeItsValues) {
+TEST_F(SettingsTest, ClockNeedsAnIdlePrinter) {
+    const picojson::object clock = Clock(2025, 3, 14, 10, 20, 30);
     printer.info.SetStatusReply(nullptr);
-    EXPECT_EQ(Run(&VerrinSequence::SetTime, {}), PIOErr::PrinterBusy);
+    EXPECT_EQ(Run(&VerrinSequence::SetTime, clock), PIOErr::PrinterBusy);
     printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
-    EXPECT_EQ(Run(&VerrinSequence::SetTime, {}), PIOErr::PrinterBusy);
+    EXPECT_EQ(Run(&VerrinSequence::SetTime, clock), PIOErr::PrinterBusy);
+    // Bad values are told as such, whatever the printer does.
+    EXPECT_EQ(Run(&VerrinSequence::SetTime, {}), PIOErr::BadArguments);
+    EXPECT_TRUE(printer.D4Commands().empty());
     // The other two do not ask.
     EXPECT_EQ(Run(&VerrinSequence::SetMediaFeed, Feed(1, 1, 1)), PIOErr::OK);
     EXPECT_EQ(Run(&VerrinSequence::SetPrinterFriendlyName, Name("x")), PIOErr::OK);
