@@ -5,6 +5,7 @@
 #include <atomic>
 #include <boost/thread/mutex.hpp>
 #include <functional>
+#include <memory>
 
 #include "PrinterLib/PrinterInfoValue.h"
 #include "PrinterLib/PrinterLibFacade.h"
@@ -180,4 +181,7 @@ private:
     boost::mutex stateMutex;  // guards the two caches
     picojson::object statusCache;
     picojson::object attributesCache;
+    // The printer of the monitoring run "StartPrinter" began and
+    // "EndPrinter" has not ended; used only on the first runner.
+    std::shared_ptr<SharedPrinter> monitoredPrinter;
 };

@@ -2,6 +2,7 @@
 // callbacks with the update task, and "GetStatus" and "GetAttributes",
 // which answer from what the updates cached.
 #include <boost/weak_ptr.hpp>
+#include <exception>
 
 #include "PrinterLib/PrinterMonitor.h"
 #include "agent/VerrinAgent.h"
@@ -69,6 +70,9 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
                 int* const periodOfMonitor = &period;
                 const Handler task = [this, weak, periodOfMonitor, printer, args](Message&&,
                                                                                   ZMRequestInfo&&) {
+                    // A task of a run that "EndPrinter" ended is dropped: the
+                    // next run's cycle must not take its done for its own.
+                    if (printer != monitoredPrinter) return PIOErr::OK;
                     const boost::shared_ptr<PrinterLib::PrinterMonitor> held = weak.lock();
                     if (!held) return PIOErr::OK;  // stopped and dropped: nothing waits
                     const zelko::scoped_finally done([&held] { held->NotifyDone(); });
@@ -84,8 +88,17 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
             const auto onCheck = [this, printer](bool first) {
                 return CheckConnection(*printer, first);
             };
-            monitor->Start(onCycle, onCheck);
-            result = PIOErr::OK;
+            monitoredPrinter = printer;
+            try {
+                monitor->Start(onCycle, onCheck);
+                result = PIOErr::OK;
+            } catch (const PIOErr code) {
+                ZLOG("monitoring start failed: ", code);
+                result = code;
+            } catch (const std::exception& e) {
+                ZLOG("monitoring start failed: ", e.what());
+            }
+            if (result != PIOErr::OK) monitoredPrinter.reset();
         }
     }
     Reply(request, routing, result, picojson::object());
@@ -100,6 +113,7 @@ PIOErr VerrinAgent::EndPrinter(Message&& request, ZMRequestInfo&& routing) {
                 PrinterLib::PrinterMonitor::GetOrCreate(request.printer.name.ToUtf8())) {
             monitor->Stop();
         }
+        monitoredPrinter.reset();
         result = PIOErr::OK;
     }
     Reply(request, routing, result, picojson::object());

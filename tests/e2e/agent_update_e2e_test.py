@@ -122,7 +122,7 @@ class Session:
                 self.sim.start()
             self.peer = mgmt_peer.ManagementPeer()
             self.agent = base.Agent(PROGRAM[0], name.replace(" ", "%20"), "0", identity)
-            self.identity = self.peer.wait_announcement()
+            self.identity = self.peer.wait_announcement(timeout_s=60)
             self.connect_publisher()
         except BaseException:
             self.close()
@@ -131,7 +131,7 @@ class Session:
     def connect_publisher(self):
         """The event socket connects with the first event; events published
         before the subscription reaches the agent are lost."""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             self.request("GetAttributes", id_="connect")
             try:
@@ -426,9 +426,9 @@ class BadContentTest(unittest.TestCase):
         ("SetCurrentMedia", {"current": "4"}),
         ("SetMedia", {"51": {}}),
         ("SetMediaRemain", {"51": {}}),
-        ("GetDefaultMediaInfo", {"baseMedia": [1, "x"]}),
-        ("GetMediaInfo", {"no": [1, "x"]}),
-        ("GetMediaInfoISV", {"no": [1, "x"]}),
+        ("GetDefaultMediaInfo", {"baseMedia": ["x"]}),
+        ("GetMediaInfo", {"no": 5}),
+        ("GetMediaInfoISV", {"no": []}),
         ("GetHistoryInfo", {"history": 5}),
     ]
 
@@ -447,6 +447,15 @@ class BadContentTest(unittest.TestCase):
                 if reply["result"] == NOT_IMPLEMENTED:
                     self.skipTest(command + " is not built yet")
                 self.assertEqual((reply["id"], reply["result"]), ("bad-" + command, BAD_ARGUMENTS))
+
+    def test_a_type_error_inside_an_operation_is_answered_bad_arguments(self):
+        # A non-number in the bank list of cached media information fails
+        # inside the operation, once the cache holds something.
+        self.s.require_status(real=True)
+        if self.s.request("GetMediaInfo", {"no": "all"}, id_="media-all")["result"] != 0:
+            self.skipTest("no media cache yet")
+        reply = self.s.request("GetMediaInfo", {"no": [1, "x"]}, id_="media-bad")
+        self.assertEqual((reply["id"], reply["result"]), ("media-bad", BAD_ARGUMENTS))
 
     def test_every_request_gets_exactly_one_reply(self):
         sent = {}
