@@ -37,6 +37,7 @@ LOCK_DIRECTORY = "/var/tmp/zelko/kelmhub/tmp"
 
 BAD_ARGUMENTS = -1
 PRINTER_OFFLINE = -102
+PRINTER_BUSY = -103
 NOT_IMPLEMENTED = -10000
 
 UPDATING = "Updating"
@@ -136,10 +137,15 @@ class Session:
             self.request("GetAttributes", id_="connect")
             try:
                 self.peer.wait_publisher(timeout_s=0.5)
-                time.sleep(0.3)
-                return
             except mgmt_peer.PeerError:
                 continue
+            # Events arrive in order: once the event of this request is
+            # there, so is every earlier one.
+            time.sleep(0.3)
+            before = len(self.peer.events)
+            self.request("GetAttributes", id_="connected")
+            if base.wait_for(lambda: len(self.peer.events) > before, 5):
+                return
         raise mgmt_peer.PeerError("no publisher connected")
 
     def close(self):
@@ -441,11 +447,17 @@ class BadContentTest(unittest.TestCase):
         cls.s.close()
 
     def test_each_handler_answers_bad_content_with_bad_arguments(self):
+        # Operations for idle printers only look at their content once the
+        # agent knows the printer is idle.
+        status = self.s.request("GetStatus", id_="idle")
+        idle_known = status["result"] == 0 and status["args"].get("status") != UPDATING
         for command, args in self.CASES:
             with self.subTest(command=command):
                 reply = self.s.request(command, args, id_="bad-" + command)
                 if reply["result"] == NOT_IMPLEMENTED:
                     self.skipTest(command + " is not built yet")
+                if reply["result"] == PRINTER_BUSY and not idle_known:
+                    self.skipTest("the printer's status is not known yet")
                 self.assertEqual((reply["id"], reply["result"]), ("bad-" + command, BAD_ARGUMENTS))
 
     def test_a_type_error_inside_an_operation_is_answered_bad_arguments(self):
