@@ -163,9 +163,10 @@ class OperationsTest(unittest.TestCase):
 
     def test_maintenance_jobs_on_an_idle_printer(self):
         read_status(self.s)
+        before = len(self.blocks(0))
         self.assertEqual(self.result("CleanNozzle"), OK)
         self.assertEqual(self.result("CheckNozzle"), OK)
-        self.assertEqual(self.blocks(2), [CLEANING_BLOCK, NOZZLE_CHECK_BLOCK])
+        self.assertEqual(self.blocks(before + 2)[before:], [CLEANING_BLOCK, NOZZLE_CHECK_BLOCK])
 
     def test_the_preheat_only_succeeds_on_an_ok_answer(self):
         self.assertEqual(self.result("PreheatHeater"), OK)
@@ -176,12 +177,12 @@ class OperationsTest(unittest.TestCase):
     def test_a_printing_printer_takes_no_job_and_no_clock(self):
         read_status(self.s)
         k47_status.script(self.s.sim, [{"status": PRINTING, "job": "poster"}])
-        before = len(self.ops({"cmd": "k47_blocks"})["blocks"])
+        before = len(self.blocks(0))
         # The forced update before each maintenance command sees the job.
         for type_ in ("CleanNozzle", "CheckNozzle"):
             with self.subTest(type_=type_):
                 self.assertEqual(self.result(type_), PRINTER_BUSY)
-        self.assertEqual(len(self.ops({"cmd": "k47_blocks"})["blocks"]), before)
+        self.assertEqual(len(self.blocks(0)), before)
         # The preheat runs whatever the printer does.
         self.assertEqual(self.result("PreheatHeater"), OK)
         # The clock has no update of its own: the last one saw the job.
