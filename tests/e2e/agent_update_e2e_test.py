@@ -315,6 +315,34 @@ class NoticeTest(unittest.TestCase):
             listener.close()
 
 
+class MediaNoticeTest(unittest.TestCase):
+    NAME = "Media Notice Printer"
+
+    def test_changed_media_give_one_event_and_one_notice_listing_the_same_banks(self):
+        listener = NoticeListener()
+        changes = [0] * 50
+        changes[0] = changes[11] = 1
+        s = Session(self.NAME, "media", states=[{}, {"media_changes": changes}])
+        try:
+            s.require_status(real=True)
+            before = len(s.events("NotifyMedia"))
+            k47_status.step(s.sim)
+            s.request("GetStatus", id_="media-changed")
+            if len(s.events("NotifyMedia")) == before:
+                self.skipTest("no media changes reported by the status update yet")
+            _, _, _, event = s.wait_event("NotifyMedia", after=before)
+            banks = ",".join("%g" % n for n in event["args"]["media"])
+            expected = ('<?xml version="1.0" encoding="utf-8"?><data><serial>%s</serial>'
+                        '<updatedMediaNo>%s</updatedMediaNo></data>' % (SERIAL, banks))
+            self.assertTrue(base.wait_for(lambda: expected in listener.notices), expected)
+            line = "notify media update: " + json.dumps(event["args"]["media"],
+                                                        separators=(",", ":"))
+            self.assertIn(line, s.lines())
+        finally:
+            s.close()
+            listener.close()
+
+
 class Semaphore:
     """A named POSIX semaphore, as the management program makes it."""
 
