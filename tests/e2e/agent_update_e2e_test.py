@@ -401,7 +401,8 @@ class PrinterLockTest(unittest.TestCase):
         self.assertEqual(self.s.request("StartPrinter")["result"], 0)
         # Without the management program's claim the first check pauses.
         self.monitoring(False, started_at)
-        self.assertTrue(self.updates_on_request(), "paused")
+        # The check publishes before the monitor takes the pause.
+        self.assertTrue(base.wait_for(self.updates_on_request, 10), "paused")
 
         # The management program holds the lock file and publishes its semaphore.
         semaphore = Semaphore("/Global_KelmAPILock_" + self.KEY)
@@ -417,7 +418,7 @@ class PrinterLockTest(unittest.TestCase):
             lock_file.close()
             semaphore.close()
         self.monitoring(False, len(self.s.events("NotifyAttributes")))
-        self.assertTrue(self.updates_on_request(), "paused again")
+        self.assertTrue(base.wait_for(self.updates_on_request, 10), "paused again")
         self.assertEqual(self.s.request("EndPrinter")["result"], 0)
 
 
