@@ -89,22 +89,39 @@ public:
     static int FindPreferredRecord16(const std::vector<uint8_t>& v);
 
     // -- Media information, media caches and media settings
-    // (VerrinSequenceMedia.cpp).
+    // (VerrinSequenceMedia.cpp, VerrinSequenceMediaCache.cpp,
+    // VerrinSequenceMediaSettings.cpp). Banks are numbered 1 to
+    // kMediaBankCount; as JSON keys they are decimal text without leading
+    // zeros, the one form used for storing and for looking up.
+    static constexpr int kMediaBankCount = 50;
+
+    // Selects in["current"] (a number) as the printer's bank. PrinterBusy
+    // without an idle stored status; BadArguments, with nothing sent, for a
+    // missing or non-number "current"; the send result; PrinterReply for a
+    // refusal or an answer of no known form, PrinterBusy for "BUSY".
     PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
-    PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
+    // Writes the banks of in ("1" to "50": bank objects as the media cache
+    // holds them; "version" is ignored) in bank order. PrinterBusy without an
+    // idle stored status. The whole request is checked and encoded before
+    // the first command: bad content is BadArguments with nothing sent.
+    // Otherwise the first failing command's code (send result; PrinterReply
+    // for a refusal or unknown answer; PrinterBusy for "BUSY"); a failure of
+    // the separate pressure-roller write does not stop the banks after it.
+    virtual PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
     // Reads the media list and the banks whose change byte moved, merges
     // them into the media cache and the media-ID store, and fills out with
     // "media" (the changed banks) and "utc". Nothing changed: OK with out
-    // and the cache untouched. On failure nothing is stored. status is not
+    // and the cache untouched. On failure out and the printer data stay as
+    // they were, so the next run reads the same banks again. status is not
     // read.
-    virtual PIOErr GatherMediaInfo(Io&, const StatusReply* status, PrinterInfo&, Spec&,
-                                   picojson::object& out);
+    PIOErr GatherMediaInfo(Io&, const StatusReply* status, PrinterInfo&, Spec&,
+                           picojson::object& out);
     // Reads parameters and backup data of each bank in banks (numbers) into
-    // out[bank as decimal text]. PrinterReply on a mismatched or incomplete
-    // reply, or a reply for another bank; banks read before a failure stay
-    // in out.
+    // out[bank as decimal text]. BadArguments for a non-number; PrinterReply
+    // for a refused, unknown or incomplete reply, or one for another bank;
+    // banks read before a failure stay in out.
     virtual PIOErr GatherChangedMediaInfo(Io&, Spec&, const picojson::array& banks,
                                           picojson::object& out);
     // The media step of the status update: GatherMediaInfo, then the cached
@@ -112,11 +129,32 @@ public:
     // they differ from old's (changed is then set). Failures end the step.
     void RefreshMediaInfo(Io&, StatusReply& reply, const StatusReply& old, PrinterInfo&, Spec&,
                           picojson::object& out, bool& changed);
+
+    // From the bank cache, without printer I/O: in["no"] is a non-empty
+    // array of bank numbers or "all". out[bank] is the cached object or
+    // null, plus "version" 0 and "utc" (the cache's date). BadArguments for
+    // any other "no" (nothing written); NoData while the cache is empty.
     PIOErr GetCachedMediaInfo(const PrinterInfo&, const Params& in, picojson::object& out);
+    // Default media of in["baseMedia"] (an array of numbers or "all"): the
+    // cached ones, and those not cached read from the printer, after which
+    // the default-media cache holds exactly this answer.
     PIOErr GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params& in,
                                     picojson::object& out);
+    // As GetDefaultMediaInfoCache from the cache alone; uncached numbers are
+    // left out.
     PIOErr GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params& in,
                                         picojson::object& out);
+    // The cached default media of in["baseMedia"] into out, the numbers not
+    // cached appended to missing. BadArguments, with out and missing
+    // unchanged, for another "baseMedia" or a non-number in it.
+    virtual PIOErr CollectBaseMediaInfo(const PrinterInfo&, const Params& in,
+                                        picojson::array& missing, picojson::object& out);
+    // Reads the default media of in["baseMedia"] (an array of numbers) from
+    // the printer into out. BadArguments, with nothing sent, for another
+    // "baseMedia" or a non-number in it; the send result; PrinterReply for
+    // a refused or incomplete reply, or one for another base medium.
+    virtual PIOErr GatherDefaultMediaInfo(Io&, const PrinterInfo&, Spec&, const Params& in,
+                                          picojson::object& out);
 
     // -- Maintenance (VerrinSequenceMaintenance.cpp). None reads params.
     // Head cleaning, sent without reading an answer. PrinterBusy (nothing

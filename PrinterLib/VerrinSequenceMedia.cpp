@@ -1,52 +1,178 @@
-// Media information, the media caches and media settings.
-// Not built yet: answers NotImplemented.
+// Media information: the change list, the banks read in full, the media
+// cache and the media-ID store.
+#include <boost/thread/locks.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PrinterLib/MediaInfoParser.h"
+#include "PrinterLib/MediaItem.h"
+#include "PrinterLib/SequenceExchange.h"
+#include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "support/Base64.h"
+#include "support/DateTime.h"
+#include "support/Logger.h"
+#include "support/MediaIDStorageWriter.h"
 
 namespace PrinterLib {
 
-PIOErr VerrinSequence::SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&) {
-    return PIOErr::NotImplemented;
+namespace {
+
+using Byte = ESCP::EscpValueElementBase<unsigned char>;
+using Field = ESCP::EscpArray;
+
+const std::string kMediaParam = "mediaParam";
+const std::string kMediaChangedInfo = "media_changed_info";
+const std::string kMediaUpdateDate = "mediaUpdateDate";
+
+// The banks whose change byte differs between the stored and the new list.
+// Nothing stored yet: every bank. A bank the printer's list does not reach
+// is not read; one the stored list does not reach (or holds no number for)
+// is.
+picojson::array ChangedBanks(const picojson::array& stored, const picojson::array& fresh) {
+    picojson::array banks;
+    for (int bank = 1; bank <= VerrinSequence::kMediaBankCount; ++bank) {
+        const std::size_t at = static_cast<std::size_t>(bank - 1);
+        bool changed = stored.empty();
+        if (!changed && at < fresh.size()) {
+            changed = at >= stored.size() || !stored[at].is<double>() ||
+                      static_cast<int>(stored[at].get<double>()) !=
+                          static_cast<int>(fresh[at].get<double>());
+        }
+        if (changed) banks.emplace_back(static_cast<double>(bank));
+    }
+    return banks;
 }
 
-PIOErr VerrinSequence::SetMedia(Io&, const PrinterInfo&, Spec&, const Params&) {
-    return PIOErr::NotImplemented;
+// Bank media objects into the media-ID store (element n is bank n) and into
+// a copy of the cache, which replaces the stored one.
+void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::array&& changes,
+                const std::string& date) {
+    MediaIDStorageWriter ids(info.GetKey(), VerrinSequence::kMediaBankCount);
+    std::vector<std::uint32_t>& list = ids.GetMediaIDs();
+    picojson::object cache = info.GetObject(kMediaParam);
+    for (const auto& [key, media] : gathered) {
+        const std::size_t bank = std::stoul(key);
+        const picojson::value& id = media.get("MediaID");
+        if (bank < list.size() && id.is<double>()) {
+            list[bank] = static_cast<std::uint32_t>(id.get<double>());
+        }
+        cache[key] = media;
+    }
+    info.SetValue(kMediaParam, std::move(cache));
+    info.SetValue(kMediaChangedInfo, std::move(changes));
+    info.SetValue(kMediaUpdateDate, std::string(date));
+    ids.Save();
 }
 
-PIOErr VerrinSequence::GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&) {
-    return PIOErr::NotImplemented;
+// A reply for another bank than the one asked is not this bank's data.
+bool IsAskedBank(unsigned char asked, unsigned char answered, LogSite site) {
+    if (asked == answered) return true;
+    zelko::Logger::GetInstance().Write(
+        site.name, site.line,
+        MakeString("error bank number. send: ", int(asked), " result: ", int(answered)));
+    return false;
 }
 
-PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo&, const Params&, picojson::object&) {
-    return PIOErr::NotImplemented;
+}  // namespace
+
+PIOErr VerrinSequence::GatherMediaInfo(Io& io, PrinterInfo& info, Spec& spec, const Params&,
+                                       picojson::object& out) {
+    const boost::shared_ptr<const StatusReply> status = info.GetStatusReply();
+    return GatherMediaInfo(io, status.get(), info, spec, out);
 }
 
-PIOErr VerrinSequence::GetDefaultMediaInfoCache(Io&, PrinterInfo&, Spec&, const Params&,
-                                                picojson::object&) {
-    return PIOErr::NotImplemented;
+PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& info, Spec& spec,
+                                       picojson::object& out) {
+    auto pack = spec.MediaInfo();
+    EscpCommand reply;
+    ExchangeTexts texts;
+    texts.sendError = "ex08011B5D error ";
+    PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    if (rc != PIOErr::OK) return rc;
+    const auto bytes =
+        pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+    if (bytes.empty()) {
+        ZLOG("convert ASCII to binary error");
+        return PIOErr::PrinterReply;
+    }
+    picojson::array changes;
+    for (unsigned char b : bytes) changes.emplace_back(static_cast<double>(b));
+
+    const picojson::array banks = ChangedBanks(info.GetArray(kMediaChangedInfo), changes);
+    if (banks.empty()) return PIOErr::OK;
+
+    picojson::object gathered;
+    rc = GatherChangedMediaInfo(io, spec, banks, gathered);
+    if (rc != PIOErr::OK) {
+        ZLOG("GetChangedMediaInfo error: ", rc);
+        return rc;
+    }
+    const std::string date = DateTime::NowWithMilliseconds().ToString();
+    StoreBanks(info, gathered, std::move(changes), date);
+    out["media"] = picojson::value(banks);
+    out["utc"] = picojson::value(date);
+    return PIOErr::OK;
 }
 
-PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params&,
-                                                    picojson::object&) {
-    return PIOErr::NotImplemented;
+PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson::array& banks,
+                                              picojson::object& out) {
+    for (const picojson::value& bank : banks) {
+        if (!bank.is<double>() || !std::isfinite(bank.get<double>())) return PIOErr::BadArguments;
+    }
+    if (banks.empty()) return PIOErr::OK;
+    auto parameters = spec.ReadMediaParameter();
+    auto backup = spec.ReadMediaBackupData();
+    for (const picojson::value& value : banks) {
+        const unsigned char bank = TruncatedLowByte(value.get<double>());
+        EscpCommand reply;
+        parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), bank);
+        PIOErr rc = ExchangeMatched(io, parameters, CommandType::D4, SEQUENCE_SITE, reply);
+        if (rc != PIOErr::OK) return rc;
+        const ESCP::ReplyDefine& answer = *parameters.GetMatchedReply();
+        if (!IsAskedBank(bank, answer.GetObj<unsigned char>(Byte("mm2", 0)), SEQUENCE_SITE)) {
+            return PIOErr::PrinterReply;
+        }
+        const auto record = answer.GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+        picojson::object media;
+        const MediaItem* missing = ReadMediaItems(
+            BankMediaItems(), MediaInfoParser().Parse(record.data(), record.size()), media);
+        if (missing) {
+            ZLOG(missing->missing);
+            return PIOErr::PrinterReply;
+        }
+
+        backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), bank);
+        rc = ExchangeMatched(io, backup, CommandType::D4, SEQUENCE_SITE, reply);
+        if (rc != PIOErr::OK) return rc;
+        const ESCP::ReplyDefine& data = *backup.GetMatchedReply();
+        if (!IsAskedBank(bank, data.GetObj<unsigned char>(Byte("mm2", 0)), SEQUENCE_SITE)) {
+            return PIOErr::PrinterReply;
+        }
+        const auto table = data.GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+        if (table.empty()) return PIOErr::PrinterReply;
+        media["MediaTable"] = picojson::value(Base64Encode(table, 0, nullptr, true));
+        media["No"] = picojson::value(static_cast<double>(bank));
+        out[std::to_string(bank)] = picojson::value(std::move(media));
+    }
+    return PIOErr::OK;
 }
 
-}  // namespace PrinterLib
-
-namespace PrinterLib {
-
-PIOErr VerrinSequence::GatherMediaInfo(Io&, const StatusReply*, PrinterInfo&, Spec&,
-                                       picojson::object&) {
-    return PIOErr::NotImplemented;
+void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply&,
+                                      PrinterInfo& info, Spec& spec, picojson::object& out, bool&) {
+    if (GatherMediaInfo(io, &reply, info, spec, out) != PIOErr::OK) return;
 }
 
-PIOErr VerrinSequence::GatherChangedMediaInfo(Io&, Spec&, const picojson::array&,
-                                              picojson::object&) {
-    return PIOErr::NotImplemented;
+picojson::value GetBankMediaParam(const PrinterInfo& info, int bank) {
+    boost::shared_lock<boost::shared_mutex> lock(info.StoreLock());
+    const picojson::object& store = info.Store();
+    const auto cache = store.find(kMediaParam);
+    if (cache == store.end() || !cache->second.is<picojson::object>()) return picojson::value();
+    const picojson::object& banks = cache->second.get<picojson::object>();
+    const auto found = banks.find(std::to_string(bank));
+    return found == banks.end() ? picojson::value() : found->second;
 }
-
-void VerrinSequence::RefreshMediaInfo(Io&, StatusReply&, const StatusReply&, PrinterInfo&, Spec&,
-                                      picojson::object&, bool&) {}
-
-picojson::value GetBankMediaParam(const PrinterInfo&, int) { return picojson::value(); }
 
 }  // namespace PrinterLib

@@ -122,6 +122,16 @@ class _Refuse:
 REFUSE = _Refuse()
 
 
+class _Drop:
+    def __repr__(self):
+        return "DROP"
+
+
+# A handler's answer that leaves the request unanswered, as a printer that
+# stays silent.
+DROP = _Drop()
+
+
 def make_status(records, header=True):
     """A status block: "@BDC ST2\\r\\n" (when header), the body length (16
     bits, little-endian) and the records, each (id, data bytes)."""
@@ -276,7 +286,8 @@ class PrinterSim:
         answers the reply bytes, or None to leave the request to the table;
         for the fields ("status", ...), handler(None) answers the field's
         bytes or None; for "lpd", handler(job) is told of every complete job
-        (its answer is ignored). REFUSE instead of bytes answers noSuchName. Handlers run on the serving threads, without
+        (its answer is ignored). REFUSE instead of bytes answers noSuchName, DROP
+        answers nothing. Handlers run on the serving threads, without
         the simulator's lock held, newest first."""
         if target not in HANDLER_TARGETS:
             raise ValueError("unknown handler target %r" % target)
@@ -288,8 +299,8 @@ class PrinterSim:
             handlers = list(self._handlers.get(target, ()))
         for handler in handlers:
             answer = handler(argument)
-            if answer is REFUSE:
-                return REFUSE
+            if answer is REFUSE or answer is DROP:
+                return answer
             if answer is not None:
                 return bytes(answer)
         return None
@@ -381,6 +392,8 @@ class PrinterSim:
             handled = None
         if handled is REFUSE:
             return snmp_codec.NO_SUCH_NAME, snmp_codec.encode_value("null")
+        if handled is DROP:
+            return None, None
         with self._lock:
             state = self.state
             if target in ("status", "device_id", "identity", "mac"):
@@ -755,4 +768,7 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
+    # Printer modules import printer_sim by name; they must see this
+    # instance, or their REFUSE and DROP would be strangers here.
+    sys.modules.setdefault("printer_sim", sys.modules[__name__])
     sys.exit(main())

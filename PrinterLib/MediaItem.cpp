@@ -1,0 +1,119 @@
+#include "PrinterLib/MediaItem.h"
+
+#include <string>
+
+namespace PrinterLib {
+
+namespace {
+
+constexpr std::uint8_t kColorShadingReduction = 0x4A;
+
+const char* const kK4700Models[] = {
+    "ZELKO VT-K4700 Series",
+    "ZELKO VT-K4700H Series FpFy",
+    "ZELKO VT-K4700H Series LcLm",
+    "ZELKO VT-K4700H Series OrV",
+};
+
+bool IsTrailingSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+picojson::value ItemValue(MediaValue kind, const std::uint8_t* data, std::size_t len) {
+    if (kind == MediaValue::Text) {
+        while (len > 0 && IsTrailingSpace(data[len - 1])) --len;
+        return picojson::value(std::string(reinterpret_cast<const char*>(data), len));
+    }
+    std::uint32_t v = 0;
+    for (std::size_t i = static_cast<std::size_t>(kind); i-- > 0;) v = (v << 8) | data[i];
+    return picojson::value(static_cast<double>(v));
+}
+
+}  // namespace
+
+const std::vector<MediaItem>& BankMediaItems() {
+    static const std::vector<MediaItem> items = {
+        {0x01, "BaseMedia", MediaValue::Byte, "Not found MediaType"},
+        {0x03, "PlatenGap", MediaValue::Byte, "Not found PlatenGap"},
+        {0x04, "DryTime", MediaValue::Byte, "Not found DryTimePerPass"},
+        {0x06, "Tension", MediaValue::Byte, "Not found BackTension"},
+        {0x07, "PaperSuction", MediaValue::Byte, "Not found PaperSuction"},
+        {0x08, "RemoveSkew", MediaValue::Byte, "Not found RemoveSkew"},
+        {0x0B, "AfterHeaterTemperature", MediaValue::Byte, "Not found HardeningHeaterTemperature"},
+        {0x10, "MediaFeedSpeed", MediaValue::Byte, "Not found MediaFeedSpeed"},
+        {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
+        {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
+        {0x13, "WindingUpTension", MediaValue::Byte, "Not found WindingUpTension"},
+        {0x14, "PressureRollerLoad", MediaValue::Byte, "Not found PressureRollerLoad"},
+        {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
+        {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
+        {0x23, "MediaName", MediaValue::Text, "Not found MediaName"},
+        {0x24, "MediaID", MediaValue::Dword, "Not found KmfID"},
+        {0x26, "RegisteredFlag", MediaValue::Byte, "Not found RegisteredFlag"},
+        {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
+        {kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte, nullptr},
+        {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
+        {0x4F, "PrintMultipleLayers", MediaValue::Byte, "Not found PrintMultipleLayers"},
+    };
+    return items;
+}
+
+std::vector<MediaItem> DefaultMediaItems(bool withColorShading) {
+    std::vector<MediaItem> items = {
+        {0x03, "PlatenGap", MediaValue::Byte, "Not found PlatenGap"},
+        {0x04, "DryTime", MediaValue::Byte, "Not found DryTimePerPass"},
+        {0x06, "Tension", MediaValue::Byte, "Not found BackTension"},
+        {0x07, "PaperSuction", MediaValue::Byte, "Not found PaperSuction"},
+        {0x08, "RemoveSkew", MediaValue::Byte, "Not found RemoveSkew"},
+        {0x0B, "AfterHeaterTemperature", MediaValue::Byte, "Not found AfterHeaterTemperature"},
+        {0x10, "MediaFeedSpeed", MediaValue::Byte, "Not found MediaFeedSpeed"},
+        {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
+        {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
+        {0x13, "WindingUpTension", MediaValue::Byte, "Not found WindingUpTension"},
+        {0x14, "PressureRollerLoad", MediaValue::Byte, "Not found PressureRollerLoad"},
+        {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
+        {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
+        {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
+        {kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte,
+         "Not found ColorShadingReduction"},
+        {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
+        {0x4F, "PrintMultipleLayers", MediaValue::Byte, "Not found PrintMultipleLayers"},
+    };
+    if (!withColorShading) {
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (it->id == kColorShadingReduction) {
+                items.erase(it);
+                break;
+            }
+        }
+    }
+    return items;
+}
+
+bool IsK4700Model(const zelko::String& model) {
+    for (const char* name : kK4700Models) {
+        if (model == zelko::String(name)) return true;
+    }
+    return false;
+}
+
+const MediaItem* ReadMediaItems(const std::vector<MediaItem>& items,
+                                const std::map<std::uint8_t, const std::uint8_t*>& record,
+                                picojson::object& out) {
+    for (const MediaItem& item : items) {
+        const auto found = record.find(item.id);
+        // A number item shorter than its width would have its value made up
+        // of bytes that are not its own.
+        const std::size_t len = found == record.end() ? 0 : found->second[1];
+        const bool usable = found != record.end() && (item.value == MediaValue::Text ||
+                                                      len >= static_cast<std::size_t>(item.value));
+        if (!usable) {
+            if (item.missing) return &item;
+            continue;
+        }
+        out[item.key] = ItemValue(item.value, found->second + 2, len);
+    }
+    return nullptr;
+}
+
+}  // namespace PrinterLib

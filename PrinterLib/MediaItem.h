@@ -1,0 +1,45 @@
+#pragma once
+
+#include <picojson.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/String.h"
+
+namespace PrinterLib {
+
+// How an item of a media parameter record holds its value: unsigned, least
+// significant byte first, or the item's bytes as text.
+enum class MediaValue { Byte = 1, Word = 2, Dword = 4, Text = 0 };
+
+// One item of a media parameter record and the JSON member it stands for.
+struct MediaItem {
+    std::uint8_t id;
+    const char* key;
+    MediaValue value;
+    const char* missing;  // logged when the item is absent; null: optional
+};
+
+// The items of a bank's media parameters, in the order they are looked up.
+const std::vector<MediaItem>& BankMediaItems();
+// The items of a base medium's default parameters, in lookup order ("BaseMedia"
+// comes from the reply, not an item). withColorShading: the model has item
+// 0x4A, which is then required.
+std::vector<MediaItem> DefaultMediaItems(bool withColorShading);
+
+// Whether model has the colour shading reduction setting and the three base
+// media 1 to 3 (the VT-K4700 models); the others have six base media.
+bool IsK4700Model(const zelko::String& model);
+
+// Takes items, in order, from record (MediaInfoParser::Parse of the bytes)
+// into out. Returns the first required item that is absent or shorter than
+// its value, with the items before it already in out; null when all are
+// read. An optional item absent or too short is left out.
+const MediaItem* ReadMediaItems(const std::vector<MediaItem>& items,
+                                const std::map<std::uint8_t, const std::uint8_t*>& record,
+                                picojson::object& out);
+
+}  // namespace PrinterLib

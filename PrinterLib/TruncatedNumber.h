@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace PrinterLib {
+
+// The low 32 bits (two's complement) of a request number truncated toward
+// zero; a byte field takes & 0xFF of it. Exact for every finite double, so a
+// huge or negative number never hits an out-of-range conversion.
+// REQUIRES: std::isfinite(value).
+inline std::uint32_t TruncatedLowBits(double value) {
+    constexpr double kModulus = 4294967296.0;
+    double low = std::fmod(std::trunc(value), kModulus);
+    if (low < 0) low += kModulus;
+    return static_cast<std::uint32_t>(low);
+}
+
+inline std::uint8_t TruncatedLowByte(double value) {
+    return static_cast<std::uint8_t>(TruncatedLowBits(value) & 0xFF);
+}
+
+}  // namespace PrinterLib

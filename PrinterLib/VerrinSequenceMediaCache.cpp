@@ -1,0 +1,170 @@
+// The media caches: default media of the base media, read once and kept,
+// and the bank cache answered without printer I/O.
+#include <boost/thread/locks.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "PrinterLib/MediaInfoParser.h"
+#include "PrinterLib/MediaItem.h"
+#include "PrinterLib/SequenceExchange.h"
+#include "PrinterLib/TruncatedNumber.h"
+#include "PrinterLib/VerrinSequence.h"
+#include "support/Logger.h"
+
+namespace PrinterLib {
+
+namespace {
+
+using Byte = ESCP::EscpValueElementBase<unsigned char>;
+using Field = ESCP::EscpArray;
+
+const std::string kBaseMedia = "baseMedia";
+const std::string kMediaParam = "mediaParam";
+const std::string kMediaUpdateDate = "mediaUpdateDate";
+
+bool AllNumbers(const picojson::array& values) {
+    for (const picojson::value& v : values) {
+        if (!v.is<double>() || !std::isfinite(v.get<double>())) return false;
+    }
+    return true;
+}
+
+// A number's cache key: its low byte as decimal text, the byte the printer
+// is asked about, so a lookup finds what was stored for it.
+std::string NumberKey(const picojson::value& number) {
+    return std::to_string(TruncatedLowByte(number.get<double>()));
+}
+
+picojson::array Numbers(int first, int last) {
+    picojson::array numbers;
+    for (int n = first; n <= last; ++n) numbers.emplace_back(static_cast<double>(n));
+    return numbers;
+}
+
+// in[key] as a non-empty (allowEmpty: any) array of numbers, or the text
+// "all" standing for all. False for anything else.
+bool NumberList(const picojson::object& in, const std::string& key, bool allowEmpty,
+                const picojson::array& all, picojson::array& list) {
+    const auto found = in.find(key);
+    if (found == in.end()) return false;
+    if (found->second.is<picojson::array>()) {
+        list = found->second.get<picojson::array>();
+        return (allowEmpty || !list.empty()) && AllNumbers(list);
+    }
+    if (found->second.is<std::string>() && found->second.get<std::string>() == "all") {
+        list = all;
+        return true;
+    }
+    return false;
+}
+
+std::string StoredText(const PrinterInfo& info, const std::string& key) {
+    boost::shared_lock<boost::shared_mutex> lock(info.StoreLock());
+    const auto found = info.Store().find(key);
+    if (found == info.Store().end() || !found->second.is<std::string>()) return std::string();
+    return found->second.get<std::string>();
+}
+
+}  // namespace
+
+PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params& in,
+                                          picojson::object& out) {
+    picojson::array banks;
+    if (!NumberList(in, "no", false, Numbers(1, kMediaBankCount), banks)) {
+        return PIOErr::BadArguments;
+    }
+    const picojson::object cache = info.GetObject(kMediaParam);
+    if (cache.empty()) return PIOErr::NoData;
+    for (const picojson::value& bank : banks) {
+        const std::string key = NumberKey(bank);
+        const auto found = cache.find(key);
+        out[key] = found == cache.end() ? picojson::value() : found->second;
+    }
+    out["version"] = picojson::value(0.0);
+    out["utc"] = picojson::value(StoredText(info, kMediaUpdateDate));
+    return PIOErr::OK;
+}
+
+PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Params& in,
+                                            picojson::array& missing, picojson::object& out) {
+    const bool k4700 = IsK4700Model(info.GetModelName());
+    picojson::array numbers;
+    if (!NumberList(in, kBaseMedia, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
+        return PIOErr::BadArguments;
+    }
+    const picojson::object cache = info.GetObject(kBaseMedia);
+    for (const picojson::value& number : numbers) {
+        const auto found = cache.find(NumberKey(number));
+        if (found != cache.end() && found->second.is<picojson::object>()) {
+            out[found->first] = found->second;
+        } else {
+            missing.push_back(number);
+        }
+    }
+    return PIOErr::OK;
+}
+
+PIOErr VerrinSequence::GetDefaultMediaInfoCache(Io& io, PrinterInfo& info, Spec& spec,
+                                                const Params& in, picojson::object& out) {
+    picojson::array missing;
+    PIOErr rc = CollectBaseMediaInfo(info, in, missing, out);
+    if (rc != PIOErr::OK) {
+        ZLOG("GetDefaultMediaInfoCache error: ", rc);
+        return rc;
+    }
+    if (missing.empty()) return PIOErr::OK;
+    picojson::object request;
+    request[kBaseMedia] = picojson::value(std::move(missing));
+    rc = GatherDefaultMediaInfo(io, info, spec, request, out);
+    if (rc != PIOErr::OK) {
+        ZLOG("GatherDefaultMediaInfo error: ", rc);
+        return rc;
+    }
+    info.SetValue(kBaseMedia, out);
+    return PIOErr::OK;
+}
+
+PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo& info, const Params& in,
+                                                    picojson::object& out) {
+    picojson::array missing;
+    return CollectBaseMediaInfo(info, in, missing, out);
+}
+
+PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, Spec& spec,
+                                              const Params& in, picojson::object& out) {
+    const auto found = in.find(kBaseMedia);
+    if (found == in.end() || !found->second.is<picojson::array>()) return PIOErr::BadArguments;
+    const picojson::array& numbers = found->second.get<picojson::array>();
+    if (!AllNumbers(numbers)) return PIOErr::BadArguments;
+    if (numbers.empty()) return PIOErr::OK;
+    const std::vector<MediaItem> items = DefaultMediaItems(IsK4700Model(info.GetModelName()));
+    auto pack = spec.DefaultMediaInfo();
+    for (const picojson::value& number : numbers) {
+        const unsigned char asked = TruncatedLowByte(number.get<double>());
+        pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), asked);
+        EscpCommand reply;
+        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
+        if (rc != PIOErr::OK) return rc;
+        const ESCP::ReplyDefine& answer = *pack.GetMatchedReply();
+        const unsigned char answered = answer.GetObj<unsigned char>(Byte("m2", 0));
+        // Another medium's defaults must not be kept as the asked one's.
+        if (answered != asked) {
+            ZLOG("error base media number. send: ", int(asked), " result: ", int(answered));
+            return PIOErr::PrinterReply;
+        }
+        picojson::object media;
+        media["BaseMedia"] = picojson::value(static_cast<double>(answered));
+        const auto record = answer.GetObj<std::vector<unsigned char>>(Field("reply field", 0));
+        const MediaItem* absent =
+            ReadMediaItems(items, MediaInfoParser().Parse(record.data(), record.size()), media);
+        if (absent) {
+            ZLOG(absent->missing);
+            return PIOErr::PrinterReply;
+        }
+        out[std::to_string(asked)] = picojson::value(std::move(media));
+    }
+    return PIOErr::OK;
+}
+
+}  // namespace PrinterLib

@@ -1,0 +1,118 @@
+// Media settings: writing media banks and selecting the current bank.
+#include <cmath>
+#include <vector>
+
+#include "PrinterLib/BankMediaWrite.h"
+#include "PrinterLib/MediaItem.h"
+#include "PrinterLib/SequenceExchange.h"
+#include "PrinterLib/TruncatedNumber.h"
+#include "PrinterLib/VerrinSequence.h"
+#include "support/Logger.h"
+
+namespace PrinterLib {
+
+namespace {
+
+using Byte = ESCP::EscpValueElementBase<unsigned char>;
+using Field = ESCP::EscpArray;
+namespace Wire = ESCP::Wire;
+
+constexpr unsigned char kInitializeFlag = 0x80;
+constexpr unsigned char kSelectByBank = 0x02;
+
+constexpr auto kExBusy = Wire::Join(Wire::Reply::Prefix(Wire::D4::kExtended), Wire::Reply::kBusy);
+
+bool StoredStatusIsIdle(const PrinterInfo& info) {
+    const boost::shared_ptr<const StatusReply> status = info.GetStatusReply();
+    return status && status->IsIdle();
+}
+
+// A write answered "BUSY" must not pass for done; the catalogue's write
+// entries know only acceptance and refusal, so the busy forms are added.
+template <typename Pack>
+void ExpectBusy(Pack& pack) {
+    pack.AppendReply(ESCP::ReplyDefine(ReplyResult::BUSY, Wire::Reply::kHeader, kExBusy,
+                                       Wire::Reply::kTerminator));
+    pack.AppendReply(ESCP::ReplyDefine(ReplyResult::BUSY, kExBusy, Wire::Reply::kTerminator));
+}
+
+// One media write: the send result, PrinterBusy for "BUSY", PrinterReply
+// for a refusal or an answer of no known form.
+template <typename Pack>
+PIOErr Write(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
+             const ExchangeTexts& texts = {}) {
+    EscpCommand reply;
+    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
+    if (rc == PIOErr::PrinterReply && pack.GetResult() == ReplyResult::BUSY) {
+        return PIOErr::PrinterBusy;
+    }
+    return rc;
+}
+
+}  // namespace
+
+PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
+    if (!BankMediaWrite::HasOnlyBankMembers(in)) {
+        ZLOG("Contains unsupported values.");
+        return PIOErr::BadArguments;
+    }
+    std::vector<BankMediaWrite> writes;
+    if (BankMediaWrite::Decode(in, IsK4700Model(info.GetModelName()), writes) != PIOErr::OK) {
+        return PIOErr::BadArguments;
+    }
+    auto parameters = spec.WriteMediaParameter();
+    auto backup = spec.WriteMediaBackupData();
+    ExpectBusy(parameters);
+    ExpectBusy(backup);
+    // The first failure decides the result; only a failed pressure-roller
+    // write lets the later writes go on.
+    PIOErr result = PIOErr::OK;
+    const auto fail = [&result](PIOErr rc) { return result != PIOErr::OK ? result : rc; };
+    for (BankMediaWrite& write : writes) {
+        if (write.reset) {
+            auto init = spec.InitializeMedia();
+            ExpectBusy(init);
+            init.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank | kInitializeFlag);
+            ExchangeTexts texts;
+            texts.sendError = "error media init ";
+            texts.matchError = "error media init ";
+            const PIOErr rc = Write(io, init, SEQUENCE_SITE, texts);
+            if (rc != PIOErr::OK) return fail(rc);
+            if (write.resetOnly) continue;
+        }
+        parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
+        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+                                              std::move(write.parameters));
+        PIOErr rc = Write(io, parameters, SEQUENCE_SITE);
+        if (rc != PIOErr::OK) return fail(rc);
+
+        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+                                              std::move(write.pressureRoller));
+        rc = Write(io, parameters, SEQUENCE_SITE);
+        if (rc != PIOErr::OK) result = fail(rc);
+
+        if (write.backup) {
+            backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
+            backup.GetRequest().SetObj<Field>(Field("backupDataField", 0),
+                                              std::move(*write.backup));
+            rc = Write(io, backup, SEQUENCE_SITE);
+            if (rc != PIOErr::OK) return fail(rc);
+        }
+    }
+    return result;
+}
+
+PIOErr VerrinSequence::SetCurrentMedia(Io& io, const PrinterInfo& info, Spec& spec,
+                                       const Params& in) {
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
+    const double* current = FindJsonNumber(in, "current");
+    if (!current || !std::isfinite(*current)) return PIOErr::BadArguments;
+    auto pack = spec.SelectMedia();
+    ExpectBusy(pack);
+    pack.GetRequest().SetObj<unsigned char>(Byte("m1", 0), TruncatedLowByte(*current));
+    pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), kSelectByBank);
+    return Write(io, pack, SEQUENCE_SITE);
+}
+
+}  // namespace PrinterLib
