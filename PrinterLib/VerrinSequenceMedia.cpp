@@ -11,6 +11,7 @@
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "messaging/JsonHelpers.h"
 #include "support/Base64.h"
 #include "support/DateTime.h"
 #include "support/Logger.h"
@@ -160,9 +161,14 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
     return PIOErr::OK;
 }
 
-void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply&,
-                                      PrinterInfo& info, Spec& spec, picojson::object& out, bool&) {
+void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply& old,
+                                      PrinterInfo& info, Spec& spec, picojson::object& out,
+                                      bool& changed) {
     if (GatherMediaInfo(io, &reply, info, spec, out) != PIOErr::OK) return;
+    picojson::value media = GetBankMediaParam(info, reply.GetCurrentBank());
+    if (!media.is<picojson::object>() || JsonValueEquals(media, old.GetMechaParam())) return;
+    reply.SetMechaParam(media);
+    changed = true;
 }
 
 picojson::value GetBankMediaParam(const PrinterInfo& info, int bank) {

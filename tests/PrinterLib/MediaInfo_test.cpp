@@ -232,6 +232,53 @@ TEST_F(MediaInfoTest, ChangedBankReadNeedsNumbersAndNothingForNoBanks) {
     EXPECT_EQ(out["3"].get("No").get<double>(), 3);
 }
 
+// A status reply whose media record names bank.
+StatusReply ReplyOnBank(std::uint8_t bank) {
+    const std::vector<std::uint8_t> block = {0x11, 0x00, 0x01, 0x01, 0x04, 0x3F, 0x0C,
+                                             0x00, 0x01, 0x00, 0x00, 0x00, 0x48, 0x3F,
+                                             0x00, 0x00, 0x00, bank, 0x00};
+    StatusReply reply;
+    reply.SetReply(block.data(), static_cast<int>(block.size()), 0);
+    reply.ParseMediaRecord();
+    return reply;
+}
+
+TEST_F(MediaInfoTest, RefreshGivesTheCurrentBanksMediaToTheNewReply) {
+    StatusReply old = ReplyOnBank(5);
+    StatusReply reply = ReplyOnBank(5);
+    ASSERT_EQ(reply.GetCurrentBank(), 5);
+    picojson::object out;
+    bool changed = false;
+    printer.sequence->RefreshMediaInfo(*printer.io, reply, old, printer.info, *printer.spec, out,
+                                       changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(out["media"].get<picojson::array>().size(), 50u);
+    EXPECT_EQ(reply.GetMechaParam(), GetBankMediaParam(printer.info, 5));
+
+    // The same media as the stored reply's: nothing changes.
+    picojson::value same = GetBankMediaParam(printer.info, 5);
+    old.SetMechaParam(same);
+    StatusReply next = ReplyOnBank(5);
+    printer.Media("k47_media_bank", R"("bank":9)");
+    out.clear();
+    changed = false;
+    printer.sequence->RefreshMediaInfo(*printer.io, next, old, printer.info, *printer.spec, out,
+                                       changed);
+    EXPECT_EQ(picojson::value(out["media"]).serialize(), "[9]");
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(next.GetMechaParam().is<picojson::null>());
+
+    // A failed read ends the step.
+    printer.Fault("media_info", "na");
+    StatusReply other = ReplyOnBank(9);
+    out.clear();
+    printer.sequence->RefreshMediaInfo(*printer.io, other, old, printer.info, *printer.spec, out,
+                                       changed);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(other.GetMechaParam().is<picojson::null>());
+}
+
 TEST_F(MediaInfoTest, BankLookupFindsCachedBanksOnly) {
     EXPECT_TRUE(GetBankMediaParam(printer.info, 1).is<picojson::null>());
     ReadAll();
