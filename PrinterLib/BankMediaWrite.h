@@ -27,7 +27,7 @@ struct BankMediaWrite {
     static bool HasOnlyBankMembers(const picojson::object& request);
 
     // The writes of request's banks in ascending bank order. BadArguments,
-    // with writes unspecified, when a bank member is no object, a needed
+    // writes partly filled, when a bank member is no object, a needed
     // member is missing or of the wrong type, a number is not finite, the
     // media name does not fit its one-byte length, or "MediaTable" is no
     // valid Base64 text. withColorShading: the model has the colour shading

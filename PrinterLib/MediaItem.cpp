@@ -6,6 +6,11 @@ namespace PrinterLib {
 
 namespace {
 
+constexpr std::uint8_t kBaseMedia = 0x01;
+constexpr std::uint8_t kAfterHeaterTemperature = 0x0B;
+constexpr std::uint8_t kMediaName = 0x23;
+constexpr std::uint8_t kMediaID = 0x24;
+constexpr std::uint8_t kRegisteredFlag = 0x26;
 constexpr std::uint8_t kColorShadingReduction = 0x4A;
 
 const char* const kK4700Models[] = {
@@ -33,13 +38,14 @@ picojson::value ItemValue(MediaValue kind, const std::uint8_t* data, std::size_t
 
 const std::vector<MediaItem>& BankMediaItems() {
     static const std::vector<MediaItem> items = {
-        {0x01, "BaseMedia", MediaValue::Byte, "Not found MediaType"},
+        {kBaseMedia, "BaseMedia", MediaValue::Byte, "Not found MediaType"},
         {0x03, "PlatenGap", MediaValue::Byte, "Not found PlatenGap"},
         {0x04, "DryTime", MediaValue::Byte, "Not found DryTimePerPass"},
         {0x06, "Tension", MediaValue::Byte, "Not found BackTension"},
         {0x07, "PaperSuction", MediaValue::Byte, "Not found PaperSuction"},
         {0x08, "RemoveSkew", MediaValue::Byte, "Not found RemoveSkew"},
-        {0x0B, "AfterHeaterTemperature", MediaValue::Byte, "Not found HardeningHeaterTemperature"},
+        {kAfterHeaterTemperature, "AfterHeaterTemperature", MediaValue::Byte,
+         "Not found HardeningHeaterTemperature"},
         {0x10, "MediaFeedSpeed", MediaValue::Byte, "Not found MediaFeedSpeed"},
         {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
         {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
@@ -47,9 +53,9 @@ const std::vector<MediaItem>& BankMediaItems() {
         {0x14, "PressureRollerLoad", MediaValue::Byte, "Not found PressureRollerLoad"},
         {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
         {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
-        {0x23, "MediaName", MediaValue::Text, "Not found MediaName"},
-        {0x24, "MediaID", MediaValue::Dword, "Not found KmfID"},
-        {0x26, "RegisteredFlag", MediaValue::Byte, "Not found RegisteredFlag"},
+        {kMediaName, "MediaName", MediaValue::Text, "Not found MediaName"},
+        {kMediaID, "MediaID", MediaValue::Dword, "Not found KmfID"},
+        {kRegisteredFlag, "RegisteredFlag", MediaValue::Byte, "Not found RegisteredFlag"},
         {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
         {kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte, nullptr},
         {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
@@ -58,34 +64,26 @@ const std::vector<MediaItem>& BankMediaItems() {
     return items;
 }
 
+// The bank items without those a base medium has no default for, under the
+// names the default read logs.
 std::vector<MediaItem> DefaultMediaItems(bool withColorShading) {
-    std::vector<MediaItem> items = {
-        {0x03, "PlatenGap", MediaValue::Byte, "Not found PlatenGap"},
-        {0x04, "DryTime", MediaValue::Byte, "Not found DryTimePerPass"},
-        {0x06, "Tension", MediaValue::Byte, "Not found BackTension"},
-        {0x07, "PaperSuction", MediaValue::Byte, "Not found PaperSuction"},
-        {0x08, "RemoveSkew", MediaValue::Byte, "Not found RemoveSkew"},
-        {0x0B, "AfterHeaterTemperature", MediaValue::Byte, "Not found AfterHeaterTemperature"},
-        {0x10, "MediaFeedSpeed", MediaValue::Byte, "Not found MediaFeedSpeed"},
-        {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
-        {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
-        {0x13, "WindingUpTension", MediaValue::Byte, "Not found WindingUpTension"},
-        {0x14, "PressureRollerLoad", MediaValue::Byte, "Not found PressureRollerLoad"},
-        {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
-        {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
-        {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
-        {kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte,
-         "Not found ColorShadingReduction"},
-        {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
-        {0x4F, "PrintMultipleLayers", MediaValue::Byte, "Not found PrintMultipleLayers"},
-    };
-    if (!withColorShading) {
-        for (auto it = items.begin(); it != items.end(); ++it) {
-            if (it->id == kColorShadingReduction) {
-                items.erase(it);
+    std::vector<MediaItem> items;
+    for (MediaItem item : BankMediaItems()) {
+        switch (item.id) {
+            case kBaseMedia:
+            case kMediaName:
+            case kMediaID:
+            case kRegisteredFlag:
+                continue;
+            case kAfterHeaterTemperature:
+                item.missing = "Not found AfterHeaterTemperature";
                 break;
-            }
+            case kColorShadingReduction:
+                if (!withColorShading) continue;
+                item.missing = "Not found ColorShadingReduction";
+                break;
         }
+        items.push_back(item);
     }
     return items;
 }

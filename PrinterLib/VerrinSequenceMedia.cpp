@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PrinterLib/MediaCacheKeys.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
@@ -23,10 +24,6 @@ namespace {
 
 using Byte = ESCP::EscpValueElementBase<unsigned char>;
 using Field = ESCP::EscpArray;
-
-const std::string kMediaParam = "mediaParam";
-const std::string kMediaChangedInfo = "media_changed_info";
-const std::string kMediaUpdateDate = "mediaUpdateDate";
 
 // The banks whose change byte differs between the stored and the new list.
 // Nothing stored yet: every bank. A bank the printer's list does not reach
@@ -53,7 +50,7 @@ void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::a
                 const std::string& date) {
     MediaIDStorageWriter ids(info.GetKey(), VerrinSequence::kMediaBankCount);
     std::vector<std::uint32_t>& list = ids.GetMediaIDs();
-    picojson::object cache = info.GetObject(kMediaParam);
+    picojson::object cache = info.GetObject(kMediaParamKey);
     for (const auto& [key, media] : gathered) {
         const std::size_t bank = std::stoul(key);
         const picojson::value& id = media.get("MediaID");
@@ -62,9 +59,9 @@ void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::a
         }
         cache[key] = media;
     }
-    info.SetValue(kMediaParam, std::move(cache));
-    info.SetValue(kMediaChangedInfo, std::move(changes));
-    info.SetValue(kMediaUpdateDate, std::string(date));
+    info.SetValue(kMediaParamKey, std::move(cache));
+    info.SetValue(kMediaChangedInfoKey, std::move(changes));
+    info.SetValue(kMediaUpdateDateKey, std::string(date));
     ids.Save();
 }
 
@@ -102,7 +99,7 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
     picojson::array changes;
     for (unsigned char b : bytes) changes.emplace_back(static_cast<double>(b));
 
-    const picojson::array banks = ChangedBanks(info.GetArray(kMediaChangedInfo), changes);
+    const picojson::array banks = ChangedBanks(info.GetArray(kMediaChangedInfoKey), changes);
     if (banks.empty()) return PIOErr::OK;
 
     picojson::object gathered;
@@ -174,7 +171,7 @@ void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusRe
 picojson::value GetBankMediaParam(const PrinterInfo& info, int bank) {
     boost::shared_lock<boost::shared_mutex> lock(info.StoreLock());
     const picojson::object& store = info.Store();
-    const auto cache = store.find(kMediaParam);
+    const auto cache = store.find(kMediaParamKey);
     if (cache == store.end() || !cache->second.is<picojson::object>()) return picojson::value();
     const picojson::object& banks = cache->second.get<picojson::object>();
     const auto found = banks.find(std::to_string(bank));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "PrinterLib/MediaCacheKeys.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
@@ -18,10 +19,6 @@ namespace {
 
 using Byte = ESCP::EscpValueElementBase<unsigned char>;
 using Field = ESCP::EscpArray;
-
-const std::string kBaseMedia = "baseMedia";
-const std::string kMediaParam = "mediaParam";
-const std::string kMediaUpdateDate = "mediaUpdateDate";
 
 bool AllNumbers(const picojson::array& values) {
     for (const picojson::value& v : values) {
@@ -74,7 +71,7 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
     if (!NumberList(in, "no", false, Numbers(1, kMediaBankCount), banks)) {
         return PIOErr::BadArguments;
     }
-    const picojson::object cache = info.GetObject(kMediaParam);
+    const picojson::object cache = info.GetObject(kMediaParamKey);
     if (cache.empty()) return PIOErr::NoData;
     for (const picojson::value& bank : banks) {
         const std::string key = NumberKey(bank);
@@ -82,7 +79,7 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
         out[key] = found == cache.end() ? picojson::value() : found->second;
     }
     out["version"] = picojson::value(0.0);
-    out["utc"] = picojson::value(StoredText(info, kMediaUpdateDate));
+    out["utc"] = picojson::value(StoredText(info, kMediaUpdateDateKey));
     return PIOErr::OK;
 }
 
@@ -90,10 +87,10 @@ PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Param
                                             picojson::array& missing, picojson::object& out) {
     const bool k4700 = IsK4700Model(info.GetModelName());
     picojson::array numbers;
-    if (!NumberList(in, kBaseMedia, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
+    if (!NumberList(in, kBaseMediaKey, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
         return PIOErr::BadArguments;
     }
-    const picojson::object cache = info.GetObject(kBaseMedia);
+    const picojson::object cache = info.GetObject(kBaseMediaKey);
     for (const picojson::value& number : numbers) {
         const auto found = cache.find(NumberKey(number));
         if (found != cache.end() && found->second.is<picojson::object>()) {
@@ -115,13 +112,13 @@ PIOErr VerrinSequence::GetDefaultMediaInfoCache(Io& io, PrinterInfo& info, Spec&
     }
     if (missing.empty()) return PIOErr::OK;
     picojson::object request;
-    request[kBaseMedia] = picojson::value(std::move(missing));
+    request[kBaseMediaKey] = picojson::value(std::move(missing));
     rc = GatherDefaultMediaInfo(io, info, spec, request, out);
     if (rc != PIOErr::OK) {
         ZLOG("GatherDefaultMediaInfo error: ", rc);
         return rc;
     }
-    info.SetValue(kBaseMedia, out);
+    info.SetValue(kBaseMediaKey, out);
     return PIOErr::OK;
 }
 
@@ -133,7 +130,7 @@ PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo& info, con
 
 PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, Spec& spec,
                                               const Params& in, picojson::object& out) {
-    const auto found = in.find(kBaseMedia);
+    const auto found = in.find(kBaseMediaKey);
     if (found == in.end() || !found->second.is<picojson::array>()) return PIOErr::BadArguments;
     const picojson::array& numbers = found->second.get<picojson::array>();
     if (!AllNumbers(numbers)) return PIOErr::BadArguments;

@@ -45,6 +45,7 @@ Commands (command line, JSON lines; from C++ PrinterSimProcess::Command):
       "drop" (no answer), "malformed" (bytes of no known form),
       "wrong_bank" (the answer of the next bank or base medium), "empty"
       (a read answered with no data)
+  {"cmd": "k47_media_clear_faults"}
 """
 
 import threading
@@ -303,6 +304,10 @@ class MediaBanks:
         with self._lock:
             self.list_length = None if length is None else int(length)
 
+    def clear_faults(self):
+        with self._lock:
+            self.faults = []
+
     def add_fault(self, request):
         with self._lock:
             count = request.get("count", 1)
@@ -328,6 +333,8 @@ def command(sim, request):
         media.set_list_length(request.get("length"))
     elif cmd == "k47_media_fault":
         media.add_fault(request)
+    elif cmd == "k47_media_clear_faults":
+        media.clear_faults()
     else:
         return None
     return {"ok": True}
