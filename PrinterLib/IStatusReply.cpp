@@ -3,14 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "escp/EscpWire.h"
 #include "support/Logger.h"
 
 namespace PrinterLib {
 
 namespace {
 
-constexpr char kHeader[] = "@BDC ST2\r\n";
-constexpr int kHeaderSize = sizeof(kHeader) - 1;
+constexpr auto& kHeader = ESCP::Wire::Reply::kStatusHeader;
+constexpr int kHeaderSize = static_cast<int>(kHeader.size());
 constexpr int kLengthFieldSize = 2;
 constexpr int kRecordHeadSize = 2;  // id, len
 

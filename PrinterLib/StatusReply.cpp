@@ -157,13 +157,13 @@ int StatusReply::GetStatusCode() const {
     if (GetReadResult() == PIOErr::PrinterOffline) return STATUS_CODE_Offline;
     int len = 0;
     const uint8_t* data = GetRecordAtLeast(StatusRecordId::Status, 1, len);
-    return data ? data[0] : STATUS_CODE_Offline;
+    return data ? data[0] : static_cast<int>(STATUS_CODE_Offline);
 }
 
 int StatusReply::GetErrorCode() const {
     int len = 0;
     const uint8_t* data = GetRecordAtLeast(StatusRecordId::Error, 1, len);
-    return data ? data[0] : STATUS_CODE_Offline;
+    return data ? data[0] : static_cast<int>(STATUS_CODE_Offline);
 }
 
 PIOErr StatusReply::GetSerialNumber(std::string& out) const {
@@ -317,21 +317,22 @@ PIOErr StatusReply::GetTankInfo(std::vector<LevelInfo>& tanks) const {
 PIOErr StatusReply::GetJobName(std::string& out) const {
     out.clear();
     int len = 0;
-    const uint8_t* data = HasReply() ? GetRecordAtLeast(StatusRecordId::JobName, 1, len) : nullptr;
+    // A record too short to reach the name counts as missing.
+    const uint8_t* data =
+        HasReply() ? GetRecordAtLeast(StatusRecordId::JobName, kJobNameOffset, len) : nullptr;
     if (!data) return PIOErr::PrinterReply;
     if (len >= kPlaceholderJobNameSize &&
         std::memcmp(data, kPlaceholderJobName, kPlaceholderJobNameSize) == 0) {
         return PIOErr::OK;
     }
-    // A record too short to reach the name counts as unusable.
-    if (len < kJobNameOffset) return PIOErr::PrinterReply;
     out = TextUpToZero(data + kJobNameOffset, len - kJobNameOffset);
     return PIOErr::OK;
 }
 
 bool StatusReply::HasJobName() const {
     int len = 0;
-    const uint8_t* data = HasReply() ? GetRecordAtLeast(StatusRecordId::JobName, 1, len) : nullptr;
+    const uint8_t* data =
+        HasReply() ? GetRecordAtLeast(StatusRecordId::JobName, kJobNameOffset, len) : nullptr;
     if (!data) return false;
     return !(len == kPlaceholderJobNameSize &&
              std::memcmp(data, kPlaceholderJobName, kPlaceholderJobNameSize) == 0);

@@ -83,8 +83,9 @@ public:
     // filled, no states) for other than exactly one tank.
     virtual PIOErr GetTankInfo(std::vector<LevelInfo>& tanks) const;
     // The job name of record 19h; empty (and OK) for the placeholder name.
+    // A record too short to reach the name (5 bytes) counts as missing.
     virtual PIOErr GetJobName(std::string& out) const;
-    // Record 19h holds data other than exactly the placeholder name.
+    // Record 19h reaches the name and is not exactly the placeholder name.
     virtual bool HasJobName() const;
     // False for null text or no job name.
     virtual bool JobNameEquals(const char* text) const;

@@ -13,13 +13,13 @@ constexpr int kDataStart = 2;  // after id and len
 int StatusReplyLight::GetStatusCode() const {
     int len = 0;
     const uint8_t* record = FindRecord(StatusRecordId::Status, &len);
-    return record && len > 0 ? record[kDataStart] : STATUS_CODE_Undefined;
+    return record && len > 0 ? record[kDataStart] : static_cast<int>(STATUS_CODE_Undefined);
 }
 
 int StatusReplyLight::GetErrorCode() const {
     int len = 0;
     const uint8_t* record = FindRecord(StatusRecordId::Error, &len);
-    return record && len > 0 ? record[kDataStart] : STATUS_CODE_Offline;
+    return record && len > 0 ? record[kDataStart] : static_cast<int>(STATUS_CODE_Offline);
 }
 
 PIOErr StatusReplyLight::GetSerialNumber(std::string& out) const {

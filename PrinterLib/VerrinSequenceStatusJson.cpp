@@ -1,6 +1,7 @@
 // The status object the agent reports and publishes.
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "PrinterLib/StatusRecordId.h"
 #include "PrinterLib/VerrinSequence.h"

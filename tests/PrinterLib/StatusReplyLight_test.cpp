@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "PrinterLib/StatusReply.h"
+#include "tests/PrinterLib/StatusReplyBlock.h"
 
 namespace PrinterLib {
 namespace {
 
-std::vector<uint8_t> Block(const std::vector<uint8_t>& body, bool header) {
-    std::vector<uint8_t> block;
-    if (header) {
-        const std::string h = "@BDC ST2\r\n";
-        block.assign(h.begin(), h.end());
-    }
-    block.push_back(static_cast<uint8_t>(body.size() & 0xff));
-    block.push_back(static_cast<uint8_t>(body.size() >> 8));
-    block.insert(block.end(), body.begin(), body.end());
-    return block;
-}
+using statustest::Block;
 
 TEST(StatusReplyLightTest, SerialNumberWithAndWithoutHeader) {
     const std::vector<uint8_t> body = {0x01, 0x01, 0x04, 0x40, 0x04, 'S', 'N', '1', '2'};
@@ -67,6 +58,25 @@ TEST(StatusReplyLightTest, NothingIsReadPastTheBytesReceived) {
     EXPECT_EQ(reply.GetSerialNumber(serial), PIOErr::PrinterReply);
     EXPECT_EQ(reply.GetStatusCode(), STATUS_CODE_Undefined);
     EXPECT_FALSE(reply.IsOnline());
+}
+
+TEST(StatusReplyLightTest, ErrorCodeAndStateTests) {
+    const std::vector<uint8_t> error = Block({0x01, 0x01, 0x00, 0x02, 0x01, 0x1A}, false);
+    StatusReplyLight reply;
+    ASSERT_TRUE(reply.SetReply(error.data(), static_cast<int>(error.size()), 0));
+    EXPECT_TRUE(reply.IsError());
+    EXPECT_FALSE(reply.IsIdle());
+    EXPECT_TRUE(reply.IsOnline());
+    EXPECT_EQ(reply.GetErrorCode(), 26);
+
+    // Without records: status not read yet, error code Offline.
+    StatusReplyLight empty;
+    EXPECT_EQ(empty.GetStatusCode(), STATUS_CODE_Undefined);
+    EXPECT_EQ(empty.GetErrorCode(), STATUS_CODE_Offline);
+    EXPECT_FALSE(empty.IsError());
+    std::string serial = "old";
+    EXPECT_EQ(empty.GetSerialNumber(serial), PIOErr::PrinterReply);
+    EXPECT_TRUE(serial.empty());
 }
 
 TEST(StatusReplyTest, EmptyRecordAndCopy) {

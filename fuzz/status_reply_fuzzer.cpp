@@ -1,0 +1,106 @@
+// fuzz-links: PrinterLib families_k47
+// Arbitrary status blocks through the status decoders and the status
+// object. Nothing may read outside the block, throw, or give a status code
+// a printer cannot send.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PrinterLib/StatusReply.h"
+#include "PrinterLib/StatusReplyLight.h"
+#include "PrinterLib/VerrinSequence.h"
+
+namespace {
+
+using PrinterLib::StatusReply;
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void ReadEverything(const StatusReply& reply) {
+    const int code = reply.GetStatusCode();
+    Check(code == PrinterLib::STATUS_CODE_Offline || (code >= 0 && code <= 255));
+    reply.GetErrorCode();
+    std::string text;
+    reply.GetSerialNumber(text);
+    reply.GetJobName(text);
+    reply.HasJobName();
+    reply.JobNameEquals("job");
+    reply.GetStatusText();
+    reply.IsOfflineBusy();
+    std::vector<PrinterLib::InkInfo> inks;
+    if (reply.GetInkInfo(inks) == PIOErr::OK)
+        Check(inks.size() == 6 || inks.size() == 8 || inks.size() == 12);
+    std::vector<PrinterLib::LevelInfo> levels;
+    if (reply.GetTankInfo(levels) == PIOErr::OK) Check(levels.size() == 1);
+    levels.clear();
+    if (reply.GetReplacements(levels) == PIOErr::OK) Check(levels.size() == 1);
+    int a = 0, b = 0;
+    reply.GetPaperRemain(a, b);
+    reply.GetEventMark(a, b);
+    std::vector<PrinterLib::HeaterInfo> heaters;
+    reply.GetHeaterInfo(a, heaters);
+    short cart = 0;
+    reply.GetReplaceCartInfo(cart);
+    reply.GetCancelCode();
+    reply.GetCleaningTime();
+    PrinterLib::CleaningState cleaning;
+    reply.GetCleaningState(cleaning);
+    PrinterLib::MediaRecord media;
+    reply.GetMediaRecord(media);
+    reply.GetWarningCodes();
+    reply.IsErrorCode(7);
+    reply.IsPWEnabled();
+    for (int position = 0; position <= 256; ++position) {
+        for (int bit = 0; bit < 8; ++bit) reply.GetPrinterUnitInfo(position, bit);
+    }
+    picojson::object out;
+    PrinterLib::VerrinSequence sequence;
+    Check(sequence.MakeStatusJson(reply, out) == PIOErr::OK);
+    picojson::value(out).serialize();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    // Three leading bytes steer: read result, error codes and slot states.
+    const uint8_t control = data[0];
+    const std::vector<int> errorCodes(data + 1, data + 1 + (data[1] % 3));
+    const std::vector<int> slots(6, data[2] & 1);
+    const uint8_t* block = data + 3;
+    const int n = static_cast<int>(size - 3);
+    // A copy, so that reading past the block is caught.
+    const std::vector<uint8_t> bytes(block, block + n);
+
+    PrinterLib::StatusReplyLight light;
+    if (light.SetReply(bytes.data(), n, 0)) {
+        std::string serial;
+        light.GetSerialNumber(serial);
+        light.GetStatusCode();
+        light.GetErrorCode();
+    }
+
+    StatusReply reply;
+    const int readResult = (control & 1) ? PIOErr::PrinterOffline : PIOErr::OK;
+    if (!reply.SetReply(bytes.data(), n, readResult)) return 0;
+    reply.ParseMediaRecord();
+    reply.SetErrorCodes(errorCodes);
+    reply.SetInkSlotStates(slots);
+    reply.SetCleaningElapsed(control);
+    ReadEverything(reply);
+
+    StatusReply copy;
+    Check(copy.Assign(reply, 0));
+    Check(!copy.Differs(copy));
+    StatusReply offline;
+    offline.SetAsCopy(reply, control >> 1);
+    ReadEverything(offline);
+    StatusReply moved;
+    moved.Assign(std::move(copy), 0);
+    ReadEverything(moved);
+    ReadEverything(copy);  // emptied by the move
+    return 0;
+}
