@@ -53,7 +53,7 @@ void ReadEverything(const StatusReply& reply) {
     reply.GetWarningCodes();
     reply.IsErrorCode(7);
     reply.IsPWEnabled();
-    for (int position = 0; position <= 256; ++position) {
+    for (int position : {-1, 0, 1, 2, 3, 4, 255, 256}) {
         for (int bit = 0; bit < 8; ++bit) reply.GetPrinterUnitInfo(position, bit);
     }
     picojson::object out;
