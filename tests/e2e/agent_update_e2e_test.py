@@ -225,8 +225,11 @@ class UpdateEventsTest(unittest.TestCase):
         self.assertTrue(base.wait_for(lambda: line in self.s.lines()))
 
     def test_every_event_carries_the_next_sequence_number(self):
+        before = len(self.s.events())
         for n in range(3):
             self.s.request("CheckNozzle", id_="seq%d" % n)
+        # Each forced update publishes at least its attributes.
+        self.assertTrue(base.wait_for(lambda: len(self.s.events()) >= before + 3))
         events = self.s.events()
         self.assertGreaterEqual(len(events), 3)
         uuids = {e[1] for e in events}
@@ -254,6 +257,8 @@ class FirstStatusTest(unittest.TestCase):
         s = Session("First Status Printer", "first")
         try:
             s.require_status()
+            # Events travel apart from replies: the reply may come first.
+            s.wait_event("NotifyStatus")
             statuses = [e[3]["args"]["status"] for e in s.events("NotifyStatus")]
             self.assertEqual(statuses[0], UPDATING, "the placeholder comes first")
         finally:
@@ -328,7 +333,7 @@ class MediaNoticeTest(unittest.TestCase):
             before = len(s.events("NotifyMedia"))
             k47_status.step(s.sim)
             s.request("GetStatus", id_="media-changed")
-            if len(s.events("NotifyMedia")) == before:
+            if not base.wait_for(lambda: len(s.events("NotifyMedia")) > before, 5):
                 self.skipTest("no media changes reported by the status update yet")
             _, _, _, event = s.wait_event("NotifyMedia", after=before)
             banks = ",".join("%g" % n for n in event["args"]["media"])
