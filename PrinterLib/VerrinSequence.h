@@ -11,6 +11,7 @@
 #include "PrinterLib/StatusReply.h"
 #include "escp/EscpCommandSpec.h"
 #include "printerio/PrinterIOFacade.h"
+#include "snmp/SnmpChannel.h"
 #include "support/PIOErr.h"
 
 namespace PrinterLib {
@@ -261,6 +262,9 @@ private:
     // -- Status sheet.
 
     // -- Secured SNMP channel.
+    // Made and destroyed with the sequence; no operation uses it yet. Its
+    // destruction wipes whatever keys a login left.
+    SnmpChannel snmpChannel_;
 };
 
 // -- Media.

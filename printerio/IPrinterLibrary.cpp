@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -94,8 +95,14 @@ PIOErr ReadLocalMac(std::vector<std::uint8_t>& address) {
     PIOErr rc = PIOErr::Fatal;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) continue;
+        // Loopback's address is all zeros on every host: it names no one.
+        if ((entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
         const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
         const std::size_t length = std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
+        if (std::all_of(link->sll_addr, link->sll_addr + length,
+                        [](unsigned char b) { return b == 0; })) {
+            continue;
+        }
         address.assign(link->sll_addr, link->sll_addr + length);
         rc = PIOErr::OK;
         break;

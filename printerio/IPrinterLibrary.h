@@ -105,8 +105,8 @@ private:
 };
 
 // The hardware address of the first interface, in the order the system lists
-// them, that has a link-layer address (the loopback interface included).
-// Fatal when there is none or the list cannot be read.
+// them, that has a link-layer address; loopback and all-zero addresses are
+// passed over. Fatal when there is none or the list cannot be read.
 PIOErr ReadLocalMac(std::vector<std::uint8_t>& address);
 
 // A stored text field as a wide text, one character per byte, up to its NUL

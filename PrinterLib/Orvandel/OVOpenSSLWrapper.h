@@ -2,10 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <openssl/evp.h>
 
 #include "PrinterLib/Orvandel/OVErr.h"
+
+struct OVSecureContext;
+struct OVReplyInfo;
 
 // The cryptographic primitives of the secured SNMP channel over libcrypto:
 // a P-256 key pair and its Diffie-Hellman agreement, HMAC-SHA256, AES-128 in
@@ -85,7 +89,21 @@ public:
     // Frees a key pair (libcrypto wipes its private part) and nulls key.
     static void FreeKey(EVP_PKEY*& key);
 
-    // ---- Secure message envelope (its owner declares Protect and Unprotect here) ----
+    // ---- Secure message envelope (snmp/OVSecureMessage.cpp, in library snmp) ----
+    // The envelope around payload for ctx's kinds and keys into out (see
+    // snmp/OVSecureMessage.h). Unsupported for a cipher kind other than 0
+    // and 3 (out not written) and for a MAC kind other than 1 and 2 (out
+    // written all the same); InvalidArgument for cipher kind 3 without a
+    // 16-byte key.
+    int Protect(const std::string& payload, std::string& out, OVSecureContext& ctx);
+    // Checks a received envelope against ctx and gives its payload in
+    // plaintext (left empty when the envelope's status is not 0) and what it
+    // says about itself in info. VerifyFailed when its client id, kinds or
+    // MAC do not match; MalformedField or IntegerTooLong when it does not
+    // parse; InvalidArgument for cipher kind 3 without a 16-byte key or
+    // whole blocks.
+    int Unprotect(const std::string& envelope, std::string& plaintext, OVReplyInfo& info,
+                  OVSecureContext& ctx);
 
 private:
     OVOpenSSLWrapper() = default;

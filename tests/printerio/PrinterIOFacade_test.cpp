@@ -248,6 +248,8 @@ TEST_F(PrinterIOFacadeTest, SendFileChecksTheFile) {
 TEST(LocalMacTest, AddressOfAnInterfaceTheSystemLists) {
     std::vector<std::uint8_t> mac{0xEE};
     ASSERT_EQ(printerIO::ReadLocalMac(mac), PIOErr::OK);
+    // Never loopback's all-zero address.
+    EXPECT_NE(std::count(mac.begin(), mac.end(), 0), static_cast<std::ptrdiff_t>(mac.size()));
     // Every interface's address as the kernel shows it in /sys.
     std::vector<std::string> known;
     for (const auto& entry : boost::filesystem::directory_iterator("/sys/class/net")) {

@@ -107,7 +107,7 @@ REMOTE_ENTER = b"\x1b(R\x08\x00\x00REMOTE1"
 REMOTE_EXIT = b"\x1b\x00\x00\x00"
 
 TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "any")
-HANDLER_TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "lpd")
+HANDLER_TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "lpd", "message")
 KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", "nosuch")
 MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
 
@@ -286,9 +286,13 @@ class PrinterSim:
         answers the reply bytes, or None to leave the request to the table;
         for the fields ("status", ...), handler(None) answers the field's
         bytes or None; for "lpd", handler(job) is told of every complete job
-        (its answer is ignored). REFUSE instead of bytes answers noSuchName, DROP
-        answers nothing. Handlers run on the serving threads, without
-        the simulator's lock held, newest first."""
+        (its answer is ignored); for "message", handler(message) is asked
+        first for every SNMP message that decodes (message: the dict of
+        snmp_codec.decode_message) and answers the whole answering datagram,
+        b"" for none, or None to leave the message to the simulator. REFUSE
+        instead of bytes answers noSuchName, DROP answers nothing (neither
+        for "message"). Handlers run on the serving threads, without the
+        simulator's lock held, newest first."""
         if target not in HANDLER_TARGETS:
             raise ValueError("unknown handler target %r" % target)
         with self._lock:
@@ -424,6 +428,14 @@ class PrinterSim:
         try:
             message = snmp_codec.decode_message(data)
         except snmp_codec.DecodeError:
+            return
+        handled = self._handled("message", message)
+        if handled is not None and handled is not REFUSE and handled is not DROP:
+            with self._lock:
+                record.update(target="message", requestId=message["requestId"])
+            self._mark(record, "ok" if handled else "drop")
+            if handled:
+                self._send(self._snmp, handled, peer)
             return
         if message["pdu"] != snmp_codec.GET_REQUEST or len(message["bindings"]) != 1:
             return

@@ -47,6 +47,26 @@ class HandlerTest(unittest.TestCase):
         self.sim.add_handler("status", lambda _: status)
         self.assertEqual(ask(self.sim, printer_sim.OID_STATUS), status)
 
+    def test_message_handler_is_asked_first_and_may_answer_nothing(self):
+        seen = []
+
+        def handler(message):
+            seen.append(message["bindings"][0]["oid"])
+            oid = message["bindings"][0]["oid"]
+            if oid == (1, 3, 9, 1):
+                return snmp_codec.encode_message(message["requestId"], [
+                    (oid, snmp_codec.encode_value("octets", b"mine"))])
+            return b"" if oid == (1, 3, 9, 2) else None
+
+        self.sim.add_handler("message", handler)
+        self.assertEqual(ask(self.sim, (1, 3, 9, 1)), b"mine")
+        self.assertEqual(ask(self.sim, printer_sim.D4_TUNNEL + tuple(b"xx\x01\x00\x00")),
+                         printer_sim.LEADING_BYTE + b"table")
+        with self.assertRaises(socket.timeout):
+            ask(self.sim, (1, 3, 9, 2))
+        self.assertEqual(seen[0], (1, 3, 9, 1))
+        self.assertEqual([r["answered"] for r in self.sim.requests()], ["ok", "ok", "drop"])
+
     def test_unknown_target_is_refused(self):
         with self.assertRaises(ValueError):
             self.sim.add_handler("nothing", lambda _: None)
