@@ -16,8 +16,8 @@
 //
 // The entry points are OVOpenSSLWrapper::Protect and Unprotect (defined with
 // these steps in OVSecureMessage.cpp). Every step returns 0 or an OVErr code
-// (PrinterLib/Orvandel/OVErr.h) and leaves its outputs unspecified on
-// failure unless it says otherwise.
+// (PrinterLib/Orvandel/OVErr.h); its outputs mean nothing after a failure
+// unless it says otherwise.
 class OVSecureMessage {
 public:
     static constexpr std::uint8_t kByteStringTag = 0x04;

@@ -9,11 +9,12 @@
 #include "escp/EscpCommand.h"
 #include "printerio/PrinterIOFacade.h"
 #include "snmp/OVReplyInfo.h"
+#include "snmp/OVSecureMessage.h"
 #include "support/Logger.h"
 
 namespace {
 
-constexpr std::size_t kClientIdLength = 10;
+constexpr std::size_t kClientIdLength = OVSecureMessage::kClientIdLength;
 constexpr std::size_t kRandomPrefix = 4;  // bytes of the client id before the hardware address
 
 // How an OVErr code reads in a log line.

@@ -80,9 +80,10 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 from pyasn1.codec.ber import decoder, encoder
-from pyasn1.type import namedtype, tag, univ
+from pyasn1.type import univ
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import printer_sim  # noqa: E402
 import snmp_codec  # noqa: E402
 
 ENTERPRISE = (1, 3, 6, 1, 4, 1, 51797)
@@ -256,20 +257,7 @@ def unwrap(envelope, mac_key=b"", cipher_key=b""):
 
 # -- inner PDUs ------------------------------------------------------------
 
-def _pdu_class(number):
-    class Pdu(univ.Sequence):
-        tagSet = univ.Sequence.tagSet.tagImplicitly(
-            tag.Tag(tag.tagClassContext, tag.tagFormatConstructed, number))
-        componentType = namedtype.NamedTypes(
-            namedtype.NamedType("request-id", univ.Integer()),
-            namedtype.NamedType("error-status", univ.Integer()),
-            namedtype.NamedType("error-index", univ.Integer()),
-            namedtype.NamedType("variable-bindings", snmp_codec.VarBindList()),
-        )
-    return Pdu
-
-
-INNER_PDUS = {n: _pdu_class(n) for n in (GET_REQUEST, GET_RESPONSE, SET_REQUEST)}
+INNER_PDUS = {n: snmp_codec._pdu_class(n) for n in (GET_REQUEST, GET_RESPONSE, SET_REQUEST)}
 
 
 def decode_pdu(raw):
@@ -594,16 +582,6 @@ def install(sim, password=b"password"):
     return peer
 
 
-def _jsonable(value):
-    if isinstance(value, bytes):
-        return value.hex()
-    if isinstance(value, (list, tuple)):
-        return [_jsonable(v) for v in value]
-    if isinstance(value, dict):
-        return {k: _jsonable(v) for k, v in value.items()}
-    return value
-
-
 def _with_oid_texts(record):
     inner = record.get("inner")
     if inner:
@@ -632,10 +610,10 @@ def command(sim, request):
         peer.clear()
     elif cmd == "secext_requests":
         return {"ok": True,
-                "requests": _jsonable([_with_oid_texts(r) for r in peer.requests()])}
+                "requests": printer_sim._jsonable([_with_oid_texts(r) for r in peer.requests()])}
     elif cmd == "secext_session":
         keys = peer.session_keys()
-        return {"ok": True, "session": None if keys is None else _jsonable(
+        return {"ok": True, "session": None if keys is None else printer_sim._jsonable(
             {"clientPoint": keys[0], "nonce": keys[1], "secret": keys[2]})}
     else:
         return None
@@ -654,7 +632,7 @@ def _unwrap_main(argv):
     except EnvelopeError as e:
         print(json.dumps({"error": str(e)}))
         return 0
-    print(json.dumps(_jsonable(fields)))
+    print(json.dumps(printer_sim._jsonable(fields)))
     return 0
 
 
