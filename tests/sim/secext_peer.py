@@ -30,7 +30,7 @@ next `count` requests of a target or for ever (fault()):
   status101, status201 (the envelope's status, no payload), wrong_inner_id
   (the inner response carries another id), wrong_outer_id (the outer one),
   bad_mac (one MAC byte flipped), inner_error (inner error status 5),
-  drop (no answer), nonce:N (a nonce of N bytes, phase 2),
+  drop (no answer), nonce:N (on login1: the login's nonce has N bytes),
   point_short (a 64-byte point), point_off_curve (65 bytes not on P-256).
 Targets: "login1" .. "login4", "d4", "logout", "zmauth" (drop only), "other"
 (a secured request of none of these), "any" (every secured request).
@@ -86,8 +86,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import printer_sim  # noqa: E402
 import snmp_codec  # noqa: E402
 
-ENTERPRISE = (1, 3, 6, 1, 4, 1, 51797)
-ACCESS = ENTERPRISE + (1, 1, 3, 1)
+ACCESS = printer_sim.ENTERPRISE + (1, 1, 3, 1)
 OID_ZMAUTH_ENABLE = ACCESS + (2, 33, 0)
 SECURITY_EXT = ACCESS + (30, 2)
 OID_SECURE_MESSAGE = SECURITY_EXT + (1, 0)
@@ -96,9 +95,8 @@ OID_LOGIN_PARAMETER = SECURITY_EXT + (3, 0)
 OID_LOGIN_NONCE = SECURITY_EXT + (7, 0)
 OID_LOGIN_PROOF = SECURITY_EXT + (8, 0)
 OID_PRINTER_KEY = SECURITY_EXT + (9, 0)
-D4_TUNNEL = ENTERPRISE + (1, 2, 2, 44, 1, 1)
-D4_PLAIN = D4_TUNNEL + (2, 1)
-D4_SECURE = D4_TUNNEL + (3, 1)
+# The secured sibling of the simulator's D4 tunnel.
+D4_SECURE = printer_sim.PRINTER_OBJECTS + (44, 1, 1, 3, 1)
 
 LOGIN_START = 3
 LOGIN_END = 4
