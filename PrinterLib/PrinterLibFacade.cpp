@@ -376,7 +376,8 @@ PIOErr PrinterLibFacade::GatherMediaInfo(const picojson::object& in, picojson::o
         in, out, static_cast<SequenceGatherOperation>(&VerrinSequence::GatherMediaInfo));
 }
 PIOErr PrinterLibFacade::GetLongTermInfo(const picojson::object& in, picojson::object& out) {
-    return RunSequenceWithResult(in, out, &VerrinSequence::GetLongTermInfo);
+    return RunSequenceWithResult(
+        in, out, static_cast<SequenceGatherOperation>(&VerrinSequence::GetLongTermInfo));
 }
 
 bool PrinterLibFacade::IsReady() { return info && commandSpec && sequence; }

@@ -60,14 +60,38 @@ public:
     int GetAvailable3LayersMedia() const { return 1; }
 
     // -- Status update (VerrinSequenceStatus.cpp).
-    // Reads and decodes the status and fills the outputs (interval, status,
-    // media changes, monitoring history, job history and one the agent
-    // discards).
-    PIOErr UpdateStatus(Io&, const PrinterInfo&, Spec&, int& interval, picojson::object& status,
-                        picojson::object& mediaChanges, picojson::object& monitoringHistory,
-                        picojson::object& jobHistory, picojson::object& discarded);
-    // Marks the stored status busy or offline, fills status, interval 20.
+    // The periodic update. While the stored status is not online, the
+    // static information is gathered into staticInfo first; when that fails
+    // the update ends there (nothing read, stored or set) unless the stored
+    // status is the "Updating" placeholder. Then the status and what belongs
+    // with it are read into a new reply (UpdatePrinterStatus), the media are
+    // refreshed into media (not while printing once a media list is kept),
+    // and the long-term counters are read when the last read is more than
+    // 60 s old. When the new reply differs from the stored one, status is
+    // filled from it and it is stored; otherwise status and the stored reply
+    // stay as they were. interval: 3 with a job, 10 without, 20 without a
+    // status body or offline. The two histories are not used. Always OK.
+    PIOErr UpdateStatus(Io&, PrinterInfo&, Spec&, int& interval, picojson::object& status,
+                        picojson::object& media, picojson::object& monitoringHistory,
+                        picojson::object& jobHistory, picojson::object& staticInfo);
+    // Fills reply from the printer: the status read (a copy of old marked
+    // busy or offline when it fails), the ink slot states, and after a good
+    // read the media record, the current bank's cached media parameters
+    // when the bank changed, and the error codes; then the cleaning progress
+    // and the values carried from old. True when reply differs from old.
+    virtual bool UpdatePrinterStatus(Io&, PrinterInfo&, Spec&, const StatusReply& old,
+                                     StatusReply& reply);
+    // For a printer that cannot be opened: a stored status that is online
+    // or busy is replaced by a copy marked busy or offline, status is filled
+    // from it and interval set to 20. A status already offline (or none)
+    // changes nothing. Always OK.
     PIOErr SetOffline(Io&, PrinterInfo&, int& interval, picojson::object& status);
+    // The long-term cleaning counters; {0, 0, 0} on failure: the send
+    // result, or PrinterReply for a reply that fits no form or refuses.
+    virtual PIOErr GetLongTermInfo(Io&, Spec&, NoticeCleaningInfo& counters);
+    // The facade's form: "cleaningInfo", "cleaningLength", "cleaningPages"
+    // and empty "monitoring" and "jobData" into result, untouched on
+    // failure. The parameters are not read.
     PIOErr GetLongTermInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
 
     // -- Status JSON (VerrinSequenceStatusJson.cpp).
@@ -235,6 +259,25 @@ private:
     bool mediaIdStorageReady_ = false;
 
     // -- Status update.
+    // MakeStatusJson into status, then reply becomes the stored status.
+    void StoreStatus(PrinterInfo&, const boost::shared_ptr<StatusReply>& reply,
+                     picojson::object& status);
+    void UpdateLongTermInfo(Io&, PrinterInfo&, Spec&, const StatusReply& old, StatusReply& reply,
+                            bool& changed);
+    // The status block into reply; false (reply a busy or offline copy of
+    // old) when it cannot be read.
+    bool ReadStatus(Io&, const StatusReply& old, StatusReply& reply);
+    // The ink slot states of the models that report them: old's states,
+    // replaced by the printer's when the query succeeds. The states are
+    // the count byte's number of bytes after it; a reply holding fewer fits
+    // no reply form, so the query counts as failed.
+    virtual void GetInkSlotState(Io&, const PrinterInfo&, Spec&, const StatusReply& old,
+                                 StatusReply& reply);
+    // The error codes: the first "d0" bytes of "d", cut to what "d" holds.
+    // The list stays empty when the query fails.
+    void ReadErrorCodes(Io&, Spec&, StatusReply& reply);
+    // Times a cleaning across updates through "cleaningstart_timepoint".
+    void UpdateCleaningProgress(PrinterInfo&, const StatusReply& old, StatusReply& reply);
 
     // -- Status JSON.
     static picojson::array MakeCodeArray(const std::vector<int>& codes);

@@ -195,10 +195,9 @@ TEST_F(FacadeTest, PreUpdatePublishesUpdatingOnceAndRevivesAnInactiveFacade) {
     EXPECT_TRUE(facade.PreUpdate(io, interval, status));
     EXPECT_EQ(facade.GetInfo()->GetStatusReply(), first);
     io.reset();
-    // The status update itself is not built yet.
     EXPECT_TRUE(facade.PreUpdate(io, interval, status));
     picojson::object a, b, c, d;
-    EXPECT_EQ(facade.Update(*io, interval, status, a, b, c, d), PIOErr::NotImplemented);
+    EXPECT_EQ(facade.Update(*io, interval, status, a, b, c, d), PIOErr::OK);
 }
 
 TEST_F(FacadeTest, InactiveUnreachablePreUpdateStaysInactive) {
