@@ -248,6 +248,10 @@ public:
     PIOErr GatherJobRecords(Io&, const zelko::String& printerKey, Spec&, picojson::object& out);
 
     // -- Status sheet (VerrinSequenceStatusSheet.cpp).
+    // Gathers every category of the status sheet of the printer's model
+    // (StatusSheet::Create) into out: OK when at least one category was
+    // gathered, PrinterReply when none was, PrinterNotSupported without any
+    // exchange for a model that has no sheet. The input is not read.
     PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
 
     // -- Secured SNMP channel.

@@ -173,6 +173,24 @@ std::wstring Widen(const std::string& text, const std::wstring& replacement) {
     return Widen(text.data(), text.data() + text.size(), replacement);
 }
 
+std::string ReplaceInvalidUtf8(const std::string& text, const std::string& replacement) {
+    std::string out;
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = p + text.size();
+    while (p < end) {
+        std::uint32_t c = 0;
+        std::size_t len = 0;
+        if (DecodeUtf8(p, end, &c, &len) == Decoded::kCodePoint) {
+            out.append(reinterpret_cast<const char*>(p), len);
+            p += len;
+        } else {
+            out += replacement;
+            ++p;
+        }
+    }
+    return out;
+}
+
 std::string UrlEncode(const std::string& bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;

@@ -107,6 +107,10 @@ std::string Narrow(const std::string& text);
 std::wstring Widen(const char* first, const char* last, const std::wstring& replacement);
 std::wstring Widen(const std::string& text, const std::wstring& replacement);
 
+// UTF-8 to UTF-8: well-formed sequences stay, every other byte (a sequence
+// cut short at the end included) becomes the replacement.
+std::string ReplaceInvalidUtf8(const std::string& text, const std::string& replacement);
+
 // Percent-encodes every byte but A-Z a-z 0-9 - . _ ~ (lower-case hex). A NUL
 // byte ends the text.
 std::string UrlEncode(const std::string& bytes);

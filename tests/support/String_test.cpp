@@ -55,6 +55,22 @@ TEST(StringTest, NarrowReplacesEachElementThatCannotBeEncoded) {
     EXPECT_EQ(Narrow(nullptr, nullptr, "?"), "");
 }
 
+TEST(StringTest, ReplaceInvalidUtf8KeepsWellFormedSequencesAndReplacesEachOtherByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {Bytes({0x63, 0xC3, 0xA9, 0xFF}), "c\xC3\xA9?"},
+        {Bytes({0x61, 0xE9, 0x62}), "a?b"},
+        {Bytes({0x61, 0xE2, 0x82}), "a??"},
+        {Bytes({0xC0, 0xAF}), "??"},
+        {Bytes({0xED, 0xA0, 0x80}), "???"},
+        {Bytes({0xF0, 0x9F, 0x98, 0x80}), Bytes({0xF0, 0x9F, 0x98, 0x80})},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplaceInvalidUtf8(c.first, "?"), c.second) << testing::PrintToString(c.first);
+    }
+}
+
 TEST(StringTest, StrictConversionsUseSurrogatePairs) {
     const std::string four = Bytes({0xF0, 0x9F, 0x98, 0x80});
     const zelko::String s = zelko::String::FromUtf8(four);

@@ -1,0 +1,63 @@
+// The status sheet's gathering and its category exchange; the decoding of a
+// reply field is in StatusSheetItem.cpp.
+#include "PrinterLib/StatusSheet.h"
+
+#include <cstdio>
+
+#include "escp/EscpArray.h"
+
+namespace PrinterLib {
+
+namespace {
+
+std::string CategoryKey(std::uint8_t code) {
+    char key[4];
+    std::snprintf(key, sizeof key, "%02Xh", static_cast<unsigned>(code));
+    return key;
+}
+
+}  // namespace
+
+PIOErr StatusSheet::Gather(Io& io, Spec& spec, picojson::object& out, int filter) {
+    const StatusSheetTable& table = GetCategoryTable();
+    PIOErr result = PIOErr::PrinterReply;
+    for (const StatusSheetCategory& category : table) {
+        if (filter != kEveryCategory && filter != static_cast<int>(category.code)) continue;
+        Entry entry{std::string(), picojson::value(picojson::object())};
+        if (GetCategoryInfo(io, spec, category, entry) != PIOErr::OK) continue;
+        out.emplace(std::move(entry.first), std::move(entry.second));
+        result = PIOErr::OK;
+        if (filter != kEveryCategory) break;
+    }
+    return result;
+}
+
+const StatusSheetTable& StatusSheet::GetCategoryTable() const {
+    static const StatusSheetTable none;
+    return none;
+}
+
+PIOErr StatusSheet::GetCategoryInfo(Io&, Spec&, const StatusSheetCategory&, Entry&) {
+    return PIOErr::PrinterNotSupported;
+}
+
+PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategory& category,
+                                    Entry& entry, const ExchangeTexts& texts) {
+    if (!entry.second.is<picojson::object>()) return PIOErr::NotImplemented;
+    auto pack = spec.StatusSheetData();
+    pack.GetRequest().SetObj<unsigned char>(ESCP::EscpValueElementBase<unsigned char>("m2", 0),
+                                            category.code);
+    EscpCommand reply;
+    const LogSite site{"GetCategoryInfo", __LINE__};
+    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
+    if (rc != PIOErr::OK) return rc;
+
+    entry.first = CategoryKey(category.code);
+    const std::vector<std::uint8_t> field =
+        pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
+            ESCP::EscpArray("reply field", 0));
+    const int decoded = DecodeCategory(field, category, entry.second.get<picojson::object>());
+    return decoded == 0 ? PIOErr::OK : static_cast<PIOErr>(decoded);
+}
+
+}  // namespace PrinterLib

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <picojson.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PrinterLib/SequenceExchange.h"
+#include "PrinterLib/StatusSheetCategory.h"
+#include "escp/EscpCommandSpec.h"
+#include "printerio/PrinterIOFacade.h"
+#include "support/PIOErr.h"
+
+namespace PrinterLib {
+
+// The printer's status sheet: numbered information categories, each asked
+// for with one catalogue command and answered with a run of items (item
+// number, data length, data), rendered as JSON by the class's table:
+//   {"%02Xh" category: {"%02Xh" item: {"rawValue": "%02X"..., "value": ...}}}
+// A family class supplies the table of its models and runs the common
+// category exchange. Sheets hold no state and take no lock; a call runs on
+// the caller's thread with an I/O facade the caller owns for its duration.
+class StatusSheet {
+public:
+    using Io = printerIO::PrinterIOFacade;
+    using Spec = ESCP::EscpCommandSpec;
+    // A JSON member under construction: key and value.
+    using Entry = std::pair<std::string, picojson::value>;
+
+    static constexpr int kEveryCategory = -1;
+
+    // Defined by the family's library (each program links exactly one): the
+    // sheet of the model, compared by exact equality of the whole name, or
+    // null when the model has none.
+    static std::unique_ptr<StatusSheet> Create(const std::string& modelName);
+
+    StatusSheet() = default;
+    virtual ~StatusSheet() = default;
+
+    // Asks for the table's categories in order (with a filter other than
+    // kEveryCategory, only for the first category of that code that
+    // succeeds) and adds one member per category gathered to out; a member
+    // already in out is never replaced. OK when at least one category was
+    // gathered, PrinterReply when none was or the table is empty. A failing
+    // category is left out and the next one asked for.
+    virtual PIOErr Gather(Io& io, Spec& spec, picojson::object& out, int filter);
+
+    // The class's categories; the base has none.
+    virtual const StatusSheetTable& GetCategoryTable() const;
+
+    // Fills entry (whose value the caller has set to an empty object) with
+    // one category's key and items. The base answers PrinterNotSupported.
+    virtual PIOErr GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
+                                   Entry& entry);
+
+    // Decodes the item at item, which has available bytes up to the end of
+    // its reply field, into entry (value an empty object): key "%02Xh" of
+    // the item number, "rawValue" and "value" (null when the category has
+    // no descriptor for it or its length does not fit the descriptor).
+    // consumed receives the bytes the item occupies (2 + its data length).
+    // Returns 0 when entry was filled; -1 when the descriptor cannot be
+    // applied or the item runs past available (the category is to be
+    // given up); -10000 when entry's value is not an object (nothing
+    // written). Never reads outside [item, item + available).
+    static int DecodeCategoryItem(const std::uint8_t* item, std::size_t available,
+                                  const StatusSheetCategory& category, Entry& entry, int& consumed);
+
+    // Decodes every item of a reply field into items ("%02Xh" keys; the first
+    // occurrence of an item number stays). Returns 0, or the decoder's
+    // non-zero result for the item that gave up the category (items then
+    // holds the items before it).
+    static int DecodeCategory(const std::vector<std::uint8_t>& field,
+                              const StatusSheetCategory& category, picojson::object& items);
+
+protected:
+    // The category exchange every family class's GetCategoryInfo runs:
+    // sends the catalogue's StatusSheetData with the category's code,
+    // matches the answer and decodes its reply field into entry. texts are the failure lines logged
+    // under "GetCategoryInfo" (by default "error " + the PIOErr text for a
+    // failed send, the "Parse error" line for a refused or unmatched reply).
+    // Returns the send result when the send fails, PrinterReply for a reply
+    // that is not an answer, the decoder's code for an item that gives up
+    // the category, NotImplemented when entry's value is not an object.
+    PIOErr RequestCategory(Io& io, Spec& spec, const StatusSheetCategory& category, Entry& entry,
+                           const ExchangeTexts& texts = {});
+};
+
+}  // namespace PrinterLib
