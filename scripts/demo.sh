@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the four programs and runs VerrinAgent-K47
 # in private mount and network namespaces (tests/e2e/nsrun: a scratch working
-# directory over the fixed one, loopback only), with a short session played
-# from the management program's side; then shows the agent's log. Run as root.
+# directory over the fixed one, loopback only) against a simulated K47
+# printer, with a short session played from the management program's side;
+# then shows the agent's log. Run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,13 +13,7 @@ cmake --build build/release -j "$(nproc)"
 
 agent=$(pwd)/build/release/families/k47/VerrinAgent-K47
 tests/e2e/nsrun bash -euo pipefail -c '
-  agent=$1 session=$2
-  mkfifo /tmp/Zelko/agent-input
-  "$agent" "Demo%20Printer" 0 demo-agent </tmp/Zelko/agent-input &
-  exec 3>/tmp/Zelko/agent-input   # the agent runs while its input stays open
-  /usr/bin/python3 "$session"
-  echo exit >&3
-  wait
+  /usr/bin/python3 "$2" "$1"
   echo
   echo "== the agent log of Demo Printer"
   cat /usr/local/share/Zelko/Corvane/log/"Demo Printer"/*[0-9].log
