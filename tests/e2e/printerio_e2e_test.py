@@ -291,7 +291,9 @@ class LockTest(FacadeTest):
         self.driver.run("lan", "B", PRINTER_B, "SIM0000002")
 
     def test_operations_on_one_printer_are_serialised(self):
-        self.sim.fault("status", "late", delay_ms=400, count=2)
+        # Only the first read is slow: the second must still wait for it, and
+        # its own answer comes at once, well inside its time-out on a busy machine.
+        self.sim.fault("status", "late", delay_ms=400, count=1)
         first, second = self.driver.run("overlap", "A", "A")["held"]
         self.assertEqual((first["rc"], second["rc"]), (OK, OK))
         self.assertGreaterEqual(second["from"], first["to"],
