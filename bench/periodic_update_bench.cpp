@@ -35,7 +35,7 @@ void PeriodicUpdate(benchmark::State& state) {
     }
     const double cpu = ProcessCpuSeconds() - cpuStart;
     const double updates = static_cast<double>(state.iterations());
-    state.counters["exchanges"] = static_cast<double>(p.Exchanges().size()) / updates;
+    state.counters["exchanges"] = static_cast<double>(p.Exchanges(true).size()) / updates;
     state.counters["cpu_us"] = cpu * 1e6 / updates;
 }
 BENCHMARK(PeriodicUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
