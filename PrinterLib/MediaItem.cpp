@@ -13,13 +13,6 @@ constexpr std::uint8_t kMediaID = 0x24;
 constexpr std::uint8_t kRegisteredFlag = 0x26;
 constexpr std::uint8_t kColorShadingReduction = 0x4A;
 
-const char* const kK4700Models[] = {
-    "ZELKO VT-K4700 Series",
-    "ZELKO VT-K4700H Series FpFy",
-    "ZELKO VT-K4700H Series LcLm",
-    "ZELKO VT-K4700H Series OrV",
-};
-
 bool IsTrailingSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -86,13 +79,6 @@ std::vector<MediaItem> DefaultMediaItems(bool withColorShading) {
         items.push_back(item);
     }
     return items;
-}
-
-bool IsK4700Model(const zelko::String& model) {
-    for (const char* name : kK4700Models) {
-        if (model == zelko::String(name)) return true;
-    }
-    return false;
 }
 
 const MediaItem* ReadMediaItems(const std::vector<MediaItem>& items,

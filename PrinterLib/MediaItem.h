@@ -30,10 +30,6 @@ const std::vector<MediaItem>& BankMediaItems();
 // 0x4A, which is then required.
 std::vector<MediaItem> DefaultMediaItems(bool withColorShading);
 
-// Whether model has the colour shading reduction setting and the three base
-// media 1 to 3 (the VT-K4700 models); the others have six base media.
-bool IsK4700Model(const zelko::String& model);
-
 // Takes items, in order, from record (MediaInfoParser::Parse of the bytes)
 // into out. Returns the first required item that is absent or shorter than
 // its value, with the items before it already in out; null when all are

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "PrinterLib/PrinterInfo.h"
 #include "escp/EscpCommand.h"
 #include "escp/EscpPack.h"
 #include "escp/ReplyResult.h"
@@ -17,6 +18,14 @@ struct LogSite {
     int line;
 };
 #define SEQUENCE_SITE (::PrinterLib::LogSite{__func__, __LINE__})
+
+// The precondition of the operations that need an idle printer: the
+// printer data holds a status record and it reads idle. When false, the
+// operation answers PrinterBusy before it builds, sends or logs anything.
+inline bool StoredStatusIsIdle(const PrinterInfo& info) {
+    const boost::shared_ptr<const StatusReply> status = info.GetStatusReply();
+    return status && status->IsIdle();
+}
 
 // What an exchange logs when it fails. sendError goes before the PIOErr text
 // of a failed send ("error " unless the operation names its command, as in

@@ -20,11 +20,6 @@ constexpr char kNozzleCheckJobName[] = "Nozzle Check";
 const Bytes kJobNamePrefix = {0x01, 0x01, 0x01, 0x08};
 const Bytes kEndOfJob = {0x01, 0x01, 0x02};
 
-bool PrinterIsIdle(const PrinterInfo& info) {
-    const auto status = info.GetStatusReply();
-    return status && status->IsIdle();
-}
-
 Bytes JobNameAttribute() {
     const std::string name = kNozzleCheckJobName;
     Bytes field = kJobNamePrefix;
@@ -52,7 +47,7 @@ EscpCommand Built(Pack pack, CommandType type) {
 }  // namespace
 
 PIOErr VerrinSequence::CleanNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
-    if (!PrinterIsIdle(info)) return PIOErr::PrinterBusy;
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.Cleaning();
     pack.GetRequest().SetObj<unsigned char>(ByteField("m1", 0), kCleaningKind);
     return SendUnanswered(io, pack, CommandType::Remote, false, SEQUENCE_SITE);
@@ -72,7 +67,7 @@ EscpCommand VerrinSequence::NozzleCheckJob(Spec& spec) {
 }
 
 PIOErr VerrinSequence::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
-    if (!PrinterIsIdle(info)) return PIOErr::PrinterBusy;
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     const EscpCommand job = NozzleCheckJob(spec);
     const PIOErr rc = io.Send(job, true);
     if (rc != PIOErr::OK) LogSendFailure(SEQUENCE_SITE, ExchangeTexts{}, rc);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/MediaCacheKeys.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"

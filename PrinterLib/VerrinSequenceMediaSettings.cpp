@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "PrinterLib/BankMediaWrite.h"
+#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
@@ -21,11 +22,6 @@ constexpr unsigned char kInitializeFlag = 0x80;
 constexpr unsigned char kSelectByBank = 0x02;
 
 constexpr auto kExBusy = Wire::Join(Wire::Reply::Prefix(Wire::D4::kExtended), Wire::Reply::kBusy);
-
-bool StoredStatusIsIdle(const PrinterInfo& info) {
-    const boost::shared_ptr<const StatusReply> status = info.GetStatusReply();
-    return status && status->IsIdle();
-}
 
 // A write answered "BUSY" must not pass for done; the catalogue's write
 // entries know only acceptance and refusal, so the busy forms are added.

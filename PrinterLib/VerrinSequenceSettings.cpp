@@ -98,8 +98,7 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
 
     // Bad content is bad content whatever the printer does; only a sound
     // setting waits for an idle printer.
-    const auto status = info.GetStatusReply();
-    if (!status || !status->IsIdle()) return PIOErr::PrinterBusy;
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     return WriteSetting(io, pack, SEQUENCE_SITE);
 }
 

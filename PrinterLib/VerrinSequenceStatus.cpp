@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
@@ -18,14 +19,6 @@ namespace PrinterLib {
 namespace {
 
 using Byte = ESCP::EscpValueElementBase<unsigned char>;
-
-// The models whose printer reports the state of its ink slots.
-const char* const kInkSlotModels[] = {
-    "ZELKO VT-K4700 Series",
-    "ZELKO VT-K4700H Series FpFy",
-    "ZELKO VT-K4700H Series LcLm",
-    "ZELKO VT-K4700H Series OrV",
-};
 
 // Monitoring periods, in seconds.
 constexpr int kJobInterval = 3;
@@ -65,13 +58,6 @@ int ElapsedSeconds(std::int64_t start, std::int64_t now, int limit) {
             : static_cast<std::uint64_t>(span / static_cast<std::int64_t>(kNanosecondsPerSecond));
     const std::uint64_t cap = static_cast<unsigned>(limit);
     return static_cast<int>(elapsed < cap ? elapsed : cap);
-}
-
-bool ReportsInkSlotStates(const std::string& model) {
-    for (const char* name : kInkSlotModels) {
-        if (model == name) return true;
-    }
-    return false;
 }
 
 // The first n bytes of field (fewer when it holds fewer), each as an int.
@@ -189,7 +175,7 @@ bool VerrinSequence::ReadStatus(Io& io, const StatusReply& old, StatusReply& rep
 
 void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec,
                                      const StatusReply& old, StatusReply& reply) {
-    if (!ReportsInkSlotStates(info.GetModelName().ToUtf8())) return;
+    if (!IsK4700Model(info.GetModelName())) return;  // the VT-D4700 has no ink slots
     reply.SetInkSlotStates(old.GetInkSlotStates());
     auto pack = spec.InkSlotState();
     EscpCommand answer;

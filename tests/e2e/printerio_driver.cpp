@@ -32,6 +32,7 @@
 #include "printerio/pelok/PIF_PRINTER.h"
 #include "support/Logger.h"
 #include "tests/db/ManagementDatabase.h"
+#include "tests/e2e/LineDriver.h"
 
 namespace {
 
@@ -240,19 +241,6 @@ private:
 int main(int argc, char** argv) {
     if (argc > 1) zelko::Logger::GetInstance().Open(argv[1]);
     Driver driver;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;) words.push_back(w);
-        if (words.empty()) continue;
-        Object out;
-        try {
-            out = driver.Run(words);
-        } catch (const std::exception& e) {
-            out = {{"error", Text(e.what())}};
-        }
-        std::cout << picojson::value(out).serialize() << std::endl;
-    }
-    return 0;
+    return e2edriver::ServeLines(
+        [&](const std::vector<std::string>& words) { return driver.Run(words); });
 }

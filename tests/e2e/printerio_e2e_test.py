@@ -9,15 +9,14 @@ on loopback addresses of their own, on the fixed ports.
 """
 
 import argparse
-import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+import line_driver  # noqa: E402
 import printer_sim  # noqa: E402
 import snmp_codec  # noqa: E402
 
@@ -37,28 +36,15 @@ VERSION_ANSWER = b"@BDC PS\r\nvi:00:1.00;\x0c"
 BLOCK = b"TI\x08\x00\x00\x07\xea\x01\x02\x03\x04\x05"
 
 
-class Driver:
-    """The driver process; one JSON line in answer to each command line."""
+class Driver(line_driver.LineDriver):
+    """The facade driver, in directory with the "Model" tree it searches."""
 
     def __init__(self, directory):
         self.directory = directory
-        self.log_base = os.path.join(directory, "driver")
         os.makedirs(os.path.join(directory, "Model", "VT-K4700_Series"))
         os.makedirs(os.path.join(directory, "Model", "Common"))
-        self.process = subprocess.Popen([DRIVER, self.log_base], cwd=directory,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-
-    def run(self, *words):
-        self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
-        self.process.stdin.flush()
-        line = self.process.stdout.readline()
-        if not line:
-            raise AssertionError("the driver ended")
-        answer = json.loads(line)
-        if "error" in answer:
-            raise AssertionError("driver: " + answer["error"])
-        return answer
+        log_base = os.path.join(directory, "driver")
+        super().__init__([DRIVER, log_base], directory, log_base)
 
     def timed(self, *words):
         start = time.monotonic()
@@ -70,16 +56,6 @@ class Driver:
         with open(self.log_base + ".log", encoding="utf-8", errors="replace") as f:
             return [line.rstrip("\n").split("\t", 3)[-1] for line in f]
 
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            return self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return "hung"
-        finally:
-            self.process.stdout.close()
 
 
 class FacadeTest(unittest.TestCase):

@@ -22,6 +22,7 @@
 #include "printerio/PrinterIOFacade.h"
 #include "snmp/SnmpChannel.h"
 #include "support/Logger.h"
+#include "tests/e2e/LineDriver.h"
 #include "tests/printerio/pelok/SnmpCodec.h"
 
 namespace {
@@ -68,19 +69,6 @@ int main(int argc, char** argv) {
     SetDBPath(argv[2]);
     const zelko::String printer{std::string(argv[3])};
     SnmpChannel channel;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;) words.push_back(w);
-        if (words.empty()) continue;
-        Object out;
-        try {
-            out = Run(channel, printer, words);
-        } catch (const std::exception& e) {
-            out = {{"error", picojson::value(e.what())}};
-        }
-        std::cout << picojson::value(out).serialize() << std::endl;
-    }
-    return 0;
+    return e2edriver::ServeLines(
+        [&](const std::vector<std::string>& words) { return Run(channel, printer, words); });
 }

@@ -9,14 +9,13 @@ on its own loopback address, on the fixed SNMP port.
 """
 
 import argparse
-import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+import line_driver  # noqa: E402
 import mgmt_db  # noqa: E402
 import printer_sim  # noqa: E402
 import secext_peer  # noqa: E402
@@ -37,40 +36,17 @@ VERSION_COMMAND = b"vi\x01\x00\x00"
 VERSION_ANSWER = b"@BDC PS\r\nvi:00:1.00;\x0c"
 
 
-class Driver:
-    """The driver process; one JSON line in answer to each command line."""
+class Driver(line_driver.LineDriver):
+    """The channel driver on the printers row "A" of database."""
 
     def __init__(self, directory, database):
-        self.log_base = os.path.join(directory, "driver")
-        self.process = subprocess.Popen([DRIVER, self.log_base, database, "A"], cwd=directory,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-
-    def run(self, *words):
-        self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
-        self.process.stdin.flush()
-        line = self.process.stdout.readline()
-        if not line:
-            raise AssertionError("the driver ended")
-        answer = json.loads(line)
-        if "error" in answer:
-            raise AssertionError("driver: " + answer["error"])
-        return answer
+        log_base = os.path.join(directory, "driver")
+        super().__init__([DRIVER, log_base, database, "A"], directory, log_base)
 
     def log_text(self):
         with open(self.log_base + ".log", "rb") as f:
             return f.read()
 
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            return self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return "hung"
-        finally:
-            self.process.stdout.close()
 
 
 class SecExtTest(unittest.TestCase):

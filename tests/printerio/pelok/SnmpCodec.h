@@ -1,11 +1,12 @@
 #pragma once
 
 #include <picojson.h>
-#include <stdio.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/common/CommandOutput.h"
 
 // The independent SNMP codec of tests/sim/snmp_codec.py (pyasn1), run with
 // Debian's interpreter: the tests check the agent's BER code against it.
@@ -37,15 +38,7 @@ inline std::vector<std::uint8_t> Unhex(const std::string& text) {
 inline std::string Run(const std::string& command, const std::string& argument) {
     const std::string line =
         "/usr/bin/python3 '" + CodecScript() + "' " + command + " '" + argument + "'";
-    std::string out;
-    if (FILE* p = ::popen(line.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return testutil::CommandOutput(line);
 }
 
 // The message's fields as pyasn1 reads them ({"error": ...} when it cannot).
