@@ -223,8 +223,7 @@ TEST_F(LANCommunicationTest, RawSendWithoutReplySucceeds) {
     r.timeoutMs = PelokSendRecord::kNoReply;
     EXPECT_EQ(PIF_OK, lan_.Send(&r));
     EXPECT_EQ(0, r.replySize);
-    ASSERT_TRUE(sim_.Command("{\"cmd\":\"requests\"}")["ok"].get<bool>());
-    EXPECT_EQ(1u, sim_.Requests("d4").size());
+    EXPECT_EQ(1u, sim_.WaitForRequests("d4", 1).size());
 }
 
 TEST_F(LANCommunicationTest, RecordsThatDoNotHoldTogetherAreRefused) {

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printerio/pelok/LanEndpoints.h"
@@ -124,6 +126,19 @@ public:
             }
         }
         return out;
+    }
+
+    // The requests for one target once at least `count` of them have arrived, or what arrived
+    // within `timeoutMs`. A message sent without waiting for an answer may still be on its way.
+    picojson::array WaitForRequests(const std::string& target, std::size_t count,
+                                    int timeoutMs = 5000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        picojson::array found = Requests(target);
+        while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            found = Requests(target);
+        }
+        return found;
     }
 
 private:
