@@ -25,6 +25,7 @@ import agent_e2e_test as base  # noqa: E402
 import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
+import k47_media  # noqa: E402
 import k47_status  # noqa: E402
 
 PROGRAM = []  # set from the command line
@@ -102,7 +103,7 @@ class Session:
     """A database row, a simulated printer, the peer and one agent."""
 
     def __init__(self, name, identity, serial=SERIAL, model=MODEL, address=PRINTER_ADDRESS,
-                 states=None):
+                 states=None, modules=()):
         self.name = name
         self.db = database()
         short_model = model[len("ZELKO "):]
@@ -120,6 +121,9 @@ class Session:
                 # The scripted K47 printer: its status moves on as a test steps it.
                 printer_sim.install_module(self.sim, "k47_status")
                 k47_status.script(self.sim, states or [{}])
+                # Models installed later answer first (k47_media's media list).
+                for module in modules:
+                    printer_sim.install_module(self.sim, module)
                 self.sim.start()
             self.peer = mgmt_peer.ManagementPeer()
             self.agent = base.Agent(PROGRAM[0], name.replace(" ", "%20"), "0", identity)
@@ -188,14 +192,15 @@ class Session:
         return base.message_lines(self.name)
 
     def require_status(self, real=False):
-        """Skips a test that needs the printer's status (or, when real, a
-        decoded one) while the agent cannot produce it yet."""
-        reply = self.request("GetStatus", id_="require-status")
-        if reply["result"] == PRINTER_OFFLINE:
-            raise unittest.SkipTest("no status JSON yet")
-        if real and reply["args"].get("status") == UPDATING:
-            raise unittest.SkipTest("no status update cycle yet")
-        return reply
+        """The printer's status as the agent answers it; when real, waits
+        until the agent has decoded one (not the "Updating" placeholder)."""
+        for n in range(3):
+            reply = self.request("GetStatus", {"cache": not real} if n else None,
+                                 id_="require-status")
+            if reply["result"] != PRINTER_OFFLINE and not (
+                    real and reply["args"].get("status") == UPDATING):
+                return reply
+        raise AssertionError("the agent reports no status of the printer: %r" % (reply,))
 
 
 class UpdateEventsTest(unittest.TestCase):
@@ -325,24 +330,27 @@ class MediaNoticeTest(unittest.TestCase):
 
     def test_changed_media_give_one_event_and_one_notice_listing_the_same_banks(self):
         listener = NoticeListener()
-        changes = [0] * 50
-        changes[0] = changes[11] = 1
-        s = Session(self.NAME, "media", states=[{}, {"media_changes": changes}])
+        s = Session(self.NAME, "media", modules=["k47_media"])
         try:
             s.require_status(real=True)
+            # The first updates read every bank; the list they keep is the
+            # one the panel changes below are compared with.
+            s.request("GetMediaInfo", {"no": [1], "cache": False}, id_="settle")
             before = len(s.events("NotifyMedia"))
-            k47_status.step(s.sim)
-            s.request("GetStatus", id_="media-changed")
-            if not base.wait_for(lambda: len(s.events("NotifyMedia")) > before, 5):
-                self.skipTest("no media changes reported by the status update yet")
+            settled = len(listener.notices)
+            for bank in (1, 12):
+                answer = k47_media.command(s.sim, {"cmd": "k47_media_bank", "bank": bank})
+                self.assertTrue(answer["ok"], answer)
+            s.request("GetMediaInfo", {"no": [1], "cache": False}, id_="media-changed")
             _, _, _, event = s.wait_event("NotifyMedia", after=before)
-            banks = ",".join("%g" % n for n in event["args"]["media"])
+            self.assertEqual(event["args"]["media"], [1, 12])
             expected = ('<?xml version="1.0" encoding="utf-8"?><data><serial>%s</serial>'
-                        '<updatedMediaNo>%s</updatedMediaNo></data>' % (SERIAL, banks))
+                        '<updatedMediaNo>1,12</updatedMediaNo></data>' % SERIAL)
             self.assertTrue(base.wait_for(lambda: expected in listener.notices), expected)
-            line = "notify media update: " + json.dumps(event["args"]["media"],
-                                                        separators=(",", ":"))
-            self.assertIn(line, s.lines())
+            self.assertIn("notify media update: [1,12]", s.lines())
+            time.sleep(0.5)  # a second notice would come from the same update
+            media = [n for n in listener.notices[settled:] if "updatedMediaNo" in n]
+            self.assertEqual(media, [expected])
         finally:
             s.close()
             listener.close()
@@ -474,7 +482,8 @@ class BadContentTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(cls.NAME, "content")
+        # With the media banks, so the media operations reach their content.
+        cls.s = Session(cls.NAME, "content", modules=["k47_media"])
 
     @classmethod
     def tearDownClass(cls):
@@ -483,23 +492,17 @@ class BadContentTest(unittest.TestCase):
     def test_each_handler_answers_bad_content_with_bad_arguments(self):
         # Operations for idle printers only look at their content once the
         # agent knows the printer is idle.
-        status = self.s.request("GetStatus", id_="idle")
-        idle_known = status["result"] == 0 and status["args"].get("status") != UPDATING
+        self.s.require_status(real=True)
         for command, args in self.CASES:
             with self.subTest(command=command):
                 reply = self.s.request(command, args, id_="bad-" + command)
-                if reply["result"] == NOT_IMPLEMENTED:
-                    self.skipTest(command + " is not built yet")
-                if reply["result"] == PRINTER_BUSY and not idle_known:
-                    self.skipTest("the printer's status is not known yet")
                 self.assertEqual((reply["id"], reply["result"]), ("bad-" + command, BAD_ARGUMENTS))
 
     def test_a_type_error_inside_an_operation_is_answered_bad_arguments(self):
         # A non-number in the bank list of cached media information fails
         # inside the operation, once the cache holds something.
         self.s.require_status(real=True)
-        if self.s.request("GetMediaInfo", {"no": "all"}, id_="media-all")["result"] != 0:
-            self.skipTest("no media cache yet")
+        self.assertEqual(self.s.request("GetMediaInfo", {"no": "all"}, id_="media-all")["result"], 0)
         reply = self.s.request("GetMediaInfo", {"no": [1, "x"]}, id_="media-bad")
         self.assertEqual((reply["id"], reply["result"]), ("media-bad", BAD_ARGUMENTS))
 

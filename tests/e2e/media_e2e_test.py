@@ -95,20 +95,20 @@ class MediaTest(unittest.TestCase):
         return [c for c in self.commands() if k47_media.MediaBanks._classify(c)[0] in writes]
 
     def read_banks(self):
-        """Lets the update cycle read the banks; SkipTest while it does not."""
+        """Lets the update cycle read the banks."""
         for _ in range(3):
             reply = self.s.request("GetMediaInfo", {"no": [1], "cache": False}, id_="banks")
             if reply["result"] == OK and reply["args"].get("1") is not None:
                 return
-        raise unittest.SkipTest("no media refresh in the update cycle yet")
+        self.fail("the update cycle did not read the media banks")
 
     def idle_status(self):
-        """Has the agent store an idle status; SkipTest while it cannot."""
+        """Has the agent store an idle status."""
         for _ in range(3):
             reply = self.s.request("GetStatus", {"cache": False}, id_="read-status")
             if reply["args"].get("status") not in (None, update.UPDATING):
                 return
-        raise unittest.SkipTest("no status update cycle yet")
+        self.fail("the agent stored no status of the printer")
 
     def test_default_media_are_read_once_and_then_cached(self):
         reply = self.reply("GetDefaultMediaInfo", {"baseMedia": "all"})

@@ -58,13 +58,12 @@ def start_session(name, identity):
 
 
 def read_status(s):
-    """Has the agent read the printer's status (forced updates); SkipTest
-    while it cannot read one yet."""
+    """Has the agent read the printer's status (forced updates)."""
     for _ in range(3):
         reply = s.request("GetStatus", {"cache": False}, id_="read-status")
         if reply["args"].get("status") not in (None, update.UPDATING):
             return
-    raise unittest.SkipTest("no status update cycle yet")
+    raise AssertionError("the agent read no status of the printer")
 
 
 def info_request(section, offset):
