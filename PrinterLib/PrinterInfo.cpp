@@ -55,7 +55,20 @@ void PrinterInfo::Reset() {
         ExclusiveLock exclusive(upgrade);
         store_.clear();
     }
-    statusReply_.reset(new StatusReply());
+    SetStatusReply(boost::shared_ptr<const StatusReply>(new StatusReply()));
+}
+
+boost::shared_ptr<const StatusReply> PrinterInfo::GetStatusReply() const {
+    boost::lock_guard<boost::mutex> lock(statusLock_);
+    return statusReply_;
+}
+
+void PrinterInfo::SetStatusReply(boost::shared_ptr<const StatusReply> reply) {
+    {
+        boost::lock_guard<boost::mutex> lock(statusLock_);
+        statusReply_.swap(reply);
+    }
+    // reply now holds the previous record and releases it here.
 }
 
 void PrinterInfo::SetValue(const std::string& key, double value) {

@@ -3,6 +3,7 @@
 #include <picojson.h>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
 #include <boost/thread/shared_mutex.hpp>
 #include <boost/unordered_map.hpp>
 #include <string>
@@ -17,10 +18,11 @@ namespace PrinterLib {
 // facade and the sequences: the identity strings, a store of cached JSON
 // members and the latest status record.
 //
-// valueLock and storeLock are independent and never held together; both
-// come after the facade's access and state mutexes and the printer's I/O
-// mutex. The status record has no lock of its own: its readers and writers
-// hold the facade's access mutex.
+// valueLock, storeLock and statusLock are independent and never held
+// together; all come after the facade's access and state mutexes and the
+// printer's I/O mutex. statusLock guards only the pointer to the latest
+// status record: a published record is never changed, so readers use their
+// copy of the pointer without a lock.
 class PrinterInfo {
 public:
     // key: the printer key (its serial number) in UTF-8.
@@ -52,10 +54,9 @@ public:
     // empty status record in place.
     void Reset();
 
-    boost::shared_ptr<const StatusReply> GetStatusReply() const { return statusReply_; }
-    void SetStatusReply(boost::shared_ptr<const StatusReply> reply) {
-        statusReply_ = std::move(reply);
-    }
+    boost::shared_ptr<const StatusReply> GetStatusReply() const;
+    // The previous record is released after the lock, by its last holder.
+    void SetStatusReply(boost::shared_ptr<const StatusReply> reply);
 
     // Store members. A NaN or infinite number throws std::overflow_error
     // and keeps the previous member.
@@ -81,6 +82,7 @@ private:
     PrinterInfoValue value_;
     mutable boost::shared_mutex storeLock_;  // guards store_
     picojson::object store_;
+    mutable boost::mutex statusLock_;  // guards statusReply_
     boost::shared_ptr<const StatusReply> statusReply_;
 };
 

@@ -126,5 +126,28 @@ TEST(PrinterInfoConcurrencyTest, ValueCopyNeverMixesAString) {
     writer.join();
 }
 
+// The update stores new records while handlers read the latest one; a
+// reader always gets a whole record: old, new, or the empty one a reset puts in place.
+TEST(PrinterInfoConcurrencyTest, StatusRecordIsSwappedWhileRead) {
+    PrinterInfo info("K");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 5000; ++i) {
+            auto reply = boost::shared_ptr<StatusReply>(new StatusReply());
+            reply->SetStatusText(i % 2 ? "Updating" : "Idle");
+            info.SetStatusReply(reply);
+            if (i % 500 == 0) info.Reset();
+        }
+        stop = true;
+    });
+    while (!stop) {
+        const boost::shared_ptr<const StatusReply> reply = info.GetStatusReply();
+        ASSERT_TRUE(reply);
+        const std::string text = reply->GetStatusText();
+        EXPECT_TRUE(text == "Updating" || text == "Idle" || text == "Offline") << text;
+    }
+    writer.join();
+}
+
 }  // namespace
 }  // namespace PrinterLib

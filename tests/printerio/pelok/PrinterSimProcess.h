@@ -132,7 +132,8 @@ public:
     // within `timeoutMs`. A message sent without waiting for an answer may still be on its way.
     picojson::array WaitForRequests(const std::string& target, std::size_t count,
                                     int timeoutMs = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         picojson::array found = Requests(target);
         while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
