@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ScopedFinally.h"
+
 using PrinterLib::PrinterMonitor;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -179,11 +181,20 @@ TEST(PrinterMonitorConcurrencyTest, StopEndsALongSleepAtOnce) {
 TEST(PrinterMonitorConcurrencyTest, PauseDuringACycleSleepsThePeriodThenWaitsForResume) {
     CycleLog log;
     CycleLog checks;
+    // The check thread's first look is held inside its callback until the
+    // end, so its answer (a Resume) can never undo the Pause under test.
+    std::mutex gateMutex;
+    std::condition_variable gateCond;
+    bool released = false;
+    const auto release = [&] {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        released = true;
+        gateCond.notify_all();
+    };
     PrinterMonitor monitor("p");
+    const zelko::scoped_finally releaseAtEnd([&] { release(); });
     monitor.Start(
         [&](PrinterMonitor& m, int& period) {
-            // After the check thread's first answer, so that only this Pause
-            // decides until the next check 5 s on.
             if (log.Count() == 0 && checks.WaitFor(1)) m.Pause();
             log.Record();
             period = 1;
@@ -191,18 +202,21 @@ TEST(PrinterMonitorConcurrencyTest, PauseDuringACycleSleepsThePeriodThenWaitsFor
             return true;
         },
         [&](bool first) {
-            if (!first) checks.Record();
+            if (first) return true;
+            checks.Record();
+            std::unique_lock<std::mutex> lock(gateMutex);
+            gateCond.wait(lock, [&] { return released; });
             return true;
         });
     ASSERT_TRUE(log.WaitFor(1));
-    std::this_thread::sleep_for(1800ms);  // the period and more; the next check is 5 s away
+    std::this_thread::sleep_for(1800ms);  // the period and more
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_TRUE(monitor.IsActive());
     EXPECT_FALSE(monitor.IsRunning());
     const auto resumed = Clock::now();
     monitor.Resume();
     ASSERT_TRUE(log.WaitFor(2));
-    EXPECT_LT(SecondsBetween(resumed, log.At(1)), 3.0);  // not the next check, 5 s away
+    EXPECT_LT(SecondsBetween(resumed, log.At(1)), 3.0);  // at once, not a whole check period on
 }
 
 TEST(PrinterMonitorConcurrencyTest, ResumeDuringThePeriodStartsTheNextCycleAtOnce) {
