@@ -196,12 +196,12 @@ class PipelineTest(unittest.TestCase):
 
     def test_standard_input_requests_run_without_reply(self):
         before = len(self.peer.replies)
+        results = lambda: [l for l in message_lines(self.NAME)
+                           if l.startswith("Request: SetTime result: ")]
+        done = len(results())  # counted before the line can run
         self.agent.send_line(json.dumps({"request": {
             "type": "SetTime", "args": {}, "device": {"printerID": {"serial": "S", "name": "n"}},
             "id": "from-stdin"}}))
-        results = lambda: [l for l in message_lines(self.NAME)
-                           if l.startswith("Request: SetTime result: ")]
-        done = len(results())
         self.agent.send_line("")
         self.assertTrue(wait_for(lambda: len(results()) > done))
         # A request behind it is answered, the line itself never.
