@@ -318,7 +318,8 @@ class NoticeTest(unittest.TestCase):
                         '<currentBankNo>2</currentBankNo></data>' % SERIAL)
             self.assertTrue(base.wait_for(lambda: expected in listener.notices))
             time.sleep(0.5)  # a second notice would come from the same update
-            banks = [n for n in listener.notices[settled:] if "currentBankNo" in n]
+            # (a notice of the first update may still arrive after "settled")
+            banks = [n for n in listener.notices[settled:] if "<currentBankNo>2<" in n]
             self.assertEqual(banks, [expected])
         finally:
             s.close()
@@ -342,14 +343,19 @@ class MediaNoticeTest(unittest.TestCase):
                 answer = k47_media.command(s.sim, {"cmd": "k47_media_bank", "bank": bank})
                 self.assertTrue(answer["ok"], answer)
             s.request("GetMediaInfo", {"no": [1], "cache": False}, id_="media-changed")
-            _, _, _, event = s.wait_event("NotifyMedia", after=before)
-            self.assertEqual(event["args"]["media"], [1, 12])
+            # Only the two banks changed; the first update's event of every
+            # bank may still arrive after "before".
+            _, _, _, event = s.wait_event("NotifyMedia",
+                                          lambda e: e["args"].get("media") == [1, 12],
+                                          after=before)
+            self.assertTrue(event["args"]["utc"])
             expected = ('<?xml version="1.0" encoding="utf-8"?><data><serial>%s</serial>'
                         '<updatedMediaNo>1,12</updatedMediaNo></data>' % SERIAL)
             self.assertTrue(base.wait_for(lambda: expected in listener.notices), expected)
             self.assertIn("notify media update: [1,12]", s.lines())
             time.sleep(0.5)  # a second notice would come from the same update
-            media = [n for n in listener.notices[settled:] if "updatedMediaNo" in n]
+            # (the first update's notice of every bank may still arrive after "settled")
+            media = [n for n in listener.notices[settled:] if "updatedMediaNo>1,12<" in n]
             self.assertEqual(media, [expected])
         finally:
             s.close()
