@@ -126,7 +126,9 @@ TEST_F(MediaCacheTest, FailedReadKeepsTheCache) {
         EXPECT_EQ(Defaults(R"({"baseMedia": [1, 2]})", out), PIOErr::PrinterReply) << c.kind;
         EXPECT_TRUE(printer.log.Has("GetDefaultMediaInfoCache",
                                     "GatherDefaultMediaInfo error: PIOErr::PrinterReply"));
-        if (c.log) EXPECT_TRUE(printer.log.Has("GatherDefaultMediaInfo", c.log)) << c.kind;
+        if (c.log) {
+            EXPECT_TRUE(printer.log.Has("GatherDefaultMediaInfo", c.log)) << c.kind;
+        }
         EXPECT_EQ(picojson::value(printer.info.GetObject("baseMedia")), cached) << c.kind;
     }
 }

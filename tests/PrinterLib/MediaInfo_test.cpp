@@ -194,7 +194,9 @@ TEST_F(MediaInfoTest, FailedMediaListLeavesEverythingAsItWas) {
         } else {
             EXPECT_EQ(rc, c.rc) << c.kind;
         }
-        if (c.log) EXPECT_TRUE(printer.log.Has("GatherMediaInfo", c.log)) << c.kind;
+        if (c.log) {
+            EXPECT_TRUE(printer.log.Has("GatherMediaInfo", c.log)) << c.kind;
+        }
         EXPECT_TRUE(out.empty()) << c.kind;
         EXPECT_TRUE(printer.info.Store().empty()) << c.kind;
     }

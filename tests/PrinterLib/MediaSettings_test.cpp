@@ -213,7 +213,9 @@ TEST_F(MediaSettingsTest, RefusedOrSilentWritesFailWithTheFirstFailuresCode) {
         printer.Fault(c.op, c.kind, c.skip);
         EXPECT_EQ(SetMedia(request), c.rc) << c.op << " " << c.kind << " " << c.skip;
         EXPECT_EQ(printer.D4Commands().size(), c.sent) << c.op << " " << c.kind << " " << c.skip;
-        if (c.log) EXPECT_TRUE(printer.log.Has("SetMedia", c.log)) << c.log;
+        if (c.log) {
+            EXPECT_TRUE(printer.log.Has("SetMedia", c.log)) << c.log;
+        }
     }
 }
 

@@ -51,7 +51,9 @@ public:
                 fs::create_directory(kLockFile);
                 break;
         }
-        if (holder_) EXPECT_TRUE(holder_->Held());
+        if (holder_) {
+            EXPECT_TRUE(holder_->Held());
+        }
         if (semaphoreValue != kNoSemaphore) {
             semaphore_ = std::make_unique<testutil::NamedSemaphore>(kSemaphore, semaphoreValue);
             EXPECT_TRUE(semaphore_->Made());

@@ -48,7 +48,9 @@ TEST(DummyPrinterLineTest, FieldsOfEachLine) {
     for (const Case& c : cases) {
         DummyPrinterFields fields;
         ASSERT_EQ(ParseDummyPrinterLine(c.line, fields), c.printer) << c.line;
-        if (c.printer) EXPECT_EQ(fields, c.fields) << c.line;
+        if (c.printer) {
+            EXPECT_EQ(fields, c.fields) << c.line;
+        }
     }
 }
 

@@ -142,7 +142,9 @@ TEST_P(VerrinMessageFormatParseTest, ReadsOnlyCompleteMessages) {
     const ParseCase& c = GetParam();
     VerrinMessageFormat message;
     EXPECT_EQ(message.Parse(c.text), c.parses);
-    if (c.parses) EXPECT_EQ(message.kind, c.kind);
+    if (c.parses) {
+        EXPECT_EQ(message.kind, c.kind);
+    }
 }
 
 std::string Nested(const char* open, const char* close, int depth, const std::string& inner) {
@@ -251,7 +253,7 @@ TEST(VerrinMessageFormatTest, LogTextMasksPasswordsOfAParsedRequest) {
 }
 
 TEST(VerrinMessageFormatTest, LogTextNeverShowsAnUnreadableText) {
-    for (const std::string text :
+    for (const std::string& text :
          {std::string(R"({"request":{"args":{"password":"s3cret")"),
           std::string(R"({"password":"s3cret","n":1e999})"), Nested("[", "]", 150, "\"s3cret\"")}) {
         const std::string logged = VerrinMessageFormat::LogText(text);
