@@ -109,7 +109,7 @@ TEST_F(FacadeTest, OpenReKeysToTheReportedSerialAndLearnsTheModel) {
     EXPECT_EQ(facade.GetKey(), "SIM0000002");
 
     // No serial, or one that cannot be a file name: the binding stays.
-    for (const std::string serial : {std::string(), std::string("../etc"), std::string("a/b")}) {
+    for (const std::string& serial : {std::string(), std::string("../etc"), std::string("a/b")}) {
         sim.Set("status", serial.empty() ? Status({{0x01, "\x04"}})
                                          : Status({{0x01, "\x04"}, {0x40, serial}}));
         EXPECT_EQ(facade.CheckConnection({}, out), PIOErr::OK) << serial;
