@@ -5,6 +5,7 @@
 
 #include "PrinterLib/StatusReplyLight.h"
 #include "db/VerrinDBAccessor.h"
+#include "messaging/JsonKeyConstants.h"
 #include "support/Logger.h"
 #include "support/PrinterKey.h"
 #include "support/SharedObjectRegistry.h"
@@ -336,7 +337,7 @@ PIOErr PrinterLibFacade::GetCurrentBank(const picojson::object&, picojson::objec
     if (!info || !sequence) return PIOErr::Sequence;
     const boost::shared_ptr<const StatusReply> reply = info->GetStatusReply();
     if (!reply) return PIOErr::Sequence;
-    SetJsonValue(out, "currentBank", static_cast<double>(reply->GetCurrentBank()));
+    SetJsonValue(out, JsonKey::currentBank, static_cast<double>(reply->GetCurrentBank()));
     return PIOErr::OK;
 }
 
@@ -429,7 +430,7 @@ picojson::object PrinterLibFacade::GetMonitoringFlags(bool workOfflineOnly) {
         out["workOffline"] = picojson::value((word & FlagWorkOffline) != 0);
     } else {
         out["monitoring"] = picojson::value((word & FlagMonitoring) != 0);
-        out["monitoringRawBit"] = picojson::value(static_cast<double>(word));
+        out[JsonKey::monitoringRawBit] = picojson::value(static_cast<double>(word));
     }
     out["allowAutoMonitoring"] = picojson::value((word & FlagNoAutoMonitoring) == 0);
     return out;

@@ -299,12 +299,10 @@ bool StatusReply::IsPWEnabled() const {
 }
 
 PIOErr StatusReply::GetTankInfo(std::vector<LevelInfo>& tanks) const {
+    tanks.clear();
     int len = 0;
     const uint8_t* data = HasReply() ? GetRecord(StatusRecordId::Tank, len) : nullptr;
-    if (!data) {
-        tanks.clear();
-        return PIOErr::PrinterReply;
-    }
+    if (!data) return PIOErr::PrinterReply;
     for (int i = 0; i < len; ++i) tanks.push_back(LevelInfo{data[i], InkStateFlags()});
     if (tanks.size() != 1) return PIOErr::PrinterReply;
     InkStateFlags& state = tanks[0].state;

@@ -24,9 +24,12 @@ int StatusReplyLight::GetErrorCode() const {
 
 PIOErr StatusReplyLight::GetSerialNumber(std::string& out) const {
     out.clear();
-    if (!FindRecord(StatusRecordId::SerialNumber)) return PIOErr::PrinterReply;
-    FindRecordText(StatusRecordId::SerialNumber, out);
-    return PIOErr::OK;
+    // One walk for a record with text; a second only to tell an empty record from none.
+    if (FindRecordText(StatusRecordId::SerialNumber, out) ||
+        FindRecord(StatusRecordId::SerialNumber)) {
+        return PIOErr::OK;
+    }
+    return PIOErr::PrinterReply;
 }
 
 }  // namespace PrinterLib

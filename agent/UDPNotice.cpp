@@ -4,6 +4,7 @@
 #include <boost/thread/thread.hpp>
 #include <sstream>
 
+#include "messaging/JsonKeyConstants.h"
 #include "messaging/UDPSender.h"
 #include "support/Utility.h"
 
@@ -68,7 +69,7 @@ void SendDetached(const std::string& text) {
 }  // namespace
 
 bool MediaText(const std::string& serial, const picojson::object& mediaChanges, std::string& out) {
-    const auto it = mediaChanges.find("media");
+    const auto it = mediaChanges.find(JsonKey::media);
     if (it == mediaChanges.end() || !it->second.is<picojson::array>()) return false;
     std::string list;
     for (const picojson::value& number : it->second.get<picojson::array>()) {
@@ -81,7 +82,7 @@ bool MediaText(const std::string& serial, const picojson::object& mediaChanges, 
 }
 
 bool BankText(const std::string& serial, const picojson::object& bank, std::string& out) {
-    const auto it = bank.find("currentBank");
+    const auto it = bank.find(JsonKey::currentBank);
     if (it == bank.end() || !it->second.is<double>()) return false;
     out = Fill(kBankTemplate, serial, NumberText(it->second.get<double>()));
     return true;

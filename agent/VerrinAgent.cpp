@@ -1,8 +1,10 @@
 #include "agent/VerrinAgent.h"
 
 #include "PrinterLib/PrinterMonitor.h"
+#include "PrinterLib/StatusReply.h"
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
+#include "messaging/JsonKeyConstants.h"
 #include "messaging/VerrinConsole.h"
 #include "support/Logger.h"
 #include "support/MakeString.h"
@@ -10,9 +12,6 @@
 namespace {
 
 using Message = VerrinAgent::Message;
-
-// The placeholder status of a printer whose first status is still awaited.
-constexpr char kUpdatingStatus[] = "Updating";
 
 }  // namespace
 
@@ -87,7 +86,7 @@ void VerrinAgent::PublishEvent(const std::string& event, const Verrin::PrinterID
 
 std::string VerrinAgent::PublishStatus(const Verrin::PrinterID& printer, picojson::object& status) {
     PublishEvent("NotifyStatus", printer, picojson::object(status));
-    std::string text = MakeString("notify status: ", MemberText(status, "status"),
+    std::string text = MakeString("notify status: ", MemberText(status, JsonKey::status),
                                   ", statusRaw: ", MemberText(status, "statusRaw"),
                                   ", error: ", MemberText(status, "error"),
                                   ", warning: ", MemberText(status, "warning"));
@@ -109,7 +108,7 @@ std::string VerrinAgent::PublishAndCacheAttributes(const Verrin::PrinterID& prin
                                                    picojson::object&& attributes) {
     PublishAttributes(printer, attributes);
     std::string text =
-        MakeString("notify attributes update: ", MemberText(attributes, "monitoringRawBit"));
+        MakeString("notify attributes update: ", MemberText(attributes, JsonKey::monitoringRawBit));
     boost::lock_guard<boost::mutex> lock(stateMutex);
     attributesCache = std::move(attributes);
     return text;
@@ -141,9 +140,9 @@ PIOErr VerrinAgent::Timeout(Message&& request, ZMRequestInfo&& routing) {
     PIOErr code = PIOErr::Timeout;
     boost::unique_lock<boost::mutex> lock(stateMutex, boost::try_to_lock);
     if (lock.owns_lock()) {
-        const auto it = statusCache.find("status");
+        const auto it = statusCache.find(JsonKey::status);
         if (it != statusCache.end() && it->second.is<std::string>() &&
-            it->second.get<std::string>() == kUpdatingStatus) {
+            it->second.get<std::string>() == PrinterLib::StatusTextUpdating) {
             code = PIOErr::ServerBusy;
         }
         lock.unlock();

@@ -8,6 +8,7 @@
 #include "agent/VerrinAgent.h"
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
+#include "messaging/JsonKeyConstants.h"
 #include "support/Logger.h"
 
 namespace {
@@ -39,7 +40,7 @@ PIOErr Guarded(const Operation& operation) {
 }  // namespace
 
 bool VerrinAgent::CacheWanted(const picojson::object& args, bool& present) {
-    const auto it = args.find("cache");
+    const auto it = args.find(JsonKey::cache);
     present = it != args.end();
     if (!present) return false;
     const picojson::value& v = it->second;

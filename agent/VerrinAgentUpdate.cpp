@@ -10,6 +10,7 @@
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
 #include "db/VerrinDBAccessor.h"
+#include "messaging/JsonKeyConstants.h"
 #include "support/Logger.h"
 #include "support/ScopedFinally.h"
 
@@ -19,7 +20,7 @@ using Facade = PrinterLib::PrinterLibFacade;
 using Values = PrinterLib::PrinterInfoValue;
 
 // object[key] without inserting it; null when missing.
-picojson::value Member(const picojson::object& object, const char* key) {
+picojson::value Member(const picojson::object& object, const std::string& key) {
     const auto it = object.find(key);
     return it == object.end() ? picojson::value() : it->second;
 }
@@ -113,14 +114,15 @@ PIOErr VerrinAgent::Update(Verrin::PrinterID& printer, const picojson::object&, 
                 ZLOG(PublishStatus(printer, status));
                 picojson::object bank;
                 facade->GetCurrentBank(picojson::object(), bank);
-                if (Member(previousBank, "currentBank") != Member(bank, "currentBank")) {
+                if (Member(previousBank, JsonKey::currentBank) !=
+                    Member(bank, JsonKey::currentBank)) {
                     UDPNotice::SendCurrentBankNotice(printer.serial.ToUtf8(), bank);
                 }
             }
             if (!mediaChanges.empty()) {
                 PublishEvent("NotifyMedia", printer, picojson::object(mediaChanges));
                 UDPNotice::SendUpdatedMediaNotice(printer.serial.ToUtf8(), mediaChanges);
-                ZLOG("notify media update: ", MemberText(mediaChanges, "media"));
+                ZLOG("notify media update: ", MemberText(mediaChanges, JsonKey::media));
             }
             if (!monitoringHistory.empty()) {
                 PublishEvent("NotifyHistory", printer, std::move(monitoringHistory));

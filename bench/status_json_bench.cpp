@@ -8,48 +8,32 @@
 
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "tests/PrinterLib/StatusReplyBlock.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Add(Bytes& body, uint8_t id, const Bytes& data) {
-    body.push_back(id);
-    body.push_back(static_cast<uint8_t>(data.size()));
-    body.insert(body.end(), data.begin(), data.end());
-}
-
-Bytes Block(const Bytes& body) {
-    Bytes block = {'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', '\r', '\n'};
-    block.push_back(static_cast<uint8_t>(body.size() & 0xff));
-    block.push_back(static_cast<uint8_t>(body.size() >> 8));
-    block.insert(block.end(), body.begin(), body.end());
-    return block;
-}
+using statustest::Bytes;
 
 // A printer in work with every record this library reads, `inks` inks.
 Bytes FullBlock(int inks) {
-    Bytes body;
-    Add(body, 0x01, {2});
-    Add(body, 0x02, {0});
-    Add(body, 0x04, {16, 19, 34});
-    Add(body, 0x0C, {0x58, 0x02});
-    Add(body, 0x0D, {55});
-    Bytes ink = {4};
-    for (int i = 0; i < inks; ++i) {
-        ink.insert(ink.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 + i),
-                               static_cast<uint8_t>(i * 9), 70});
-    }
-    Add(body, 0x0F, ink);
-    Add(body, 0x19, {0, 0, 0, 0, 0, 'P', 'o', 's', 't', 'e', 'r', 0});
-    Add(body, 0x21, {0, 0x10, 0x27});
-    Add(body, 0x28, {0x08});
-    Add(body, 0x2E, {0, 0, 0, 0, 0, 0, 0, 40, 38, 1});
-    Add(body, 0x3F, {0, 1, 0, 3, 4, 0, 0x10, 0x27, 8, 0, 5, 11});
-    Add(body, 0x40, {'S', 'N', '0', '0', '0', '1'});
-    Add(body, 0x43, {80});
-    Add(body, 0x57, {1, 0, 2, 0});
-    return Block(body);
+    std::vector<int> remains;
+    for (int i = 0; i < inks; ++i) remains.push_back(i * 9);
+    return statustest::Block(statustest::Body({
+        {0x01, {2}},
+        {0x02, {0}},
+        {0x04, {16, 19, 34}},
+        {0x0C, {0x58, 0x02}},
+        {0x0D, {55}},
+        {0x0F, statustest::InkRecord(remains)},
+        {0x19, statustest::JobName("Poster")},
+        {0x21, {0, 0x10, 0x27}},
+        {0x28, {0x08}},
+        {0x2E, {0, 0, 0, 0, 0, 0, 0, 40, 38, 1}},
+        {0x3F, {0, 1, 0, 3, 4, 0, 0x10, 0x27, 8, 0, 5, 11}},
+        {0x40, statustest::Text("SN0001")},
+        {0x43, {80}},
+        {0x57, {1, 0, 2, 0}},
+    }));
 }
 
 void DecodeAndBuild(benchmark::State& state, const Bytes& block) {
@@ -72,9 +56,7 @@ void BM_FullRecord(benchmark::State& state) {
 BENCHMARK(BM_FullRecord)->Arg(6)->Arg(12);
 
 void BM_StatusOnlyRecord(benchmark::State& state) {
-    Bytes body;
-    Add(body, 0x01, {4});
-    DecodeAndBuild(state, Block(body));
+    DecodeAndBuild(state, statustest::Block(statustest::Body({{0x01, {4}}})));
 }
 BENCHMARK(BM_StatusOnlyRecord);
 

@@ -102,6 +102,7 @@ const std::string masterV4 = "masterV4";
 const std::string masterV6 = "masterV6";
 const std::string jobData = "jobData";
 const std::string media = "media";
+const std::string currentBank = "currentBank";
 const std::string mediaUpdateDate = "mediaUpdateDate";
 const std::string mediaParam = "mediaParam";
 const std::string userMediaCache = "userMediaCache";

@@ -111,6 +111,7 @@ extern const std::string masterV4;
 extern const std::string masterV6;
 extern const std::string jobData;
 extern const std::string media;
+extern const std::string currentBank;
 extern const std::string mediaUpdateDate;
 extern const std::string mediaParam;
 extern const std::string userMediaCache;

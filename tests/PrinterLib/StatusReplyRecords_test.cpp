@@ -188,7 +188,7 @@ TEST(StatusReplyRecordsTest, Tanks) {
         StatusReply reply;
         ASSERT_TRUE(Fill(reply, {{0x0D, c.data}, {0x04, c.warnings}}));
         reply.SetErrorCodes(c.errorCodes);
-        std::vector<LevelInfo> tanks;
+        std::vector<LevelInfo> tanks = {LevelInfo{}};  // a caller's old list is replaced
         EXPECT_EQ(reply.GetTankInfo(tanks), c.result);
         ASSERT_EQ(tanks.size(), c.tanks);
         if (c.tanks > 0) {
