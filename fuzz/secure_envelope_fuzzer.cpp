@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Unwrap(envelope, OVSecureContext::kMacNone, OVSecureContext::kCipherNone, "");
     Unwrap(envelope, OVSecureContext::kMacHmacSha256, OVSecureContext::kCipherAes128Cbc, "");
     Unwrap(envelope, OVSecureContext::kMacHmacSha256, OVSecureContext::kCipherAes128Cbc,
-           std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
+           OVSecureMessage::DefaultClientId());
     // The field reader on its own, from every position.
     std::string fields = envelope;
     for (int pos = 0; pos >= 0 && static_cast<std::size_t>(pos) < fields.size();) {

@@ -106,12 +106,7 @@ std::string Asn1::OidArcBytes(int first, int last) const {
 
 std::string Asn1::IpAddressText() const {
     if (content_.Length() < 4) return std::string();
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) text += '.';
-        text += std::to_string(content_.Get(i));
-    }
-    return text;
+    return content_.Left(4).DottedDecimal();
 }
 
 std::string Asn1::MacAddressText() const {

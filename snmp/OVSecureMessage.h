@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
 #include "snmp/OVReplyInfo.h"
 #include "snmp/OVSecureContext.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr std::uint8_t kIntegerTag = 0x02;
     static constexpr std::size_t kClientIdLength = 10;
     static constexpr std::size_t kKindsLength = 2;
-    static constexpr std::size_t kIvLength = 16;
+    static constexpr std::size_t kIvLength = OVOpenSSLWrapper::kAesBlockLength;
     // The MAC field of a MAC kind the envelope does not support.
     static constexpr std::size_t kOtherMacLength = 12;
 

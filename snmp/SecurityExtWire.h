@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "printerio/pelok/LanWire.h"
+
 // The wire constants of the secured SNMP channel, each defined once and the
 // object identifiers built from their parents.
 namespace SecurityExtWire {
@@ -11,8 +14,7 @@ namespace SecurityExtWire {
 // given another: five lower-case ASCII letters.
 inline constexpr const char* kDefaultCommunity = "zelko";
 
-// The version INTEGER of SNMPv1.
-inline constexpr int kSnmpVersion1 = 0;
+inline constexpr int kSnmpVersion1 = LanWire::Snmp::kVersion1;
 
 // PDU types (the tag number of a context-specific, constructed PDU).
 namespace Pdu {
@@ -44,8 +46,8 @@ inline constexpr int kStart = 3;         // loginControl, phase 1
 inline constexpr int kEnd = 4;           // loginControl, logout
 inline constexpr int kParameter = 20;    // loginParameter, phase 1
 inline constexpr int kNonceBuffer = 32;  // the longest nonce a printer may send
-inline constexpr int kPointLength = 65;  // an uncompressed P-256 point: 04, X, Y
-inline constexpr int kMacLength = 32;    // HMAC-SHA256
+inline constexpr int kPointLength = OVOpenSSLWrapper::kPointLength;
+inline constexpr int kMacLength = OVOpenSSLWrapper::kHmacSha256Length;
 inline constexpr int kProofLength = kPointLength + kNonceBuffer + kMacLength;
 inline constexpr std::size_t kPasswordLimit = 255;
 // The proof's key is shorter than the password the envelope keeps.

@@ -42,7 +42,12 @@ Asn1 Varbind(const std::string& oid) {
     return varbind;
 }
 
-Asn1 NullValue() { return Asn1(Asn1::kNull, Asn1::kUniversal, Asn1::kPrimitive); }
+// A varbind asking for oid's value.
+Asn1 GetVarbind(const std::string& oid) {
+    Asn1 varbind = Varbind(oid);
+    varbind.InsertChild(Asn1(Asn1::kNull, Asn1::kUniversal, Asn1::kPrimitive), -1);
+    return varbind;
+}
 
 Asn1 ListOf(const Asn1& varbind) {
     Asn1 list = EmptySequence();
@@ -232,8 +237,7 @@ PIOErr SnmpChannel::SendRecvD4Command(const std::vector<std::uint8_t>& command,
     const Binary bytes(command.data(), static_cast<int>(command.size()));
     const std::string& prefix =
         secure ? SecurityExtWire::Objects::D4Secure() : SecurityExtWire::Objects::D4Plain();
-    Asn1 varbind = Varbind(prefix + "." + bytes.DottedDecimal());
-    varbind.InsertChild(NullValue(), -1);
+    const Asn1 varbind = GetVarbind(prefix + "." + bytes.DottedDecimal());
     Asn1 result;
     int errorStatus = 0;
     if (secure) {
@@ -260,8 +264,7 @@ PIOErr SnmpChannel::SendRecvD4Command(const std::vector<std::uint8_t>& command,
 }
 
 PIOErr SnmpChannel::GetInteger(const std::string& oid, int& value, int& errorStatus) {
-    Asn1 varbind = Varbind(oid);
-    varbind.InsertChild(NullValue(), -1);
+    const Asn1 varbind = GetVarbind(oid);
     Asn1 result;
     const PIOErr rc =
         SendRecvRequest(SecurityExtWire::Pdu::kGetRequest, ListOf(varbind), result, errorStatus);
@@ -270,8 +273,7 @@ PIOErr SnmpChannel::GetInteger(const std::string& oid, int& value, int& errorSta
 }
 
 PIOErr SnmpChannel::GetOctets(const std::string& oid, Binary& value, int mode, int& errorStatus) {
-    Asn1 varbind = Varbind(oid);
-    varbind.InsertChild(NullValue(), -1);
+    const Asn1 varbind = GetVarbind(oid);
     Asn1 result;
     const PIOErr rc = SendRecvRequestSecurityExt(SecurityExtWire::Pdu::kGetRequest, ListOf(varbind),
                                                  result, mode, errorStatus);

@@ -29,7 +29,6 @@ public:
     static constexpr int kHmacSha256Length = 32;
     // Uncompressed P-256 point: 04, X, Y.
     static constexpr int kPointLength = 65;
-    static constexpr int kSecretLength = 32;
 
     OVOpenSSLWrapper(const OVOpenSSLWrapper&) = delete;
     OVOpenSSLWrapper& operator=(const OVOpenSSLWrapper&) = delete;
@@ -46,7 +45,7 @@ public:
     // and key are left empty.
     int GenerateKeyPair(std::uint8_t*& point, int& pointLength, EVP_PKEY*& key);
     // The Diffie-Hellman secret of key and the peer's point: the
-    // x-coordinate of the shared point, kSecretLength bytes, no key
+    // x-coordinate of the shared point, 32 bytes, no key
     // derivation. A point that does not decode or is not on the curve is
     // LibraryFailure; a missing pointer or peerLength < 1 InvalidArgument.
     int ComputeSharedSecret(const std::uint8_t* peerPoint, int peerLength, EVP_PKEY* key,

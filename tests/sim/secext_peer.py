@@ -322,8 +322,6 @@ class Session:
         self.key = None          # the printer's private key
         self.client_point = b""
         self.secret = b""        # the agreed secret; empty until phase 3 passed
-        self.phase = 1
-        self.client_id = b""
 
 
 class SecExtPeer:
@@ -454,7 +452,7 @@ class SecExtPeer:
         elif inner is None or kinds == MODE_2 and not fields.get("verified"):
             status = STATUS_BAD_PASSWORD
         else:
-            status, bindings = self._serve_inner(target, inner, kinds, client_id, kind)
+            status, bindings = self._serve_inner(target, inner, kind)
 
         with self._lock:
             secret_now = self.session.secret if self.session is not None else secret
@@ -497,7 +495,7 @@ class SecExtPeer:
             return "d4"
         return "other"
 
-    def _serve_inner(self, target, inner, kinds, client_id, kind):
+    def _serve_inner(self, target, inner, kind):
         """(envelope status, response bindings)."""
         echo = [(b["oid"], snmp_codec.encode_value(
             b["kind"] if b["kind"] in ("octets", "integer") else "null", b["value"]))
@@ -509,7 +507,6 @@ class SecExtPeer:
                 if got != expected:
                     return 0, echo
                 self.session = Session()
-                self.session.client_id = client_id
                 size = self.nonce_size
                 if kind and kind.startswith("nonce:"):
                     size = int(kind.split(":", 1)[1])
@@ -531,7 +528,6 @@ class SecExtPeer:
                 client = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(),
                                                                       session.client_point)
                 session.secret = session.key.exchange(ec.ECDH(), client)
-                session.phase = 4
                 return 0, echo
             if target == "login4":
                 if session is None or session.key is None:
@@ -548,8 +544,6 @@ class SecExtPeer:
                 answer, raw = self.d4.get(command, (bytes(command[:2]) + b":NA;\x0c", False))
                 value = answer if raw else b"\x00" + answer + D4_TRAILER
                 return 0, [(oid, snmp_codec.encode_value("octets", value))]
-            if target == "logout":
-                return 0, echo
         return 0, echo
 
     def _proof_holds(self, proof, session):

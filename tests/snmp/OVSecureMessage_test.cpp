@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <picojson.h>
-#include <stdio.h>
 
 #include "PrinterLib/Orvandel/OVErr.h"
 #include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/printerio/pelok/SnmpCodec.h"
 
 namespace {
@@ -26,15 +26,7 @@ Text Unhex(const Text& hex) {
 Text PeerTool(const Text& arguments) {
     Text script = snmptest::CodecScript();
     script.replace(script.rfind("snmp_codec.py"), 13, "secext_peer.py");
-    Text out;
-    if (FILE* p = ::popen(("/usr/bin/python3 '" + script + "' " + arguments).c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return testutil::CommandOutput("/usr/bin/python3 '" + script + "' " + arguments);
 }
 
 // The peer's reading of an envelope we made.

@@ -176,9 +176,8 @@ TEST(SecurityExtLoginTest, ClientIdIsMadeOnceFromRandomBytesAndThisHostsAddress)
     const std::string id = secured[0].get("envelope").get("clientId").to_str();
     EXPECT_EQ(id.size(), 20u);
     std::vector<std::uint8_t> mac;
-    if (printerIO::ReadLocalMac(mac) == PIOErr::OK) {
-        EXPECT_EQ(id.substr(8), snmptest::Hex(mac).substr(0, 12));
-    }
+    ASSERT_EQ(printerIO::ReadLocalMac(mac), PIOErr::OK);
+    EXPECT_EQ(id.substr(8), snmptest::Hex(mac).substr(0, 12));
     for (const picojson::value& r : secured) {
         EXPECT_EQ(r.get("envelope").get("clientId").to_str(), id);
     }
