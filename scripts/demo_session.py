@@ -9,12 +9,10 @@ what the printer received. Needs Debian's python3-zmq and python3-pyasn1
     demo_session.py PROGRAM
 """
 
-import importlib
 import json
 import os
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,13 +43,9 @@ class Demo:
         self.db = mgmt_db.create(WORKING_DIR)
         mgmt_db.insert_lan_printer(self.db, NAME, SERIAL, MODEL, ADDRESS)
         self.sim = printer_sim.PrinterSim(ADDRESS)
-        self.models = {}
-        for name in ("k47_status", "k47_media", "k47_ops"):
-            try:
-                self.models[name] = printer_sim.install_module(self.sim, name)
-            except ImportError:
-                pass
-        self.status = self.models["k47_status"]
+        self.status = printer_sim.install_module(self.sim, "k47_status")
+        for name in ("k47_media", "k47_ops"):
+            printer_sim.install_module(self.sim, name)
         self.status.script(self.sim, [IDLE])
         self.sim.start()
         self.peer = mgmt_peer.ManagementPeer()
@@ -133,12 +127,11 @@ def main():
             demo.status.script(demo.sim, [state])
             demo.wait_status(text)
 
-        if "k47_media" in demo.models:
-            print("\n== media: the current bank and its settings", flush=True)
-            before = len(demo.sim.requests())
-            demo.request("GetMediaInfo", {"cache": False})
-            demo.request("SetCurrentMedia", {"no": 2})
-            demo.printer_received(before)
+        print("\n== media: the current bank and its settings", flush=True)
+        before = len(demo.sim.requests())
+        demo.request("GetMediaInfo", {"no": [1, 2], "cache": False})
+        demo.request("SetCurrentMedia", {"current": 2})
+        demo.printer_received(before)
 
         print("\n== maintenance and settings", flush=True)
         before = len(demo.sim.requests())

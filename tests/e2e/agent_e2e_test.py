@@ -22,15 +22,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
 import mgmt_peer  # noqa: E402
+from pio_err import (BAD_ARGUMENTS, BAD_COMMAND, NOT_OPEN, PRINTER_NOT_EXISTS,  # noqa: E402
+                     PRINTER_OFFLINE)
 
 WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
 PROGRAMS = []  # set from the command line
-
-BAD_ARGUMENTS = -1
-NOT_OPEN = -6
-PRINTER_OFFLINE = -102
-PRINTER_NOT_EXISTS = -105
-BAD_COMMAND = -12
 
 
 def log_dir(name):

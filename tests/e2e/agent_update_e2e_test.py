@@ -27,6 +27,7 @@ import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
 import k47_media  # noqa: E402
 import k47_status  # noqa: E402
+from pio_err import BAD_ARGUMENTS, PRINTER_OFFLINE  # noqa: E402
 
 PROGRAM = []  # set from the command line
 
@@ -35,11 +36,6 @@ SERIAL = "SIM0000001"
 MODEL = "ZELKO VT-K4700 Series"
 NOTICE_PORT = 30559
 LOCK_DIRECTORY = "/var/tmp/zelko/kelmhub/tmp"
-
-BAD_ARGUMENTS = -1
-PRINTER_OFFLINE = -102
-PRINTER_BUSY = -103
-NOT_IMPLEMENTED = -10000
 
 UPDATING = "Updating"
 
@@ -106,14 +102,12 @@ class Session:
                  states=None, modules=()):
         self.name = name
         self.db = database()
-        short_model = model[len("ZELKO "):]
         if address is None:
-            option = mgmt_db.connection_record(mgmt_db.INTERFACE_USB, model=short_model)
+            option = mgmt_db.connection_record(mgmt_db.INTERFACE_USB,
+                                               model=model[len("ZELKO "):])
+            mgmt_db.insert_printer(self.db, name, serial, model, 1, option, alias="kept")
         else:
-            option = mgmt_db.connection_record(mgmt_db.INTERFACE_IPV4, model=short_model,
-                                               address=address, identity=serial)
-        mgmt_db.insert_printer(self.db, name, serial, model, 0 if address else 1, option,
-                               alias="kept")
+            mgmt_db.insert_lan_printer(self.db, name, serial, model, address, alias="kept")
         self.sim = self.peer = self.agent = None
         try:
             if address is not None:
@@ -201,6 +195,15 @@ class Session:
                     real and reply["args"].get("status") == UPDATING):
                 return reply
         raise AssertionError("the agent reports no status of the printer: %r" % (reply,))
+
+    def read_status(self):
+        """Has the agent read and store the printer's status (forced
+        updates), not the "Updating" placeholder."""
+        for _ in range(3):
+            reply = self.request("GetStatus", {"cache": False}, id_="read-status")
+            if reply["args"].get("status") not in (None, UPDATING):
+                return
+        raise AssertionError("the agent read no status of the printer")
 
 
 class UpdateEventsTest(unittest.TestCase):

@@ -18,16 +18,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_update_e2e_test as update  # noqa: E402
 import k47_media  # noqa: E402
 import k47_status  # noqa: E402
-import printer_sim  # noqa: E402
+from pio_err import BAD_ARGUMENTS, OK, PRINTER_BUSY, PRINTER_REPLY  # noqa: E402
 
-OK = 0
-BAD_ARGUMENTS = -1
-NO_DATA = -13
-SERVER_BUSY = -11
-PRINTER_REPLY = -101
-PRINTER_BUSY = -103
-
-IDLE, PRINTING = 4, 2
 
 def write(bank, mark, data):
     return (b"ex" + (8 + len(data)).to_bytes(2, "little") + b"\x00\x00\x00\x00\x1b\x00" +
@@ -46,31 +38,20 @@ PARAMETERS = (b"\x01\x01\x02\x03\x01\x03\x04\x01\x04\x06\x01\x05\x07\x01\x06\x08
               b"\x4a\x01\x00\x4e\x01\x01\x4f\x01\x00")
 
 
-def start_session(name, identity):
-    """A session whose simulated printer also has k47_media's banks, which
-    answer the media list before k47_status does."""
-    s = update.Session(name, identity)
-    try:
-        printer_sim.install_module(s.sim, "k47_media")
-    except BaseException:
-        s.close()
-        raise
-    return s
-
-
 class MediaTest(unittest.TestCase):
     NAME = "Media Printer"
 
     @classmethod
     def setUpClass(cls):
-        cls.s = start_session(cls.NAME, "media")
+        # k47_media's banks answer the media list before k47_status does.
+        cls.s = update.Session(cls.NAME, "media", modules=["k47_media"])
 
     @classmethod
     def tearDownClass(cls):
         cls.s.close()
 
     def setUp(self):
-        k47_status.script(self.s.sim, [{"status": IDLE}])
+        k47_status.script(self.s.sim, [{"status": k47_status.IDLE}])
         self.media({"cmd": "k47_media_clear_faults"})
         self.s.sim.clear()
 
@@ -102,14 +83,6 @@ class MediaTest(unittest.TestCase):
                 return
         self.fail("the update cycle did not read the media banks")
 
-    def idle_status(self):
-        """Has the agent store an idle status."""
-        for _ in range(3):
-            reply = self.s.request("GetStatus", {"cache": False}, id_="read-status")
-            if reply["args"].get("status") not in (None, update.UPDATING):
-                return
-        self.fail("the agent stored no status of the printer")
-
     def test_default_media_are_read_once_and_then_cached(self):
         reply = self.reply("GetDefaultMediaInfo", {"baseMedia": "all"})
         self.assertEqual(reply["result"], OK)
@@ -133,14 +106,14 @@ class MediaTest(unittest.TestCase):
                  ("SetMedia", {"2": BANK, "3": dict(BANK, MediaTable="not base64!")}),
                  ("SetMediaRemain", {"2": dict(BANK, MediaName="n" * 256)}),
                  ("SetCurrentMedia", {"current": "4"})]
-        self.idle_status()
+        self.s.read_status()
         for type_, args in cases:
             with self.subTest(type_=type_, args=str(args)[:60]):
                 self.assertEqual(self.reply(type_, args)["result"], BAD_ARGUMENTS)
         self.assertEqual(self.media_commands(), [])
 
     def test_a_bank_written_is_read_back_and_notified(self):
-        self.idle_status()
+        self.s.read_status()
         before = len(self.s.events("NotifyMedia"))
         self.assertEqual(self.reply("SetMedia", {"version": 1, "6": BANK})["result"], OK)
         self.assertEqual(self.media_commands(),
@@ -164,12 +137,12 @@ class MediaTest(unittest.TestCase):
         self.assertEqual(cached["args"]["version"], 0)
 
     def test_media_remain_writes_as_set_media_does(self):
-        self.idle_status()
+        self.s.read_status()
         self.assertEqual(self.reply("SetMediaRemain", {"9": {"reset": True}})["result"], OK)
         self.assertEqual(self.media_commands(), [b"ex\x07\x00\x00\x00\x00\x00\x1e\x00\x89"])
 
     def test_refused_and_busy_writes_are_errors(self):
-        self.idle_status()
+        self.s.read_status()
         for kind, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_BUSY),
                                ("malformed", PRINTER_REPLY)):
             with self.subTest(kind=kind):
@@ -180,13 +153,13 @@ class MediaTest(unittest.TestCase):
                                  expected)
 
     def test_the_current_bank_is_selected_on_an_idle_printer_only(self):
-        self.idle_status()
+        self.s.read_status()
         self.assertEqual(self.reply("SetCurrentMedia", {"current": 4})["result"], OK)
         self.assertEqual(self.media_commands(), [b"ex\x07\x00\x00\x00\x00\x00\x1c\x04\x02"])
         self.assertEqual(self.media({"cmd": "k47_media"})["current"], 4)
 
-        k47_status.script(self.s.sim, [{"status": PRINTING, "job": "poster"}])
-        self.idle_status()  # the stored status now shows the job
+        k47_status.script(self.s.sim, [{"status": k47_status.PRINTING, "job": "poster"}])
+        self.s.read_status()  # the stored status now shows the job
         self.s.sim.clear()
         self.assertEqual(self.reply("SetCurrentMedia", {"current": 5})["result"], PRINTER_BUSY)
         self.assertEqual(self.reply("SetMedia", {"5": BANK})["result"], PRINTER_BUSY)

@@ -20,18 +20,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_update_e2e_test as update  # noqa: E402
 import k47_ops  # noqa: E402
 import k47_status  # noqa: E402
-import printer_sim  # noqa: E402
-
-OK = 0
-BAD_ARGUMENTS = -1
-FILE_ALREADY_EXISTS = -5
-WRITE_FILE = -14
-INVALID_FORMAT = -15
-PRINTER_REPLY = -101
-PRINTER_BUSY = -103
-PRINTER_NOT_SUPPORTED = -104
-
-IDLE, PRINTING = 4, 2
+from pio_err import (BAD_ARGUMENTS, FILE_ALREADY_EXISTS, INVALID_FORMAT, OK,  # noqa: E402
+                     PRINTER_BUSY, PRINTER_NOT_SUPPORTED, PRINTER_REPLY, WRITE_FILE)
 
 CLOCK = {"year": 2025, "month": 3, "day": 14, "hour": 10, "minute": 20, "second": 30}
 CLOCK_REQUEST = b"ti\x08\x00\x00\x07\xe9\x03\x0e\x0a\x14\x1e"
@@ -46,26 +36,6 @@ NOZZLE_CHECK_BLOCK = [b"JX\x13\x00\x00\x00\x01\x01\x01\x08\x0cNozzle Check",
                       b"\r\n\x0c\x1b@", b"\x1b(R\x08\x00\x00REMOTE1", b"JX\x05\x00\x00\x00\x01\x01\x02"]
 
 
-def start_session(name, identity):
-    """A session whose simulated printer also plays k47_ops."""
-    s = update.Session(name, identity)
-    try:
-        printer_sim.install_module(s.sim, "k47_ops")
-    except BaseException:
-        s.close()
-        raise
-    return s
-
-
-def read_status(s):
-    """Has the agent read the printer's status (forced updates)."""
-    for _ in range(3):
-        reply = s.request("GetStatus", {"cache": False}, id_="read-status")
-        if reply["args"].get("status") not in (None, update.UPDATING):
-            return
-    raise AssertionError("the agent read no status of the printer")
-
-
 def info_request(section, offset):
     return (b"ex\x0c\x00\x01\x00\x00\x00\x36" + bytes([section, 0xFE, 0x00]) +
             offset.to_bytes(4, "little"))
@@ -76,14 +46,14 @@ class OperationsTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = start_session(cls.NAME, "ops")
+        cls.s = update.Session(cls.NAME, "ops", modules=["k47_ops"])
 
     @classmethod
     def tearDownClass(cls):
         cls.s.close()
 
     def setUp(self):
-        k47_status.script(self.s.sim, [{"status": IDLE}])
+        k47_status.script(self.s.sim, [{"status": k47_status.IDLE}])
         for name in k47_ops.WRITES:
             self.ops({"cmd": "k47_answer", "command": name, "answer": "ok"})
         self.s.sim.clear()
@@ -118,7 +88,7 @@ class OperationsTest(unittest.TestCase):
                          [NAME_PREFIX + b"a" * 59 + b"\x00" + b"\x00"])
 
     def test_the_clock_reaches_an_idle_printer(self):
-        read_status(self.s)
+        self.s.read_status()
         self.assertEqual(self.result("SetTime", CLOCK), OK)
         self.assertEqual(self.commands(b"ti"), [CLOCK_REQUEST])
         for answer, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_BUSY),
@@ -130,15 +100,13 @@ class OperationsTest(unittest.TestCase):
     def test_a_refused_or_unanswered_setting_is_an_error(self):
         cases = [("feed", "SetMediaFeed", FEED),
                  ("name", "SetPrinterFriendlyName", {"friendlyName": "Hall 2"})]
-        answers = [("na", PRINTER_REPLY), ("busy", None), ("garbage", PRINTER_REPLY),
+        # "BUSY" is no answer of these commands.
+        answers = [("na", PRINTER_REPLY), ("busy", PRINTER_REPLY), ("garbage", PRINTER_REPLY),
                    ("silent", PRINTER_REPLY), ("ok", OK)]
         for command, type_, args in cases:
             for answer, expected in answers:
                 with self.subTest(command=command, answer=answer):
                     self.ops({"cmd": "k47_answer", "command": command, "answer": answer})
-                    if expected is None:
-                        # "BUSY" is no answer of these commands.
-                        expected = PRINTER_REPLY
                     self.assertEqual(self.result(type_, args), expected)
 
     def test_bad_values_are_refused_without_asking_the_printer(self):
@@ -161,7 +129,7 @@ class OperationsTest(unittest.TestCase):
         self.assertEqual(self.commands(b"ti"), [])
 
     def test_maintenance_jobs_on_an_idle_printer(self):
-        read_status(self.s)
+        self.s.read_status()
         before = len(self.blocks(0))
         self.assertEqual(self.result("CleanNozzle"), OK)
         self.assertEqual(self.result("CheckNozzle"), OK)
@@ -174,8 +142,8 @@ class OperationsTest(unittest.TestCase):
         self.assertEqual(self.result("PreheatHeater"), INVALID_FORMAT)
 
     def test_a_printing_printer_takes_no_job_and_no_clock(self):
-        read_status(self.s)
-        k47_status.script(self.s.sim, [{"status": PRINTING, "job": "poster"}])
+        self.s.read_status()
+        k47_status.script(self.s.sim, [{"status": k47_status.PRINTING, "job": "poster"}])
         before = len(self.blocks(0))
         # The forced update before each maintenance command sees the job.
         for type_ in ("CleanNozzle", "CheckNozzle"):
@@ -202,7 +170,7 @@ class PrinterInfoFileTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = start_session(cls.NAME, "info")
+        cls.s = update.Session(cls.NAME, "info", modules=["k47_ops"])
         cls.dir = tempfile.mkdtemp(prefix="verrin-info-")
 
     @classmethod

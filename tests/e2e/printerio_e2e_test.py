@@ -19,16 +19,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import line_driver  # noqa: E402
 import printer_sim  # noqa: E402
 import snmp_codec  # noqa: E402
+from pio_err import BAD_COMMAND, OK, PRINTER_REPLY  # noqa: E402
 
 DRIVER = None  # set from the command line
 
 PRINTER_A = "127.0.0.5"
 PRINTER_B = "127.0.0.6"
-
-# Result codes.
-OK = 0
-BAD_COMMAND = -12
-PRINTER_REPLY = -101
 
 DEVICE_ID_COMMAND = b"di\x01\x00\x01"
 VERSION_COMMAND = b"vi\x01\x00\x00"

@@ -20,17 +20,13 @@ import mgmt_db  # noqa: E402
 import printer_sim  # noqa: E402
 import secext_peer  # noqa: E402
 import snmp_codec  # noqa: E402
+from pio_err import CONFLICT_LOG_IN, INCORRECT_PASSWORD, OK, PRINTER_REPLY  # noqa: E402
 
 DRIVER = None  # set from the command line
 
 PRINTER = "127.0.0.5"
 PASSWORD = b"e2e administrator"
 COMMUNITY = b"zelko"
-
-OK = 0
-PRINTER_REPLY = -101
-INCORRECT_PASSWORD = -108
-CONFLICT_LOG_IN = -109
 
 VERSION_COMMAND = b"vi\x01\x00\x00"
 VERSION_ANSWER = b"@BDC PS\r\nvi:00:1.00;\x0c"

@@ -8,24 +8,18 @@ Runs inside nsrun's namespaces:
 """
 
 import argparse
-import datetime
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+import agent_e2e_test as base  # noqa: E402
 import mgmt_db  # noqa: E402
-import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
+from pio_err import PRINTER_NOT_SUPPORTED, PRINTER_REPLY  # noqa: E402
 
-WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
-PROGRAM = None  # set from the command line
 ADDRESS = "127.0.0.5"
 SERIAL = "SIM0000001"
-
-PRINTER_REPLY = -101
-PRINTER_NOT_SUPPORTED = -104
 
 FAMILY_CATEGORIES = ["00h", "01h", "03h", "04h", "07h"]
 
@@ -36,26 +30,17 @@ def sheet_requests(sim):
             if r["target"] == "d4" and r["command"][:5] == b"ss\x02\x00\x01"]
 
 
-def log_messages(name):
-    path = os.path.join(WORKING_DIR, "log", name, datetime.date.today().isoformat() + ".log")
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return [line.rstrip("\n").split("\t", 3)[-1] for line in f]
-    except FileNotFoundError:
-        return []
-
-
-class Session:
+class Session(base.AgentSession):
     """One agent for a printers row of model, its simulated printer and the peer."""
 
-    NAME = None
+    SERIAL = SERIAL
     MODEL = None  # the row's
     PRINTER = b"VT-K4700 Series"  # the model in the printer's device ID
     DEVICE_ID = None  # or a device ID of its own
 
     @classmethod
     def setUpClass(cls):
-        cls.database = mgmt_db.create(WORKING_DIR)
+        cls.database = mgmt_db.create(base.WORKING_DIR)
         mgmt_db.insert_lan_printer(cls.database, cls.NAME, SERIAL, cls.MODEL, ADDRESS)
         cls.sim = printer_sim.PrinterSim(ADDRESS,
                                          state=printer_sim.PrinterState(model=cls.PRINTER))
@@ -64,25 +49,15 @@ class Session:
             cls.sim.set_d4(b"di\x01\x00\x01", b"@ZJL ID\r\n" + cls.DEVICE_ID)
         cls.sheet = printer_sim.install_module(cls.sim, "k47_status_sheet")
         cls.sim.start()
-        cls.peer = mgmt_peer.ManagementPeer()
-        cls.agent = subprocess.Popen([PROGRAM, cls.NAME.replace(" ", "%20"), "17", "sheet"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        cls.identity = cls.peer.wait_announcement()
+        cls.start_agent(cls.NAME.replace(" ", "%20"), "sheet")
 
     @classmethod
     def tearDownClass(cls):
-        cls.agent.stdin.write(b"exit\n")
-        cls.agent.stdin.close()
         try:
-            status = cls.agent.wait(30)
-        except subprocess.TimeoutExpired:
-            cls.agent.kill()
-            status = "hung"
-        cls.peer.close()
-        cls.sim.stop()
-        os.unlink(cls.database)
-        assert status == 0, "the agent ends cleanly: %r" % (status,)
+            cls.stop_agent()
+        finally:
+            cls.sim.stop()
+            os.unlink(cls.database)
 
     def setUp(self):
         self.sim.clear()
@@ -91,7 +66,7 @@ class Session:
 
     def gather(self):
         body = {"type": "GatherStatusSheet", "args": {}, "id": "sheet",
-                "device": {"printerID": {"serial": SERIAL, "name": "ignored"}}}
+                "device": {"printerID": {"serial": self.SERIAL, "name": "ignored"}}}
         envelope = self.peer.request(self.identity, {"request": body})
         return self.peer.reply_for(envelope, timeout_s=30).json()["reply"]
 
@@ -124,7 +99,7 @@ class K4700Test(Session, unittest.TestCase):
         self.assertEqual(reply["result"], 0)
         self.assertEqual(sorted(reply["args"]), ["00h", "03h", "07h"])
         self.assertTrue(any(m.startswith("Parse error ReplyResult NA. Request: ")
-                            for m in log_messages(self.NAME)))
+                            for m in base.message_lines(self.NAME)))
 
     def test_text_that_is_not_utf8_arrives_as_valid_text(self):
         self.script(0x00, {"kind": "items", "items": (b"\x02\x05VT\xe9K4").hex()})
@@ -168,11 +143,10 @@ class UnknownModelTest(Session, unittest.TestCase):
 
 
 def main():
-    global PROGRAM
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args, rest = parser.parse_known_args()
-    PROGRAM = args.program
+    base.PROGRAMS.append(args.program)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

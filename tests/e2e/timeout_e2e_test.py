@@ -28,10 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_update_e2e_test as update  # noqa: E402
 import k47_ops  # noqa: E402
 import operations_e2e_test as operations  # noqa: E402
-
-OK = 0
-TIMEOUT = -9
-SERVER_BUSY = -11
+from pio_err import OK, SERVER_BUSY, TIMEOUT  # noqa: E402
 
 # Within the agent's 1000 ms wait for a tunnelled command's answer.
 LATE_MS = 450

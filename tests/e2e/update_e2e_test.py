@@ -9,7 +9,6 @@ Runs inside nsrun's namespaces:
 """
 
 import argparse
-import json
 import os
 import sys
 import unittest
@@ -17,61 +16,33 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 sys.path.insert(0, HERE)
-import agent_e2e_test  # noqa: E402
+import agent_update_e2e_test as update  # noqa: E402
 import k47_status  # noqa: E402
-import mgmt_db  # noqa: E402
-import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
 
-PROGRAM = []  # set from the command line
-
 NAME = "Update Printer"
-SERIAL = "SIM0000001"
-MODEL = "ZELKO VT-K4700 Series"
-ADDRESS = "127.0.0.5"
+SERIAL = update.SERIAL
 
 
 class PeriodicUpdateTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.database = mgmt_db.create(agent_e2e_test.WORKING_DIR)
-        mgmt_db.insert_lan_printer(cls.database, NAME, SERIAL, MODEL, ADDRESS)
-        cls.sim = printer_sim.PrinterSim(ADDRESS)
-        printer_sim.install_module(cls.sim, "k47_status")
+        cls.s = update.Session(NAME, "update", serial=SERIAL)
+        cls.sim = cls.s.sim
+        # Monitoring starts with the test: the answer is there before it.
         cls.sim.set_d4(b"vi\x01\x00\x00", printer_sim.ANSWER_HEADER + b"vi:00:1.00" +
                        printer_sim.REPLY_END)
-        cls.sim.start()
-        cls.peer = mgmt_peer.ManagementPeer()
-        cls.agent = agent_e2e_test.Agent(PROGRAM[0], NAME.replace(" ", "%20"), "0", "update")
-        cls.identity = cls.peer.wait_announcement()
 
     @classmethod
     def tearDownClass(cls):
-        status = cls.agent.stop("exit")
-        cls.peer.close()
-        cls.sim.stop()
-        os.unlink(cls.database)
-        assert status == 0, "the agent ends cleanly: %r" % (status,)
+        cls.s.close()
 
     def request(self, type_, args=None):
-        body = {"type": type_, "args": args or {}, "id": type_,
-                "device": {"printerID": {"serial": SERIAL, "name": NAME}}}
-        envelope = self.peer.request(self.identity, {"request": body})
-        return self.peer.reply_for(envelope, timeout_s=40).json()["reply"]
+        return self.s.request(type_, args, id_=type_, serial=SERIAL)
 
     def published(self):
         """The "args" of every NotifyStatus event so far, in order."""
-        with self.peer._lock:
-            events = list(self.peer.events)
-        out = []
-        for frames in events:
-            try:
-                event = json.loads(frames[-1])["event"]
-            except (ValueError, KeyError, TypeError):
-                continue
-            if event.get("type") == "NotifyStatus":
-                out.append(event["args"])
-        return out
+        return [event["args"] for _, _, _, event in self.s.events("NotifyStatus")]
 
     def wait_status(self, predicate, since=0, timeout_s=40):
         """The last published status from the since-th on that fits."""
@@ -80,7 +51,7 @@ class PeriodicUpdateTest(unittest.TestCase):
         def seen():
             found[:] = [s for s in self.published()[since:] if predicate(s)]
             return bool(found)
-        self.assertTrue(agent_e2e_test.wait_for(seen, timeout_s),
+        self.assertTrue(update.base.wait_for(seen, timeout_s),
                         "published: %r" % [s.get("status") for s in self.published()])
         return found[-1]
 
@@ -117,7 +88,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", action="append", required=True)
     args, rest = parser.parse_known_args()
-    PROGRAM.extend(args.program)
+    update.PROGRAM.extend(args.program)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -50,6 +50,7 @@ Commands (command line, JSON lines; from C++ PrinterSimProcess::Command):
 
 import threading
 
+import k47_status
 import printer_sim
 
 HEADER = printer_sim.ANSWER_HEADER
@@ -66,8 +67,11 @@ DEFAULT_MEDIA = 0x11
 BACKUP_MARK = 0x80
 READ = 0x01
 
-MEDIA_INFO = EX + bytes([0x08, 0x00, READ, 0, 0, 0, MEDIA_FUNCTION, 0x00, 0x00, 0x5D])
+MEDIA_INFO = k47_status.MEDIA_INFO
 OK = EX + b":OK" + END
+# The refusal behind the answer header (reads) and without it (writes).
+NA = printer_sim.na_reply(EX, header=True)
+BARE_NA = printer_sim.na_reply(EX)
 
 
 def _items(pairs):
@@ -160,9 +164,9 @@ class MediaBanks:
     @staticmethod
     def _refusal(kind):
         if kind == "na":
-            return HEADER + EX + b":NA" + END
+            return NA
         if kind == "bare_na":
-            return EX + b":NA" + END
+            return BARE_NA
         if kind == "busy":
             return EX + b":BUSY" + END
         return b"xx?" + END
@@ -198,8 +202,7 @@ class MediaBanks:
             changes = changes[:self.list_length]
         if kind == "empty":
             changes = b""
-        return HEADER + EX + b":" + bytes([0, 0, 0x5D]) + len(changes).to_bytes(2, "little") + \
-            changes + END
+        return k47_status.media_info_reply(changes)
 
     def _answered(self, bank, kind, limit):
         if kind == "wrong_bank":
@@ -208,7 +211,7 @@ class MediaBanks:
 
     def _read_parameters(self, command, bank, kind):
         if bank not in self.banks:
-            return HEADER + EX + b":NA" + END
+            return NA
         data = b"" if kind == "empty" else record(self.banks[bank]["items"])
         answered = self._answered(bank, kind, BANKS)
         if kind == "wrong_bank":
@@ -218,7 +221,7 @@ class MediaBanks:
 
     def _read_backup(self, command, bank, kind):
         if bank not in self.banks:
-            return HEADER + EX + b":NA" + END
+            return NA
         answered = self._answered(bank, kind, BANKS)
         data = b"" if kind == "empty" else self.banks[answered]["backup"]
         return HEADER + EX + b":" + bytes([0, answered, BACKUP_MARK]) + \
@@ -226,14 +229,14 @@ class MediaBanks:
 
     def _write_parameters(self, command, bank, kind):
         if bank not in self.banks:
-            return EX + b":NA" + END
+            return BARE_NA
         self.banks[bank]["items"].update(split_items(command[12:]))
         self._bump(bank)
         return OK
 
     def _write_backup(self, command, bank, kind):
         if bank not in self.banks:
-            return EX + b":NA" + END
+            return BARE_NA
         self.banks[bank]["backup"] = bytes(command[12:])
         self._bump(bank)
         return OK
@@ -241,7 +244,7 @@ class MediaBanks:
     def _initialize(self, command, flagged, kind):
         bank = flagged & 0x7F
         if not flagged & BACKUP_MARK or bank not in self.banks:
-            return EX + b":NA" + END
+            return BARE_NA
         self.banks[bank]["items"] = first_bank_items(bank)
         self.banks[bank]["backup"] = first_backup(bank)
         self._bump(bank)
@@ -249,7 +252,7 @@ class MediaBanks:
 
     def _select(self, command, bank, kind):
         if bank not in self.banks or command[10] != 0x02:
-            return EX + b":NA" + END
+            return BARE_NA
         self.current = bank
         status = getattr(self._sim, "k47_status", None)
         if status is not None:

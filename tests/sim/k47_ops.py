@@ -22,9 +22,9 @@ Commands (the simulator's command line, JSON):
 
 import threading
 
-ANSWER_HEADER = b"@BDC PS\r\n"
-REPLY_END = b";\x0c"
-REMOTE_ENTER = b"\x1b(R\x08\x00\x00REMOTE1"
+import printer_sim
+from printer_sim import ANSWER_HEADER, REMOTE_ENTER, REPLY_END
+
 PRINTER_RESET = b"\r\n\x0c\x1b@"
 
 # The request bytes each answered command starts with.
@@ -57,9 +57,11 @@ def _answer_write(ops, name, command):
     if answer == "ok":
         return letters + b":OK" + REPLY_END
     if answer == "na":
-        return ANSWER_HEADER + letters + b":NA" + REPLY_END
+        return printer_sim.na_reply(command, header=True)
     if answer == "busy":
         return letters + b":BUSY" + REPLY_END
+    if answer == "silent":
+        return printer_sim.DROP
     return b"zz"
 
 
@@ -78,12 +80,12 @@ def _answer_info(ops, command):
     offset = int.from_bytes(command[12:16], "little")
     data = ops.sections.get(section)
     if data is None:
-        return ANSWER_HEADER + b"ex:NA" + REPLY_END
+        return printer_sim.na_reply(command, header=True)
     chunk = ops.chunks_sent.get(section, 0)
     ops.chunks_sent[section] = chunk + 1
     kind = _quirk(ops, section, chunk)
     if kind == "na":
-        return ANSWER_HEADER + b"ex:NA" + REPLY_END
+        return printer_sim.na_reply(command, header=True)
     piece = data[offset:offset + min(asked, ops.chunk)]
     reported = offset
     if kind == "repeat_offset":
@@ -101,7 +103,7 @@ def _answer_job(ops, command):
     index = command[-1]
     record = ops.records.get(index)
     if record is None:
-        return ANSWER_HEADER + b"ji:NA" + REPLY_END
+        return printer_sim.na_reply(command, header=True)
     return ANSWER_HEADER + b"ji:" + bytes([0, 0, index]) + record + REPLY_END
 
 
@@ -159,10 +161,6 @@ def command(sim, request):
             return {"ok": False, "error": "unknown command or answer"}
         with ops.lock:
             ops.answers[name] = answer
-        if answer == "silent":
-            sim.fault("d4", "drop")
-        else:
-            sim.clear_faults()
         return {"ok": True}
     if cmd == "k47_info":
         with ops.lock:

@@ -87,8 +87,12 @@ PLACEHOLDER_JOB = b"\x00\x00\x00\x00\x00unknown"
 
 BANKS = 50
 
+# Status codes of record 01h that tests script.
+IDLE = 4
+PRINTING = 2
+
 DEFAULT = {
-    "status": 4,
+    "status": IDLE,
     "error_code": 0,
     "warnings": [],
     "cleaning_time": None,

@@ -23,9 +23,7 @@ import threading
 import printer_sim
 
 COMMAND = b"ss\x02\x00\x01"
-HEADER = b"@BDC PS\r\n"
-REPLY_END = b";\x0c"
-NA = b"ss:NA" + REPLY_END
+NA = printer_sim.na_reply(COMMAND)
 
 
 def item(number, data):
@@ -76,13 +74,12 @@ DEFAULT_ITEMS = {
 
 
 def answer(category, items):
-    return (HEADER + b"ss:" + bytes([0x01, category]) + len(items).to_bytes(2, "little") +
-            items + REPLY_END)
+    return (printer_sim.ANSWER_HEADER + b"ss:" + bytes([0x01, category]) +
+            len(items).to_bytes(2, "little") + items + printer_sim.REPLY_END)
 
 
 class StatusSheet:
-    def __init__(self, sim):
-        self.sim = sim
+    def __init__(self):
         self.lock = threading.Lock()
         self.scripts = {}
 
@@ -112,19 +109,13 @@ class StatusSheet:
         return answer(category, items)
 
 
-_sheets = {}
-
-
 def install(sim):
-    sheet = StatusSheet(sim)
-    _sheets[id(sim)] = sheet
-    sim.add_handler("d4", sheet.handle)
+    sim.k47_status_sheet = StatusSheet()
+    sim.add_handler("d4", sim.k47_status_sheet.handle)
 
 
 def command(sim, request):
-    sheet = _sheets.get(id(sim))
-    if sheet is None:
-        return None
+    sheet = sim.k47_status_sheet
     if request.get("cmd") == "status_sheet":
         with sheet.lock:
             sheet.scripts[int(request["category"])] = list(request["answers"])

@@ -78,12 +78,12 @@ def insert_printer(path, name, serial, model, interface_type, option, media_id=N
         connection.close()
 
 
-def insert_lan_printer(path, name, serial, model, address, media_id=None):
+def insert_lan_printer(path, name, serial, model, address, media_id=None, alias=None):
     """A LAN printer's row (interface_type 0) whose record points at address."""
     short_model = model[len("ZELKO "):] if model.startswith("ZELKO ") else model
     option = connection_record(INTERFACE_IPV6 if ":" in address else INTERFACE_IPV4,
                                model=short_model, address=address, identity=serial)
-    insert_printer(path, name, serial, model, 0, option, media_id)
+    insert_printer(path, name, serial, model, 0, option, media_id, alias)
 
 
 def rows(path, sql, parameters=()):
