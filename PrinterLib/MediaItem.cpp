@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "PrinterLib/LittleEndian.h"
+
 namespace PrinterLib {
 
 namespace {
@@ -10,8 +12,6 @@ constexpr std::uint8_t kBaseMedia = 0x01;
 constexpr std::uint8_t kAfterHeaterTemperature = 0x0B;
 constexpr std::uint8_t kMediaName = 0x23;
 constexpr std::uint8_t kMediaID = 0x24;
-constexpr std::uint8_t kRegisteredFlag = 0x26;
-constexpr std::uint8_t kColorShadingReduction = 0x4A;
 
 bool IsTrailingSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -22,9 +22,8 @@ picojson::value ItemValue(MediaValue kind, const std::uint8_t* data, std::size_t
         while (len > 0 && IsTrailingSpace(data[len - 1])) --len;
         return picojson::value(std::string(reinterpret_cast<const char*>(data), len));
     }
-    std::uint32_t v = 0;
-    for (std::size_t i = static_cast<std::size_t>(kind); i-- > 0;) v = (v << 8) | data[i];
-    return picojson::value(static_cast<double>(v));
+    return picojson::value(
+        static_cast<double>(ReadLittleEndian(data, static_cast<std::size_t>(kind))));
 }
 
 }  // namespace
@@ -43,14 +42,16 @@ const std::vector<MediaItem>& BankMediaItems() {
         {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
         {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
         {0x13, "WindingUpTension", MediaValue::Byte, "Not found WindingUpTension"},
-        {0x14, "PressureRollerLoad", MediaValue::Byte, "Not found PressureRollerLoad"},
+        {MediaItem::kPressureRollerLoad, "PressureRollerLoad", MediaValue::Byte,
+         "Not found PressureRollerLoad"},
         {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
         {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
         {kMediaName, "MediaName", MediaValue::Text, "Not found MediaName"},
         {kMediaID, "MediaID", MediaValue::Dword, "Not found KmfID"},
-        {kRegisteredFlag, "RegisteredFlag", MediaValue::Byte, "Not found RegisteredFlag"},
+        {MediaItem::kRegisteredFlag, "RegisteredFlag", MediaValue::Byte,
+         "Not found RegisteredFlag"},
         {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
-        {kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte, nullptr},
+        {MediaItem::kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte, nullptr},
         {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
         {0x4F, "PrintMultipleLayers", MediaValue::Byte, "Not found PrintMultipleLayers"},
     };
@@ -66,12 +67,12 @@ std::vector<MediaItem> DefaultMediaItems(bool withColorShading) {
             case kBaseMedia:
             case kMediaName:
             case kMediaID:
-            case kRegisteredFlag:
+            case MediaItem::kRegisteredFlag:
                 continue;
             case kAfterHeaterTemperature:
                 item.missing = "Not found AfterHeaterTemperature";
                 break;
-            case kColorShadingReduction:
+            case MediaItem::kColorShadingReduction:
                 if (!withColorShading) continue;
                 item.missing = "Not found ColorShadingReduction";
                 break;

@@ -21,6 +21,11 @@ struct MediaItem {
     const char* key;
     MediaValue value;
     const char* missing;  // logged when the item is absent; null: optional
+
+    // Items the reads and the writes treat apart from the rest.
+    static constexpr std::uint8_t kPressureRollerLoad = 0x14;     // written on its own
+    static constexpr std::uint8_t kRegisteredFlag = 0x26;         // a written bank is registered
+    static constexpr std::uint8_t kColorShadingReduction = 0x4A;  // only some models have it
 };
 
 // The items of a bank's media parameters, in the order they are looked up.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "PrinterLib/LittleEndian.h"
 #include "support/Utility.h"
 
 namespace PrinterLib {
@@ -16,13 +17,6 @@ constexpr int kTagRevision = 0;
 
 std::string PayloadTag() {
     return FormatString("QDF%01X%02X%01X ", kTagKind, kTagVersion, kTagRevision);
-}
-
-void AppendLittleEndian32(std::vector<std::uint8_t>& out, int value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ std::vector<std::uint8_t> BuildPrinterInfoPayload() {
 std::vector<std::uint8_t> BuildWidePrinterInfoPayload(const DateTime& when) {
     std::vector<std::uint8_t> out;
     for (int field : {when.year, when.month, when.day, when.hour, when.minute, when.second}) {
-        AppendLittleEndian32(out, field);
+        AppendLittleEndian(out, static_cast<std::uint32_t>(field), 4);
     }
     const std::string tag = PayloadTag();
     out.insert(out.end(), tag.begin(), tag.end());

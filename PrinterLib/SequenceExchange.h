@@ -51,6 +51,12 @@ template <typename Pack>
 PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
                        EscpCommand& reply, const ExchangeTexts& texts = {});
 
+// As ExchangeMatched for a write, which a busy printer must not pass for
+// done: PrinterBusy when the answer matched one of the pack's "BUSY" forms.
+template <typename Pack>
+PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                     const ExchangeTexts& texts = {});
+
 // As ExchangeMatched, without matching: the result is the send result,
 // whatever the printer answered (reply holds the answer).
 template <typename Pack>
@@ -98,6 +104,17 @@ PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType t
         return PIOErr::PrinterReply;
     }
     return PIOErr::OK;
+}
+
+template <typename Pack>
+PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+                     const ExchangeTexts& texts) {
+    EscpCommand reply;
+    const PIOErr rc = ExchangeMatched(io, pack, type, site, reply, texts);
+    if (rc == PIOErr::PrinterReply && pack.GetResult() == ReplyResult::BUSY) {
+        return PIOErr::PrinterBusy;
+    }
+    return rc;
 }
 
 template <typename Pack>

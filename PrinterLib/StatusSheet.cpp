@@ -8,15 +8,11 @@
 
 namespace PrinterLib {
 
-namespace {
-
-std::string CategoryKey(std::uint8_t code) {
+std::string StatusSheet::MemberKey(std::uint8_t number) {
     char key[4];
-    std::snprintf(key, sizeof key, "%02Xh", static_cast<unsigned>(code));
+    std::snprintf(key, sizeof key, "%02Xh", static_cast<unsigned>(number));
     return key;
 }
-
-}  // namespace
 
 PIOErr StatusSheet::Gather(Io& io, Spec& spec, picojson::object& out, int filter) {
     const StatusSheetTable& table = GetCategoryTable();
@@ -52,7 +48,7 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
     const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
     if (rc != PIOErr::OK) return rc;
 
-    entry.first = CategoryKey(category.code);
+    entry.first = MemberKey(category.code);
     const std::vector<std::uint8_t> field =
         pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
             ESCP::EscpArray("reply field", 0));

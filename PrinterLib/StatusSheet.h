@@ -76,6 +76,9 @@ public:
     static int DecodeCategory(const std::vector<std::uint8_t>& field,
                               const StatusSheetCategory& category, picojson::object& items);
 
+    // The member key of a category or item number: "%02Xh".
+    static std::string MemberKey(std::uint8_t number);
+
 protected:
     // The category exchange every family class's GetCategoryInfo runs:
     // sends the catalogue's StatusSheetData with the category's code,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/StatusSheet.h"
 #include "support/String.h"
 
@@ -31,14 +32,6 @@ std::string FormatBytes(const std::uint8_t* bytes, std::size_t count, const char
     return out;
 }
 
-std::string Key(std::uint8_t id) { return FormatBytes(&id, 1, "%02Xh", 3); }
-
-std::uint64_t LittleEndian(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;) value = (value << 8) | bytes[i];
-    return value;
-}
-
 std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t size) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[i];
@@ -48,7 +41,7 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t size) {
 // Two's complement over size bytes, the sign in the last one.
 double SignedLittleEndian(const std::uint8_t* bytes, std::size_t size) {
     if (size == 0) return 0;
-    const std::uint64_t value = LittleEndian(bytes, size);
+    const std::uint64_t value = ReadLittleEndian(bytes, size);
     if ((bytes[size - 1] & 0x80) == 0) return static_cast<double>(value);
     if (size == kMaxNumberSize) return static_cast<double>(static_cast<std::int64_t>(value));
     return static_cast<double>(static_cast<std::int64_t>(value) -
@@ -103,7 +96,7 @@ picojson::value DecodeElement(std::int32_t type, const std::uint8_t* data, std::
         case Type::kUnsigned:
         case Type::kUnsignedLittleEndian:
             if (size > kMaxNumberSize) return picojson::value();
-            return Number(static_cast<double>(LittleEndian(e, size)));
+            return Number(static_cast<double>(ReadLittleEndian(e, size)));
         case Type::kSigned:
             if (size > kMaxNumberSize) return picojson::value();
             return Number(SignedLittleEndian(e, size));
@@ -243,7 +236,7 @@ int StatusSheet::DecodeCategoryItem(const std::uint8_t* item, std::size_t availa
     const std::size_t length = item[1];
     if (kItemHeader + length > available) return kRefused;
 
-    entry.first = Key(item[0]);
+    entry.first = MemberKey(item[0]);
     consumed = static_cast<int>(kItemHeader + length);
     const std::uint8_t* data = item + kItemHeader;
     picojson::object& member = entry.second.get<picojson::object>();

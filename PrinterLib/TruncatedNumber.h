@@ -1,5 +1,7 @@
 #pragma once
 
+#include <picojson.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -18,6 +20,14 @@ inline std::uint32_t TruncatedLowBits(double value) {
 
 inline std::uint8_t TruncatedLowByte(double value) {
     return static_cast<std::uint8_t>(TruncatedLowBits(value) & 0xFF);
+}
+
+// Whether every element is a finite number, what the truncations require.
+inline bool AllFiniteNumbers(const picojson::array& values) {
+    for (const picojson::value& v : values) {
+        if (!v.is<double>() || !std::isfinite(v.get<double>())) return false;
+    }
+    return true;
 }
 
 }  // namespace PrinterLib

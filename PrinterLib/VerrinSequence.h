@@ -20,9 +20,6 @@ namespace PrinterLib {
 // facade, which runs its operations one at a time with the printer opened
 // and locked (and leaves it open); every operation keeps its working data
 // on its own stack. Not copyable.
-//
-// The operations that talk to the printer, the status update and the media
-// cache readers answer NotImplemented until they are built.
 class VerrinSequence {
 public:
     // Defined by the family's library (each program links exactly one): a
@@ -54,6 +51,7 @@ public:
     // Opens the printer's media-ID store once per sequence object. Sequence
     // when the printer data has no key (the store is then not marked open).
     PIOErr InitMediaIDStorage(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    bool IsMediaIDStorageReady() const { return mediaIdStorageReady_; }
     // in["history"]: "job" gives OK, "monitoring" PrinterNotSupported,
     // anything else or missing BadArguments. out is left as it was.
     PIOErr CheckHistoryMode(const PrinterInfo&, const Params& in, picojson::object& out);
@@ -244,8 +242,6 @@ public:
     // absent without a usable record 0. The send result (records stored
     // before stay), PrinterReply when record 0 has no date, else OK.
     PIOErr GatherJobInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object& out);
-    // The same for a printer key (the facade binds the form above).
-    PIOErr GatherJobRecords(Io&, const zelko::String& printerKey, Spec&, picojson::object& out);
 
     // -- Status sheet (VerrinSequenceStatusSheet.cpp).
     // Gathers every category of the status sheet of the printer's model
@@ -253,10 +249,6 @@ public:
     // gathered, PrinterReply when none was, PrinterNotSupported without any
     // exchange for a model that has no sheet. The input is not read.
     PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
-
-    // -- Secured SNMP channel.
-
-    bool IsMediaIDStorageReady() const { return mediaIdStorageReady_; }
 
 private:
     // -- Frame.
@@ -295,8 +287,6 @@ private:
     static picojson::value MakeNoticeCleaningValue(const NoticeCleaningInfo& notice);
     static picojson::object MakeInputPathObject(const StatusReply& reply);
 
-    // -- Media.
-
     // -- Maintenance, settings, printer and job information.
 protected:
     // The nozzle-check job: job name, paper path, pattern, leave remote
@@ -306,8 +296,6 @@ protected:
     virtual std::vector<unsigned char> PrinterInfoSections() const;
 
 private:
-    // -- Status sheet.
-
     // -- Secured SNMP channel.
     // Made and destroyed with the sequence; no operation uses it yet. Its
     // destruction wipes whatever keys a login left.

@@ -8,6 +8,7 @@
 #include "PrinterLib/VerrinSequence.h"
 #include "db/AccountingTable.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/DateTime.h"
 #include "support/Logger.h"
 
 namespace PrinterLib {
@@ -38,41 +39,25 @@ bool IsNewJob(VerrinDB::AccountingTable& table, const std::string& printerKey, t
     return newest.empty() || newest.front().datetime.GetTime() < jobDate;
 }
 
-// Every line of the operation goes under its name, also from the work form.
-#define JOB_INFO_SITE (::PrinterLib::LogSite{"GatherJobInfo", __LINE__})
-#define JOB_INFO_LOG(...) \
-    ::zelko::Logger::GetInstance().Write("GatherJobInfo", __LINE__, MakeString(__VA_ARGS__))
-
-int CurrentYear() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900;
-}
-
 }  // namespace
 
 PIOErr VerrinSequence::GatherJobInfo(Io& io, PrinterInfo& info, Spec& spec, const Params&,
                                      picojson::object& out) {
-    return GatherJobRecords(io, info.GetKey(), spec, out);
-}
-
-PIOErr VerrinSequence::GatherJobRecords(Io& io, const zelko::String& printerKey, Spec& spec,
-                                        picojson::object& out) {
     auto pack = spec.JobInfo();
-    const int currentYear = CurrentYear();
-    const std::string key = printerKey.ToUtf8();
+    const int currentYear = DateTime::Now().year;
+    const std::string key = info.GetKey().ToUtf8();
+    VerrinDB::AccountingTable table;
     for (int index = kOldestRecord; index >= kNewestRecord; --index) {
         const bool newest = index == kNewestRecord;
         pack.GetRequest().SetObj<unsigned char>(ByteField("m3", 0),
                                                 static_cast<unsigned char>(index));
         EscpCommand reply;
-        const PIOErr rc = ExchangeUnmatched(io, pack, CommandType::D4, JOB_INFO_SITE, reply);
+        const PIOErr rc = ExchangeUnmatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ReplyResult result = pack.ParseReply(reply);
         if (result != ReplyResult::OK) {
             if (!newest) continue;
-            JOB_INFO_LOG("nothing much ", GetReplyResultText(result));
+            ZLOG("nothing much ", GetReplyResultText(result));
             return PIOErr::OK;
         }
         const Bytes record =
@@ -84,11 +69,10 @@ PIOErr VerrinSequence::GatherJobRecords(Io& io, const zelko::String& printerKey,
         const std::optional<time_t> jobDate =
             dateItem == items.end() ? std::nullopt : JobDate(dateItem->second, currentYear);
         if (!jobDate) {
-            JOB_INFO_LOG("not in date infomation.");
+            ZLOG("not in date infomation.");
             if (newest) return PIOErr::PrinterReply;
             continue;
         }
-        VerrinDB::AccountingTable table;
         const db::Timestamp when(*jobDate, 0);
         if (IsNewJob(table, key, *jobDate)) {
             table.Insert(VerrinDB::HistoryRecord{key, when, record});

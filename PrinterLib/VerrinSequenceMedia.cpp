@@ -2,17 +2,16 @@
 // cache and the media-ID store.
 #include <boost/thread/locks.hpp>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "PrinterLib/MediaCacheKeys.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonHelpers.h"
+#include "messaging/JsonKeyConstants.h"
 #include "support/Base64.h"
 #include "support/DateTime.h"
 #include "support/Logger.h"
@@ -50,7 +49,7 @@ void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::a
                 const std::string& date) {
     MediaIDStorageWriter ids(info.GetKey(), VerrinSequence::kMediaBankCount);
     std::vector<std::uint32_t>& list = ids.GetMediaIDs();
-    picojson::object cache = info.GetObject(kMediaParamKey);
+    picojson::object cache = info.GetObject(JsonKey::mediaParam);
     for (const auto& [key, media] : gathered) {
         const std::size_t bank = std::stoul(key);
         const picojson::value& id = media.get("MediaID");
@@ -59,9 +58,9 @@ void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::a
         }
         cache[key] = media;
     }
-    info.SetValue(kMediaParamKey, std::move(cache));
-    info.SetValue(kMediaChangedInfoKey, std::move(changes));
-    info.SetValue(kMediaUpdateDateKey, std::string(date));
+    info.SetValue(JsonKey::mediaParam, std::move(cache));
+    info.SetValue(JsonKey::media_changed_info, std::move(changes));
+    info.SetValue(JsonKey::mediaUpdateDate, std::string(date));
     ids.Save();
 }
 
@@ -99,7 +98,7 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
     picojson::array changes;
     for (unsigned char b : bytes) changes.emplace_back(static_cast<double>(b));
 
-    const picojson::array banks = ChangedBanks(info.GetArray(kMediaChangedInfoKey), changes);
+    const picojson::array banks = ChangedBanks(info.GetArray(JsonKey::media_changed_info), changes);
     if (banks.empty()) return PIOErr::OK;
 
     picojson::object gathered;
@@ -117,9 +116,7 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
 
 PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson::array& banks,
                                               picojson::object& out) {
-    for (const picojson::value& bank : banks) {
-        if (!bank.is<double>() || !std::isfinite(bank.get<double>())) return PIOErr::BadArguments;
-    }
+    if (!AllFiniteNumbers(banks)) return PIOErr::BadArguments;
     if (banks.empty()) return PIOErr::OK;
     auto parameters = spec.ReadMediaParameter();
     auto backup = spec.ReadMediaBackupData();
@@ -171,7 +168,7 @@ void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusRe
 picojson::value GetBankMediaParam(const PrinterInfo& info, int bank) {
     boost::shared_lock<boost::shared_mutex> lock(info.StoreLock());
     const picojson::object& store = info.Store();
-    const auto cache = store.find(kMediaParamKey);
+    const auto cache = store.find(JsonKey::mediaParam);
     if (cache == store.end() || !cache->second.is<picojson::object>()) return picojson::value();
     const picojson::object& banks = cache->second.get<picojson::object>();
     const auto found = banks.find(std::to_string(bank));

@@ -2,16 +2,15 @@
 // and the bank cache answered without printer I/O.
 #include <boost/thread/locks.hpp>
 
-#include <cmath>
 #include <string>
 
 #include "PrinterLib/K4700Models.h"
-#include "PrinterLib/MediaCacheKeys.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "messaging/JsonKeyConstants.h"
 #include "support/Logger.h"
 
 namespace PrinterLib {
@@ -20,13 +19,6 @@ namespace {
 
 using Byte = ESCP::EscpValueElementBase<unsigned char>;
 using Field = ESCP::EscpArray;
-
-bool AllNumbers(const picojson::array& values) {
-    for (const picojson::value& v : values) {
-        if (!v.is<double>() || !std::isfinite(v.get<double>())) return false;
-    }
-    return true;
-}
 
 // A number's cache key: its low byte as decimal text, the byte the printer
 // is asked about, so a lookup finds what was stored for it.
@@ -48,7 +40,7 @@ bool NumberList(const picojson::object& in, const std::string& key, bool allowEm
     if (found == in.end()) return false;
     if (found->second.is<picojson::array>()) {
         list = found->second.get<picojson::array>();
-        return (allowEmpty || !list.empty()) && AllNumbers(list);
+        return (allowEmpty || !list.empty()) && AllFiniteNumbers(list);
     }
     if (found->second.is<std::string>() && found->second.get<std::string>() == "all") {
         list = all;
@@ -72,7 +64,7 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
     if (!NumberList(in, "no", false, Numbers(1, kMediaBankCount), banks)) {
         return PIOErr::BadArguments;
     }
-    const picojson::object cache = info.GetObject(kMediaParamKey);
+    const picojson::object cache = info.GetObject(JsonKey::mediaParam);
     if (cache.empty()) return PIOErr::NoData;
     for (const picojson::value& bank : banks) {
         const std::string key = NumberKey(bank);
@@ -80,7 +72,7 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
         out[key] = found == cache.end() ? picojson::value() : found->second;
     }
     out["version"] = picojson::value(0.0);
-    out["utc"] = picojson::value(StoredText(info, kMediaUpdateDateKey));
+    out["utc"] = picojson::value(StoredText(info, JsonKey::mediaUpdateDate));
     return PIOErr::OK;
 }
 
@@ -88,10 +80,10 @@ PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Param
                                             picojson::array& missing, picojson::object& out) {
     const bool k4700 = IsK4700Model(info.GetModelName());
     picojson::array numbers;
-    if (!NumberList(in, kBaseMediaKey, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
+    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
         return PIOErr::BadArguments;
     }
-    const picojson::object cache = info.GetObject(kBaseMediaKey);
+    const picojson::object cache = info.GetObject(JsonKey::baseMedia);
     for (const picojson::value& number : numbers) {
         const auto found = cache.find(NumberKey(number));
         if (found != cache.end() && found->second.is<picojson::object>()) {
@@ -113,13 +105,13 @@ PIOErr VerrinSequence::GetDefaultMediaInfoCache(Io& io, PrinterInfo& info, Spec&
     }
     if (missing.empty()) return PIOErr::OK;
     picojson::object request;
-    request[kBaseMediaKey] = picojson::value(std::move(missing));
+    request[JsonKey::baseMedia] = picojson::value(std::move(missing));
     rc = GatherDefaultMediaInfo(io, info, spec, request, out);
     if (rc != PIOErr::OK) {
         ZLOG("GatherDefaultMediaInfo error: ", rc);
         return rc;
     }
-    info.SetValue(kBaseMediaKey, out);
+    info.SetValue(JsonKey::baseMedia, out);
     return PIOErr::OK;
 }
 
@@ -131,10 +123,10 @@ PIOErr VerrinSequence::GetDefaultMediaInfoFromCache(const PrinterInfo& info, con
 
 PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, Spec& spec,
                                               const Params& in, picojson::object& out) {
-    const auto found = in.find(kBaseMediaKey);
+    const auto found = in.find(JsonKey::baseMedia);
     if (found == in.end() || !found->second.is<picojson::array>()) return PIOErr::BadArguments;
     const picojson::array& numbers = found->second.get<picojson::array>();
-    if (!AllNumbers(numbers)) return PIOErr::BadArguments;
+    if (!AllFiniteNumbers(numbers)) return PIOErr::BadArguments;
     if (numbers.empty()) return PIOErr::OK;
     const std::vector<MediaItem> items = DefaultMediaItems(IsK4700Model(info.GetModelName()));
     auto pack = spec.DefaultMediaInfo();

@@ -32,19 +32,6 @@ void ExpectBusy(Pack& pack) {
     pack.AppendReply(ESCP::ReplyDefine(ReplyResult::BUSY, kExBusy, Wire::Reply::kTerminator));
 }
 
-// One media write: the send result, PrinterBusy for "BUSY", PrinterReply
-// for a refusal or an answer of no known form.
-template <typename Pack>
-PIOErr Write(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
-             const ExchangeTexts& texts = {}) {
-    EscpCommand reply;
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
-    if (rc == PIOErr::PrinterReply && pack.GetResult() == ReplyResult::BUSY) {
-        return PIOErr::PrinterBusy;
-    }
-    return rc;
-}
-
 }  // namespace
 
 PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
@@ -73,26 +60,26 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
             ExchangeTexts texts;
             texts.sendError = "error media init ";
             texts.matchError = "error media init ";
-            const PIOErr rc = Write(io, init, SEQUENCE_SITE, texts);
+            const PIOErr rc = ExchangeWrite(io, init, CommandType::D4, SEQUENCE_SITE, texts);
             if (rc != PIOErr::OK) return fail(rc);
             if (write.resetOnly) continue;
         }
         parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
         parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
                                               std::move(write.parameters));
-        PIOErr rc = Write(io, parameters, SEQUENCE_SITE);
+        PIOErr rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
         if (rc != PIOErr::OK) return fail(rc);
 
         parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
                                               std::move(write.pressureRoller));
-        rc = Write(io, parameters, SEQUENCE_SITE);
+        rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
         if (rc != PIOErr::OK) result = fail(rc);
 
         if (write.backup) {
             backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
             backup.GetRequest().SetObj<Field>(Field("backupDataField", 0),
                                               std::move(*write.backup));
-            rc = Write(io, backup, SEQUENCE_SITE);
+            rc = ExchangeWrite(io, backup, CommandType::D4, SEQUENCE_SITE);
             if (rc != PIOErr::OK) return fail(rc);
         }
     }
@@ -108,7 +95,7 @@ PIOErr VerrinSequence::SetCurrentMedia(Io& io, const PrinterInfo& info, Spec& sp
     ExpectBusy(pack);
     pack.GetRequest().SetObj<unsigned char>(Byte("m1", 0), TruncatedLowByte(*current));
     pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), kSelectByBank);
-    return Write(io, pack, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

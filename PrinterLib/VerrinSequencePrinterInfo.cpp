@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
@@ -28,10 +29,8 @@ constexpr unsigned kChunkSize = 0xFE;
 // The file's permissions before the umask: the management program reads it.
 constexpr mode_t kInfoFileMode = 0644;
 
-std::uint32_t LittleEndian(const Bytes& bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
-    return value;
+std::uint32_t LittleEndian32(const Bytes& bytes) {
+    return static_cast<std::uint32_t>(ReadLittleEndian(bytes.data(), bytes.size()));
 }
 
 void SetChunkOffset(ESCP::D4Define& request, std::uint32_t offset) {
@@ -67,8 +66,9 @@ PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define
                                           LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
         if (rc != PIOErr::OK) return rc;
         ESCP::ReplyDefine& chunk = *pack.GetMatchedReply();
-        const std::uint32_t total = LittleEndian(chunk.GetObj<Bytes>(ESCP::EscpArray("s1-4", 0)));
-        const std::uint32_t offset = LittleEndian(chunk.GetObj<Bytes>(ESCP::EscpArray("o1-4", 0)));
+        const std::uint32_t total = LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray("s1-4", 0)));
+        const std::uint32_t offset =
+            LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray("o1-4", 0)));
         const Bytes data = chunk.GetObj<Bytes>(ESCP::EscpArray("d", 0));
         if (offset != expected) return PIOErr::Sequence;
         file.WriteAll(reinterpret_cast<const char*>(data.data()), data.size(), path);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
@@ -45,9 +46,9 @@ long long DaysInMonth(long long year, long long month) {
 }
 
 Bytes LittleEndian32(long long value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    Bytes bytes;
+    AppendLittleEndian(bytes, static_cast<std::uint32_t>(value), 4);
+    return bytes;
 }
 
 // The text's first bytes up to size, without a code point cut in two.
@@ -58,15 +59,6 @@ Bytes Utf8Prefix(const std::string& text, std::size_t size) {
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     }
     return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
-}
-
-// Sends a setting and reads the printer's verdict: a refusal is no success.
-template <typename Pack>
-PIOErr WriteSetting(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site) {
-    EscpCommand reply;
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply);
-    if (rc != PIOErr::OK && pack.GetResult() == ReplyResult::BUSY) return PIOErr::PrinterBusy;
-    return rc;
 }
 
 }  // namespace
@@ -99,7 +91,7 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
     // Bad content is bad content whatever the printer does; only a sound
     // setting waits for an idle printer.
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
-    return WriteSetting(io, pack, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, const Params& in) {
@@ -114,7 +106,7 @@ PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, cons
     const auto printLength = WholeNumber(in, JsonKey::printLength, kLeastLength, kGreatestLength);
     if (!printLength || *printLength == 0) return PIOErr::BadArguments;
     request.SetObj<ESCP::EscpArray>(ESCP::EscpArray("n5-8", 4), LittleEndian32(*printLength));
-    return WriteSetting(io, pack, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& spec,
@@ -124,7 +116,7 @@ PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& 
     if (name == nullptr) return PIOErr::BadArguments;
     pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray("name", kFriendlyNameSize),
                                               Utf8Prefix(*name, kFriendlyNameSize));
-    return WriteSetting(io, pack, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 
 namespace mediatest {
@@ -64,10 +65,10 @@ class MediaPrinter : public simtest::SimulatedPrinter {
 public:
     explicit MediaPrinter(const std::string& model = kModel)
         : SimulatedPrinter({"k47_media"}, model) {
-        StoreStatusCode(4);
+        StoreStatusCode(simtest::kIdle);
     }
 
-    void StoreStatusCode(std::uint8_t code) { StoreStatus({0x03, 0x00, 0x01, 0x01, code}); }
+    void StoreStatusCode(std::uint8_t code) { StoreStatus(simtest::StatusBlock(code)); }
 
     // The next count commands of op after the first skip get kind.
     void Fault(const std::string& op, const std::string& kind, int skip = 0, int count = 1) {

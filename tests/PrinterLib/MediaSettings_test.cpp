@@ -243,7 +243,7 @@ TEST_F(MediaSettingsTest, SilentPrinterIsASendFailure) {
 }
 
 TEST_F(MediaSettingsTest, OnlyAnIdlePrinterIsWritten) {
-    printer.StoreStatusCode(2);
+    printer.StoreStatusCode(simtest::kPrinting);
     EXPECT_EQ(SetMedia(R"({"2": )" + Bank() + "}"), PIOErr::PrinterBusy);
     EXPECT_EQ(SetCurrent(R"({"current": 4})"), PIOErr::PrinterBusy);
     printer.info.SetStatusReply(nullptr);

@@ -26,9 +26,9 @@ TEST_F(SequenceExchangeTest, MatchedAnswerKeepsItsFields) {
     EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
               PIOErr::OK);
     ASSERT_NE(pack.GetMatchedReply(), nullptr);
-    EXPECT_EQ(
-        pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("firmwareversion", 0)),
-        simtest::Bytes("1.23"));
+    EXPECT_EQ(pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
+                  ESCP::EscpArray("firmwareversion", 0)),
+              simtest::Bytes("1.23"));
     EXPECT_EQ(printer.D4Commands(), std::vector<std::vector<std::uint8_t>>{kVersionRequest});
     EXPECT_TRUE(printer.log.MessagesOf("TestBody").empty());
 }
@@ -73,6 +73,34 @@ TEST_F(SequenceExchangeTest, OwnTextsForSendAndMatchFailures) {
     EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts),
               PIOErr::PrinterReply);
     EXPECT_TRUE(printer.log.Has("TestBody", "vi error PIOErr::PrinterReply"));
+}
+
+TEST_F(SequenceExchangeTest, WriteAnsweredBusyIsPrinterBusyAndOtherRefusalsStayReplyErrors) {
+    namespace Wire = ESCP::Wire;
+    constexpr auto kPrefix = Wire::Reply::Prefix(Wire::D4::kVersion);
+    struct Case {
+        const char* answer;
+        PIOErr expected;
+    };
+    const Case cases[] = {
+        {"vi:OK;\x0c", PIOErr::OK},
+        {"vi:BUSY;\x0c", PIOErr::PrinterBusy},
+        {"vi:NA;\x0c", PIOErr::PrinterReply},
+        {"zz", PIOErr::PrinterReply},
+    };
+    for (const Case& c : cases) {
+        printer.sim.SetD4(kVersionRequest, simtest::Bytes(c.answer));
+        ESCP::EscpPack<ESCP::D4Define> pack(
+            ESCP::D4Define(0, Wire::D4::kVersion, 0x01, 0x00, 0x00),
+            ESCP::ReplyDefine(ReplyResult::OK, Wire::Join(kPrefix, Wire::Reply::kOk),
+                              Wire::Reply::kTerminator),
+            ESCP::ReplyDefine(ReplyResult::BUSY, Wire::Join(kPrefix, Wire::Reply::kBusy),
+                              Wire::Reply::kTerminator),
+            ESCP::ReplyDefine(ReplyResult::NA, Wire::Join(kPrefix, Wire::Reply::kNa),
+                              Wire::Reply::kTerminator));
+        EXPECT_EQ(ExchangeWrite(*printer.io, pack, CommandType::D4, SEQUENCE_SITE), c.expected)
+            << c.answer;
+    }
 }
 
 TEST_F(SequenceExchangeTest, UnmatchedExchangeIsTheSendResult) {
