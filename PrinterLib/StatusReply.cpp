@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/StatusRecordId.h"
 #include "messaging/JsonHelpers.h"
 #include "messaging/JsonKeyConstants.h"
@@ -74,7 +75,7 @@ constexpr int kPrinterUnitPWBit = 3;
 constexpr int kStatusIndexTable[] = {0, 1, 2, 3, 4, 5, 13, 13, 7, 8, 13, 13, 13, 9, 13, 10, 11, 12};
 constexpr int kStatusIndexOther = 13;
 
-int Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+int Le16(const uint8_t* p) { return static_cast<int>(ReadLittleEndian(p, 2)); }
 
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -372,8 +373,8 @@ PIOErr StatusReply::GetPaperRemain(int& unit, int& remain) const {
     const uint8_t* data =
         HasReply() ? GetRecordAtLeast(StatusRecordId::PaperRemain, kPaperRemainMin, len) : nullptr;
     if (!data || len - 1 > kPaperRemainMaxAmountBytes) return PIOErr::PrinterReply;
-    uint32_t amount = 0;
-    for (int k = 0; k < len - 1; ++k) amount |= static_cast<uint32_t>(data[k + 1]) << (8 * k);
+    const auto amount =
+        static_cast<uint32_t>(ReadLittleEndian(data + 1, static_cast<std::size_t>(len - 1)));
     unit = data[0];
     remain = static_cast<int32_t>(amount);
     return PIOErr::OK;

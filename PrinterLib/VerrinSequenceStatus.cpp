@@ -1,5 +1,6 @@
 // Status update: the periodic status read with the queries that belong to
 // it, the offline copy and the long-term cleaning counters.
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <chrono>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "PrinterLib/K4700Models.h"
+#include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
@@ -66,9 +68,10 @@ std::vector<int> FirstBytes(const std::vector<unsigned char>& field, std::size_t
     return std::vector<int>(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// A four-byte counter; never reads past a shorter field.
 std::uint32_t LittleEndian32(const std::vector<unsigned char>& b) {
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return static_cast<std::uint32_t>(
+        ReadLittleEndian(b.data(), std::min<std::size_t>(b.size(), 4)));
 }
 
 }  // namespace
