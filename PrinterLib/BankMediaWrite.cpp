@@ -97,11 +97,11 @@ bool DecodeBank(const picojson::object& object, bool withColorShading, BankMedia
 
 }  // namespace
 
-bool BankMediaWrite::HasOnlyBankMembers(const picojson::object& request) {
+bool BankMediaWrite::HasOnlyBankMembers(const picojson::object& request, int bankCount) {
     for (const auto& member : request) {
         if (member.first == "version") continue;
         bool bank = false;
-        for (int n = 1; n <= VerrinSequence::kMediaBankCount && !bank; ++n) {
+        for (int n = 1; n <= bankCount && !bank; ++n) {
             bank = member.first == std::to_string(n);
         }
         if (!bank) return false;
@@ -109,10 +109,10 @@ bool BankMediaWrite::HasOnlyBankMembers(const picojson::object& request) {
     return true;
 }
 
-PIOErr BankMediaWrite::Decode(const picojson::object& request, bool withColorShading,
+PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount, bool withColorShading,
                               std::vector<BankMediaWrite>& writes) {
     writes.clear();
-    for (int n = 1; n <= VerrinSequence::kMediaBankCount; ++n) {
+    for (int n = 1; n <= bankCount; ++n) {
         const auto found = request.find(std::to_string(n));
         if (found == request.end()) continue;
         if (!found->second.is<picojson::object>()) return PIOErr::BadArguments;

@@ -23,8 +23,8 @@ struct BankMediaWrite {
     std::optional<Bytes> backup;  // "MediaTable" decoded; none: not written
 
     // Whether every member name of request is "version" or a bank number
-    // "1" to "50" as decimal text without leading zeros.
-    static bool HasOnlyBankMembers(const picojson::object& request);
+    // "1" to bankCount as decimal text without leading zeros.
+    static bool HasOnlyBankMembers(const picojson::object& request, int bankCount);
 
     // The writes of request's banks in ascending bank order. BadArguments,
     // writes partly filled, when a bank member is no object, a needed
@@ -32,8 +32,8 @@ struct BankMediaWrite {
     // media name does not fit its one-byte length, or "MediaTable" is no
     // valid Base64 text. withColorShading: the model has the colour shading
     // reduction item, which is then needed and written.
-    // REQUIRES: HasOnlyBankMembers(request).
-    static PIOErr Decode(const picojson::object& request, bool withColorShading,
+    // REQUIRES: HasOnlyBankMembers(request, bankCount).
+    static PIOErr Decode(const picojson::object& request, int bankCount, bool withColorShading,
                          std::vector<BankMediaWrite>& writes);
 };
 

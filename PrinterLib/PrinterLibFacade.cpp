@@ -1,6 +1,8 @@
 #include "PrinterLib/PrinterLibFacade.h"
 
+#include <atomic>
 #include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
 #include <unordered_set>
 
 #include "PrinterLib/StatusReplyLight.h"
@@ -17,6 +19,8 @@ namespace {
 
 // Every facade, keyed by printer name; emptied at shutdown.
 SharedObjectRegistry<zelko::String, PrinterLibFacade> FacadeRegistry;
+// The program's family, set once at start-up before any facade is made.
+std::atomic<const Family*> ProgramFamily{nullptr};
 
 const char* const kAutoMonitoringModels[] = {
     "ZELKO VT-J6800 Series",
@@ -167,15 +171,16 @@ void PrinterLibFacade::ReadModel(std::unique_ptr<Io>& io) {
 PIOErr PrinterLibFacade::MakeCatalogueAndSequence() {
     PIOErr rc = PIOErr::OK;
     const zelko::String model = GetModelName();
+    const Family* family = ProgramFamily.load();
     if (!commandSpec) {
-        commandSpec = ESCP::EscpCommandSpec::Create(model.ToUtf8());
+        if (family) commandSpec = ESCP::EscpCommandSpec::Create(*family, model.ToUtf8());
         if (!commandSpec) {
             ZLOG("command spec create failed: ", model);
             rc = PIOErr::PrinterNotSupported;
         }
     }
     if (!sequence) {
-        sequence = VerrinSequence::Create(model.ToUtf8());
+        if (family) sequence = VerrinSequence::Create(*family, model.ToUtf8());
         if (!sequence) {
             ZLOG("sequence spec create failed: ", model);
             rc = PIOErr::PrinterNotSupported;
@@ -228,7 +233,9 @@ bool PrinterLibFacade::PreUpdate(std::unique_ptr<Io>& io, int& interval, picojso
     }
     const boost::shared_ptr<const StatusReply> old = info->GetStatusReply();
     if (!old || (!old->HasReply() && old->GetStatusText() != StatusTextUpdating)) {
-        boost::shared_ptr<StatusReply> updating(new StatusReply());
+        const Family* family = ProgramFamily.load();
+        boost::shared_ptr<StatusReply> updating =
+            family ? family->NewStatusReply() : boost::make_shared<StatusReply>();
         if (old) updating->Assign(*old, 0);
         updating->SetStatusText(StatusTextUpdating);
         info->SetStatusReply(updating);
@@ -509,6 +516,10 @@ LockedFacade PrinterLibFacade::TryFind(const zelko::String& id) {
     return LockedFacade(std::move(facade), std::move(lock));
 }
 
+void PrinterLibFacade::UseFamily(const Family& family) { ProgramFamily.store(&family); }
+
+const Family* PrinterLibFacade::GetProgramFamily() { return ProgramFamily.load(); }
+
 void PrinterLibFacade::ClearAll() { FacadeRegistry.Clear(nullptr); }
 
 void PrinterLibFacade::ResetPrinter(const zelko::String& id) {
@@ -528,8 +539,7 @@ bool IsAutoMonitoringModel(const std::string& model) {
 }
 
 PIOErr GetAvailable3LayersMedia(const zelko::String&, const zelko::String&, picojson::object& out) {
-    out["Available3LayersMedia"] =
-        picojson::value(VerrinSequence().GetAvailable3LayersMedia() != 0);
+    out["Available3LayersMedia"] = picojson::value(VerrinSequence::GetAvailable3LayersMedia() != 0);
     return PIOErr::OK;
 }
 

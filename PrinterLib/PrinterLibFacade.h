@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "PrinterLib/Family.h"
 #include "PrinterLib/LockedFacade.h"
 #include "PrinterLib/PrinterInfo.h"
 #include "PrinterLib/SearchedPrinterInfo.h"
@@ -136,6 +137,14 @@ public:
     // Key of the bound printer data in UTF-8; empty without printer data.
     std::string GetKey() const;
     const boost::shared_ptr<PrinterInfo>& GetInfo() const { return info; }
+
+    // The program's family, whose catalogue, sequence and status replies
+    // every facade makes. REQUIRES: called at start-up before any facade
+    // is made; family stays alive until the process ends. Without one, no
+    // facade can make its catalogue and sequence (PrinterNotSupported).
+    static void UseFamily(const Family& family);
+    // Null until UseFamily.
+    static const Family* GetProgramFamily();
 
     // Lookups over the process-wide registry keyed by printer name. Each
     // returns a handle owning the facade's access mutex; no registry mutex

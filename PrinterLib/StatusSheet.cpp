@@ -28,6 +28,13 @@ PIOErr StatusSheet::Gather(Io& io, Spec& spec, picojson::object& out, int filter
     return result;
 }
 
+std::unique_ptr<StatusSheet> StatusSheet::Create(const Family& family,
+                                                 const std::string& modelName) {
+    if (!family.IsModel(modelName)) return nullptr;
+    const ModelTraits::StatusSheetMaker make = family.Traits(modelName).statusSheet;
+    return make ? make() : nullptr;
+}
+
 const StatusSheetTable& StatusSheet::GetCategoryTable() const {
     static const StatusSheetTable none;
     return none;

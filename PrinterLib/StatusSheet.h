@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "PrinterLib/Family.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/StatusSheetCategory.h"
 #include "escp/EscpCommandSpec.h"
@@ -33,10 +34,9 @@ public:
 
     static constexpr int kEveryCategory = -1;
 
-    // Defined by the family's library (each program links exactly one): the
-    // sheet of the model, compared by exact equality of the whole name, or
-    // null when the model has none.
-    static std::unique_ptr<StatusSheet> Create(const std::string& modelName);
+    // The sheet of the model in family, compared by exact equality of the
+    // whole name, or null when the model has none.
+    static std::unique_ptr<StatusSheet> Create(const Family& family, const std::string& modelName);
 
     StatusSheet() = default;
     virtual ~StatusSheet() = default;

@@ -1,15 +1,24 @@
 #include "PrinterLib/VerrinSequence.h"
 
+#include "support/Logger.h"
 #include "support/MediaIDStorageWriter.h"
 
 namespace PrinterLib {
 
-namespace {
+std::unique_ptr<VerrinSequence> VerrinSequence::Create(const Family& family,
+                                                       const std::string& modelName) {
+    if (!family.AcceptsModel(modelName)) return nullptr;
+    try {
+        return family.NewSequence();
+    } catch (...) {
+        ZLOG("sequence create failed: ", modelName);
+        return nullptr;
+    }
+}
 
-// Highest index of the media-ID store's list.
-constexpr int kMediaIDLastIndex = 50;
-
-}  // namespace
+const ModelTraits& VerrinSequence::Traits(const PrinterInfo& info) const {
+    return family_.Traits(info.GetModelName().ToUtf8());
+}
 
 PIOErr VerrinSequence::SetMasterPC(Io&, const PrinterInfo&, Spec&, const Params&) {
     return PIOErr::PrinterNotSupported;
@@ -47,7 +56,7 @@ PIOErr VerrinSequence::InitMediaIDStorage(Io&, const PrinterInfo& info, Spec&, c
     const zelko::String key = info.GetKey();
     if (key.empty()) return PIOErr::Sequence;
     {
-        MediaIDStorageWriter store(key, kMediaIDLastIndex);
+        MediaIDStorageWriter store(key, family_.BankCount());
         store.GetMediaIDs();
         store.Save();
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PrinterLib/Family.h"
 #include "PrinterLib/InkStateFlags.h"
 #include "PrinterLib/PrinterInfo.h"
 #include "PrinterLib/StatusReply.h"
@@ -22,13 +23,14 @@ namespace PrinterLib {
 // on its own stack. Not copyable.
 class VerrinSequence {
 public:
-    // Defined by the family's library (each program links exactly one): a
-    // new sequence for one of the family's model names or the empty name,
-    // null for any other. When construction throws, logs "sequence create
-    // failed: " and the model, and returns null.
-    static std::unique_ptr<VerrinSequence> Create(const std::string& modelName);
+    // A new sequence of family for one of the family's model names or the
+    // empty name, null for any other. When construction throws, logs
+    // "sequence create failed: " and the model, and returns null.
+    static std::unique_ptr<VerrinSequence> Create(const Family& family,
+                                                  const std::string& modelName);
 
-    VerrinSequence() = default;
+    // family must outlive the sequence.
+    explicit VerrinSequence(const Family& family) : family_(family) {}
     VerrinSequence(const VerrinSequence&) = delete;
     VerrinSequence& operator=(const VerrinSequence&) = delete;
     virtual ~VerrinSequence() = default;
@@ -36,6 +38,10 @@ public:
     using Io = printerIO::PrinterIOFacade;
     using Spec = ESCP::EscpCommandSpec;
     using Params = picojson::object;
+
+    const Family& GetFamily() const { return family_; }
+    // The traits of the printer's model.
+    const ModelTraits& Traits(const PrinterInfo& info) const;
 
     // -- Frame and operations every family answers the same way
     // (VerrinSequence.cpp).
@@ -55,7 +61,7 @@ public:
     // in["history"]: "job" gives OK, "monitoring" PrinterNotSupported,
     // anything else or missing BadArguments. out is left as it was.
     PIOErr CheckHistoryMode(const PrinterInfo&, const Params& in, picojson::object& out);
-    int GetAvailable3LayersMedia() const { return 1; }
+    static int GetAvailable3LayersMedia() { return 1; }
 
     // -- Status update (VerrinSequenceStatus.cpp).
     // The periodic update. While the stored status is not online, the
@@ -113,10 +119,9 @@ public:
 
     // -- Media information, media caches and media settings
     // (VerrinSequenceMedia.cpp, VerrinSequenceMediaCache.cpp,
-    // VerrinSequenceMediaSettings.cpp). Banks are numbered 1 to
-    // kMediaBankCount; as JSON keys they are decimal text without leading
-    // zeros, the one form used for storing and for looking up.
-    static constexpr int kMediaBankCount = 50;
+    // VerrinSequenceMediaSettings.cpp). Banks are numbered 1 to the
+    // family's bank count; as JSON keys they are decimal text without
+    // leading zeros, the one form used for storing and for looking up.
 
     // Selects in["current"] (a number) as the printer's bank. PrinterBusy
     // without an idle stored status; BadArguments, with nothing sent, for a
@@ -252,6 +257,7 @@ public:
 
 private:
     // -- Frame.
+    const Family& family_;
     bool mediaIdStorageReady_ = false;
 
     // -- Status update.

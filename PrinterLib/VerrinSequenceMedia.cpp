@@ -28,9 +28,10 @@ using Field = ESCP::EscpArray;
 // Nothing stored yet: every bank. A bank the printer's list does not reach
 // is not read; one the stored list does not reach (or holds no number for)
 // is.
-picojson::array ChangedBanks(const picojson::array& stored, const picojson::array& fresh) {
+picojson::array ChangedBanks(const picojson::array& stored, const picojson::array& fresh,
+                             int bankCount) {
     picojson::array banks;
-    for (int bank = 1; bank <= VerrinSequence::kMediaBankCount; ++bank) {
+    for (int bank = 1; bank <= bankCount; ++bank) {
         const std::size_t at = static_cast<std::size_t>(bank - 1);
         bool changed = stored.empty();
         if (!changed && at < fresh.size()) {
@@ -45,9 +46,9 @@ picojson::array ChangedBanks(const picojson::array& stored, const picojson::arra
 
 // Bank media objects into the media-ID store (element n is bank n) and into
 // a copy of the cache, which replaces the stored one.
-void StoreBanks(PrinterInfo& info, const picojson::object& gathered, picojson::array&& changes,
-                const std::string& date) {
-    MediaIDStorageWriter ids(info.GetKey(), VerrinSequence::kMediaBankCount);
+void StoreBanks(PrinterInfo& info, int bankCount, const picojson::object& gathered,
+                picojson::array&& changes, const std::string& date) {
+    MediaIDStorageWriter ids(info.GetKey(), bankCount);
     std::vector<std::uint32_t>& list = ids.GetMediaIDs();
     picojson::object cache = info.GetObject(JsonKey::mediaParam);
     for (const auto& [key, media] : gathered) {
@@ -98,7 +99,8 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
     picojson::array changes;
     for (unsigned char b : bytes) changes.emplace_back(static_cast<double>(b));
 
-    const picojson::array banks = ChangedBanks(info.GetArray(JsonKey::media_changed_info), changes);
+    const picojson::array banks =
+        ChangedBanks(info.GetArray(JsonKey::media_changed_info), changes, GetFamily().BankCount());
     if (banks.empty()) return PIOErr::OK;
 
     picojson::object gathered;
@@ -108,7 +110,7 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
         return rc;
     }
     const std::string date = DateTime::NowWithMilliseconds().ToString();
-    StoreBanks(info, gathered, std::move(changes), date);
+    StoreBanks(info, GetFamily().BankCount(), gathered, std::move(changes), date);
     out["media"] = picojson::value(banks);
     out["utc"] = picojson::value(date);
     return PIOErr::OK;

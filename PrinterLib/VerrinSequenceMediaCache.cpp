@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
@@ -61,7 +60,7 @@ std::string StoredText(const PrinterInfo& info, const std::string& key) {
 PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params& in,
                                           picojson::object& out) {
     picojson::array banks;
-    if (!NumberList(in, "no", false, Numbers(1, kMediaBankCount), banks)) {
+    if (!NumberList(in, "no", false, Numbers(1, GetFamily().BankCount()), banks)) {
         return PIOErr::BadArguments;
     }
     const picojson::object cache = info.GetObject(JsonKey::mediaParam);
@@ -78,9 +77,9 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
 
 PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Params& in,
                                             picojson::array& missing, picojson::object& out) {
-    const bool k4700 = IsK4700Model(info.GetModelName());
     picojson::array numbers;
-    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(1, k4700 ? 3 : 6), numbers)) {
+    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(1, Traits(info).baseMediaCount),
+                    numbers)) {
         return PIOErr::BadArguments;
     }
     const picojson::object cache = info.GetObject(JsonKey::baseMedia);
@@ -128,7 +127,7 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     const picojson::array& numbers = found->second.get<picojson::array>();
     if (!AllFiniteNumbers(numbers)) return PIOErr::BadArguments;
     if (numbers.empty()) return PIOErr::OK;
-    const std::vector<MediaItem> items = DefaultMediaItems(IsK4700Model(info.GetModelName()));
+    const std::vector<MediaItem> items = DefaultMediaItems(Traits(info).hasColorShading);
     auto pack = spec.DefaultMediaInfo();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());

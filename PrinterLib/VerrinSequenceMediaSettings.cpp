@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "PrinterLib/BankMediaWrite.h"
-#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/MediaItem.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
@@ -36,12 +35,13 @@ void ExpectBusy(Pack& pack) {
 
 PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
-    if (!BankMediaWrite::HasOnlyBankMembers(in)) {
+    if (!BankMediaWrite::HasOnlyBankMembers(in, GetFamily().BankCount())) {
         ZLOG("Contains unsupported values.");
         return PIOErr::BadArguments;
     }
     std::vector<BankMediaWrite> writes;
-    if (BankMediaWrite::Decode(in, IsK4700Model(info.GetModelName()), writes) != PIOErr::OK) {
+    if (BankMediaWrite::Decode(in, GetFamily().BankCount(), Traits(info).hasColorShading, writes) !=
+        PIOErr::OK) {
         return PIOErr::BadArguments;
     }
     auto parameters = spec.WriteMediaParameter();

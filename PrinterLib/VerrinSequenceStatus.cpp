@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "PrinterLib/K4700Models.h"
 #include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
@@ -81,13 +80,13 @@ PIOErr VerrinSequence::UpdateStatus(Io& io, PrinterInfo& info, Spec& spec, int& 
                                     picojson::object&, picojson::object&,
                                     picojson::object& staticInfo) {
     boost::shared_ptr<const StatusReply> old = info.GetStatusReply();
-    if (!old) old = boost::make_shared<StatusReply>();
+    if (!old) old = GetFamily().NewStatusReply();
     if (!old->IsOnline()) {
         const PIOErr rc = GatherPrinterStaticInfo(io, info, spec, Params(), staticInfo);
         if (rc != PIOErr::OK && old->GetStatusText() != StatusTextUpdating) return PIOErr::OK;
     }
 
-    const boost::shared_ptr<StatusReply> reply = boost::make_shared<StatusReply>();
+    const boost::shared_ptr<StatusReply> reply = GetFamily().NewStatusReply();
     bool changed = UpdatePrinterStatus(io, info, spec, *old, *reply);
 
     if (!reply->HasReply() || reply->GetStatusCode() == STATUS_CODE_Offline) {
@@ -178,7 +177,7 @@ bool VerrinSequence::ReadStatus(Io& io, const StatusReply& old, StatusReply& rep
 
 void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec,
                                      const StatusReply& old, StatusReply& reply) {
-    if (!IsK4700Model(info.GetModelName())) return;  // the VT-D4700 has no ink slots
+    if (!Traits(info).hasInkSlots) return;
     reply.SetInkSlotStates(old.GetInkSlotStates());
     auto pack = spec.InkSlotState();
     EscpCommand answer;
@@ -235,7 +234,7 @@ PIOErr VerrinSequence::SetOffline(Io& io, PrinterInfo& info, int& interval,
     const boost::shared_ptr<const StatusReply> old = info.GetStatusReply();
     if (!old) return PIOErr::OK;
     if (!old->IsOnline() && !old->IsOfflineBusy()) return PIOErr::OK;
-    const boost::shared_ptr<StatusReply> reply = boost::make_shared<StatusReply>();
+    const boost::shared_ptr<StatusReply> reply = GetFamily().NewStatusReply();
     if (io.IsPrinterBusy()) {
         reply->SetAsCopy(*old, STATUS_CODE_Busy);
         ZLOG("printer is busy.");

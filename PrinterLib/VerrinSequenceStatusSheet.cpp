@@ -9,7 +9,7 @@ namespace PrinterLib {
 PIOErr VerrinSequence::GatherStatusSheet(Io& io, const PrinterInfo& info, Spec& spec, const Params&,
                                          picojson::object& out) {
     const std::unique_ptr<StatusSheet> sheet =
-        StatusSheet::Create(Narrow(info.GetModelName().Text(), "?"));
+        StatusSheet::Create(GetFamily(), Narrow(info.GetModelName().Text(), "?"));
     if (!sheet) return PIOErr::PrinterNotSupported;
     return sheet->Gather(io, spec, out, StatusSheet::kEveryCategory);
 }

@@ -112,7 +112,7 @@ Table MakeCommandTable(const std::string& exitWord, VerrinAgent& agent, Runner& 
 
 }  // namespace
 
-int AgentMain(int argc, char** argv) {
+int AgentMain(int argc, char** argv, const PrinterLib::Family& family) {
     const std::string exitWord = "exit";
     std::signal(SIGPIPE, OnSigPipe);
     if (argc <= 2) {
@@ -138,6 +138,7 @@ int AgentMain(int argc, char** argv) {
     if (!name.empty() && !identity.empty()) {
         MAIN_LOG("VerrinAgent ", name, " accept request in ", identity);
     }
+    PrinterLib::PrinterLibFacade::UseFamily(family);
     VerrinAgent::Initialize();
     VerrinAgent agent(name, identity, flags);
     Verrin::VerrinConsole::Start("Agent::");

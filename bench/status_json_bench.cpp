@@ -8,9 +8,15 @@
 
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "families/k47/FamilyK47.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
 
 namespace {
+
+const PrinterLib::Family& K47Family() {
+    static const PrinterLib::FamilyK47 family;
+    return family;
+}
 
 using statustest::Bytes;
 
@@ -37,7 +43,7 @@ Bytes FullBlock(int inks) {
 }
 
 void DecodeAndBuild(benchmark::State& state, const Bytes& block) {
-    PrinterLib::VerrinSequence sequence;
+    PrinterLib::VerrinSequence sequence(K47Family());
     for (auto _ : state) {
         PrinterLib::StatusReply reply;
         reply.SetReply(block.data(), static_cast<int>(block.size()), 0);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "support/Logger.h"
+
 namespace ESCP {
 
 namespace {
@@ -267,6 +269,17 @@ EscpPack<D4Define> EscpCommandSpec::StatusSheetData() const {
                               HeaderReply(ReplyResult::OK, kSsReply, 0x01, Byte("m2", 0),
                                           EscpLength("nLnH", 2), EscpArray("reply field", 0), kT),
                               ReplyDefine(ReplyResult::NA, Join(kSsReply, Reply::kNa), kT));
+}
+
+std::unique_ptr<EscpCommandSpec> EscpCommandSpec::Create(const CatalogueMaker& family,
+                                                         const std::string& model) {
+    if (!family.AcceptsModel(model)) return nullptr;
+    try {
+        return family.NewCatalogue();
+    } catch (...) {
+        ZLOG("command spec create failed: ", model);
+        return nullptr;
+    }
 }
 
 }  // namespace ESCP

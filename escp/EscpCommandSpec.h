@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "escp/CatalogueMaker.h"
 #include "escp/D4Define.h"
 #include "escp/EscpDefine.h"
 #include "escp/EscpPack.h"
@@ -24,12 +25,12 @@ namespace ESCP {
 // build their forms with the helpers below.
 class EscpCommandSpec {
 public:
-    // The catalogue of this program's family. Defined by the family's
-    // library (each program links exactly one): a new catalogue when the
-    // model is one of the family's model names or empty (exact comparison),
-    // else null without a log line. When making it throws, logs "command
-    // spec create failed: " and the model, and returns null.
-    static std::unique_ptr<EscpCommandSpec> Create(const std::string& model);
+    // The catalogue of family: a new one when the model is one of the
+    // family's model names or empty (exact comparison), else null without a
+    // log line. When making it throws, logs "command spec create failed: "
+    // and the model, and returns null.
+    static std::unique_ptr<EscpCommandSpec> Create(const CatalogueMaker& family,
+                                                   const std::string& model);
 
     EscpCommandSpec(const EscpCommandSpec&) = delete;
     EscpCommandSpec& operator=(const EscpCommandSpec&) = delete;

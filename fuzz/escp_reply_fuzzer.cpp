@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "escp/EscpCommandSpec.h"
+#include "families/k47/FamilyK47.h"
 
 namespace {
+
+const PrinterLib::Family& K47Family() {
+    static const PrinterLib::FamilyK47 family;
+    return family;
+}
 
 using Bytes = std::vector<unsigned char>;
 
@@ -46,7 +52,8 @@ void Match(Pack pack, const Bytes& reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::unique_ptr<ESCP::EscpCommandSpec> spec = ESCP::EscpCommandSpec::Create("");
+    static const std::unique_ptr<ESCP::EscpCommandSpec> spec =
+        ESCP::EscpCommandSpec::Create(K47Family(), "");
     const Bytes reply(data, data + size);
     try {
         Match(spec->Inquiry(), reply);

@@ -10,8 +10,14 @@
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/StatusReplyLight.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "families/k47/FamilyK47.h"
 
 namespace {
+
+const PrinterLib::Family& K47Family() {
+    static const PrinterLib::FamilyK47 family;
+    return family;
+}
 
 using PrinterLib::StatusReply;
 
@@ -57,7 +63,7 @@ void ReadEverything(const StatusReply& reply) {
         for (int bit = 0; bit < 8; ++bit) reply.GetPrinterUnitInfo(position, bit);
     }
     picojson::object out;
-    PrinterLib::VerrinSequence sequence;
+    PrinterLib::VerrinSequence sequence(K47Family());
     Check(sequence.MakeStatusJson(reply, out) == PIOErr::OK);
     picojson::value(out).serialize();
 }

@@ -11,6 +11,7 @@
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "tests/PrinterLib/OperationStatus.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/common/Scratch.h"
 #include "tests/printerio/pelok/USBFakePrinter.h"
@@ -163,8 +164,10 @@ TEST(StaticInfoUsbTest, AUsbPrinterHasNoAddress) {
     info.SetModelName(zelko::String(simtest::SimulatedPrinter::kModel));
     info.SetRegionID(zelko::String("20"));
     info.SetIPAddress(zelko::String("192.0.2.1"));
-    auto spec = ESCP::EscpCommandSpec::Create(simtest::SimulatedPrinter::kModel);
-    auto sequence = VerrinSequence::Create(simtest::SimulatedPrinter::kModel);
+    auto spec =
+        ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), simtest::SimulatedPrinter::kModel);
+    auto sequence =
+        VerrinSequence::Create(testutil::ProgramFamily(), simtest::SimulatedPrinter::kModel);
     picojson::object out;
     {
         printerIO::PrinterIOFacade io(zelko::String("USB"));

@@ -14,6 +14,7 @@
 #include "escp/EscpCommandSpec.h"
 #include "printerio/PrinterIOFacade.h"
 #include "printerio/pelok/PIF_PRINTER.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/db/ManagementDatabase.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 #include "tests/support/ScratchLog.h"
@@ -36,8 +37,8 @@ public:
                               const std::string& address = "127.0.0.1")
         : sim(address, ModuleArguments(modules)),
           info(kSerial),
-          spec(ESCP::EscpCommandSpec::Create(model)),
-          sequence(PrinterLib::VerrinSequence::Create(model)) {
+          spec(ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), model)),
+          sequence(PrinterLib::VerrinSequence::Create(testutil::ProgramFamily(), model)) {
         SetDBPath(shared.Path());
         shared.InsertPrinter(kName, kSerial, model, 0, LanOption(address), {});
         info.SetModelName(zelko::String(model));

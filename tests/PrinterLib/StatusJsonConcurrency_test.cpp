@@ -8,6 +8,7 @@
 
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
 
 namespace PrinterLib {
@@ -48,7 +49,7 @@ std::string JsonWithoutTime(VerrinSequence& sequence, const StatusReply& reply) 
 // update thread copies it into the next reply and builds that one.
 TEST(StatusJsonConcurrencyTest, PublishedReplyIsReadFromManyThreads) {
     const boost::shared_ptr<const StatusReply> stored = StoredReply();
-    auto sequence = VerrinSequence::Create("");
+    auto sequence = VerrinSequence::Create(testutil::ProgramFamily(), "");
     ASSERT_TRUE(sequence);
     const std::string expected = JsonWithoutTime(*sequence, *stored);
     const std::string expectedText = stored->GetStatusText();
@@ -71,7 +72,7 @@ TEST(StatusJsonConcurrencyTest, PublishedReplyIsReadFromManyThreads) {
         });
     }
     std::thread update([&] {
-        auto own = VerrinSequence::Create("");
+        auto own = VerrinSequence::Create(testutil::ProgramFamily(), "");
         while (!readersDone) {
             StatusReply next;
             next.Assign(*stored, 0);

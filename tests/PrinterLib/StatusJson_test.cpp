@@ -11,6 +11,7 @@
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
 #include "support/ImplementationError.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
 
 namespace PrinterLib {
@@ -63,7 +64,7 @@ picojson::value Golden(const std::string& text) {
 // The status object of reply without its reception time, which is checked
 // for its form.
 picojson::value StatusJson(const StatusReply& reply, picojson::object out = {}) {
-    auto sequence = VerrinSequence::Create("");
+    auto sequence = VerrinSequence::Create(testutil::ProgramFamily(), "");
     EXPECT_EQ(sequence->MakeStatusJson(reply, out), PIOErr::OK);
     EXPECT_TRUE(out["utc"].is<std::string>());
     EXPECT_TRUE(std::regex_match(out["utc"].to_str(),

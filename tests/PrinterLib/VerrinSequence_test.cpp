@@ -7,6 +7,7 @@
 
 #include "support/MediaIDStorageReader.h"
 #include "support/WorkingPath.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 
 namespace PrinterLib {
 namespace {
@@ -15,19 +16,21 @@ TEST(VerrinSequenceCreateTest, FamilyNamesAndTheEmptyNameOnly) {
     for (const char* model :
          {"ZELKO VT-K4700 Series", "ZELKO VT-K4700H Series FpFy", "ZELKO VT-K4700H Series LcLm",
           "ZELKO VT-K4700H Series OrV", "ZELKO VT-D4700 Series", ""}) {
-        EXPECT_TRUE(VerrinSequence::Create(model)) << '"' << model << '"';
+        EXPECT_TRUE(VerrinSequence::Create(testutil::ProgramFamily(), model))
+            << '"' << model << '"';
     }
     for (const char* model : {"ZELKO VT-K4700H Series", "ZELKO VT-K4700 Series ",
                               "zelko vt-k4700 series", "ZELKO VT-K2700 Series"}) {
-        EXPECT_FALSE(VerrinSequence::Create(model)) << '"' << model << '"';
+        EXPECT_FALSE(VerrinSequence::Create(testutil::ProgramFamily(), model))
+            << '"' << model << '"';
     }
 }
 
 class VerrinSequenceTest : public ::testing::Test {
 protected:
     VerrinSequenceTest()
-        : sequence(VerrinSequence::Create("")),
-          spec(ESCP::EscpCommandSpec::Create("")),
+        : sequence(VerrinSequence::Create(testutil::ProgramFamily(), "")),
+          spec(ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), "")),
           io(zelko::String("no-such-printer")),
           info("SEQ-KEY") {}
 

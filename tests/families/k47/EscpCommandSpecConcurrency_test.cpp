@@ -8,6 +8,7 @@
 
 #include "escp/EscpCommandSpec.h"
 #include "tests/escp/ReplyBytes.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
 namespace {
@@ -19,7 +20,8 @@ using testutil::kT;
 using testutil::Text;
 
 TEST(EscpCommandSpecConcurrencyTest, SharedCatalogueBuildsIndependentPacks) {
-    const std::unique_ptr<EscpCommandSpec> spec = EscpCommandSpec::Create("");
+    const std::unique_ptr<EscpCommandSpec> spec =
+        EscpCommandSpec::Create(testutil::K47Family(), "");
     ASSERT_NE(spec, nullptr);
     constexpr int kThreads = 4;
     std::vector<int> mismatches(kThreads, 0);

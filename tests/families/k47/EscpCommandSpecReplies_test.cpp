@@ -11,6 +11,7 @@
 
 #include "escp/EscpCommandSpec.h"
 #include "tests/escp/ReplyBytes.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
 namespace {
@@ -24,7 +25,8 @@ using testutil::Text;
 using Fields = std::vector<std::pair<const char*, Bytes>>;
 
 const EscpCommandSpec& Spec() {
-    static const std::unique_ptr<EscpCommandSpec> spec = EscpCommandSpec::Create("");
+    static const std::unique_ptr<EscpCommandSpec> spec =
+        EscpCommandSpec::Create(testutil::K47Family(), "");
     return *spec;
 }
 

@@ -15,6 +15,7 @@
 #include "support/Logger.h"
 #include "tests/common/Scratch.h"
 #include "tests/escp/ReplyBytes.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
 namespace {
@@ -27,7 +28,8 @@ using testutil::Text;
 using Byte = EscpValueElementBase<unsigned char>;
 
 const EscpCommandSpec& Spec() {
-    static const std::unique_ptr<EscpCommandSpec> spec = EscpCommandSpec::Create("");
+    static const std::unique_ptr<EscpCommandSpec> spec =
+        EscpCommandSpec::Create(testutil::K47Family(), "");
     return *spec;
 }
 
@@ -146,13 +148,15 @@ TEST(GoldenRequestCountTest, CountMatchesTheBytesAfterIt) {
 }
 
 TEST(EscpCommandSpecCreateTest, EveryAcceptedModelGivesTheSameCatalogue) {
-    for (const std::string& model : {std::string(), ModelNameK47, ModelNameK47H_FpFy,
-                                     ModelNameK47H_LcLm, ModelNameK47H_OrV, ModelNameD47}) {
-        const std::unique_ptr<EscpCommandSpec> spec = EscpCommandSpec::Create(model);
+    for (const std::string& model :
+         std::initializer_list<std::string>{"", ModelNameK47, ModelNameK47H_FpFy,
+                                            ModelNameK47H_LcLm, ModelNameK47H_OrV, ModelNameD47}) {
+        const std::unique_ptr<EscpCommandSpec> spec =
+            EscpCommandSpec::Create(testutil::K47Family(), model);
         ASSERT_NE(spec, nullptr) << model;
         for (const GoldenCase& c : kGolden) EXPECT_EQ(c.build(*spec).bytes, c.bytes) << c.entry;
     }
-    EXPECT_EQ(ModelNameK47H_OrV.size(), 26u);
+    EXPECT_EQ(std::string(ModelNameK47H_OrV).size(), 26u);
 }
 
 TEST(EscpCommandSpecCreateTest, OtherNamesAreRefusedWithoutALogLine) {
@@ -161,7 +165,8 @@ TEST(EscpCommandSpecCreateTest, OtherNamesAreRefusedWithoutALogLine) {
     for (const char* model :
          {"ZELKO VT-K4700 Series ", "zelko vt-k4700 series", "ZELKO VT-K4700H Series OrVi",
           "ZELKO VT-K2700 Series", "ZELKO VT-K4700H Series", " "}) {
-        EXPECT_EQ(EscpCommandSpec::Create(model), nullptr) << '"' << model << '"';
+        EXPECT_EQ(EscpCommandSpec::Create(testutil::K47Family(), model), nullptr)
+            << '"' << model << '"';
     }
     ZLOG("marker");
     std::ifstream log(base + ".log");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "families/k47/ModelNames.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -113,14 +114,17 @@ bool Is(const std::unique_ptr<StatusSheet>& sheet) {
 }
 
 TEST(StatusSheetK47Test, ModelNamesChooseTheirSheetsExactly) {
-    EXPECT_TRUE(Is<StatusSheetK47>(StatusSheet::Create(ModelNameK47)));
-    EXPECT_TRUE(Is<StatusSheetK47H_FpFy>(StatusSheet::Create(ModelNameK47H_FpFy)));
-    EXPECT_TRUE(Is<StatusSheetK47H_LcLm>(StatusSheet::Create(ModelNameK47H_LcLm)));
-    EXPECT_TRUE(Is<StatusSheetK47H_OrV>(StatusSheet::Create(ModelNameK47H_OrV)));
-    EXPECT_TRUE(Is<StatusSheetD47>(StatusSheet::Create(ModelNameD47)));
+    EXPECT_TRUE(Is<StatusSheetK47>(StatusSheet::Create(testutil::K47Family(), ModelNameK47)));
+    EXPECT_TRUE(
+        Is<StatusSheetK47H_FpFy>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_FpFy)));
+    EXPECT_TRUE(
+        Is<StatusSheetK47H_LcLm>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_LcLm)));
+    EXPECT_TRUE(
+        Is<StatusSheetK47H_OrV>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_OrV)));
+    EXPECT_TRUE(Is<StatusSheetD47>(StatusSheet::Create(testutil::K47Family(), ModelNameD47)));
     for (const char* other : {"", "ZELKO VT-K2700 Series", "zelko vt-k4700 series",
                               "ZELKO VT-K4700 Series ", "ZELKO VT-K4700H Series"}) {
-        EXPECT_EQ(StatusSheet::Create(other), nullptr) << other;
+        EXPECT_EQ(StatusSheet::Create(testutil::K47Family(), other), nullptr) << other;
     }
 }
 

@@ -1,0 +1,54 @@
+#include "PrinterLib/Family.h"
+
+#include <boost/make_shared.hpp>
+#include <utility>
+
+#include "PrinterLib/StatusReply.h"
+#include "PrinterLib/VerrinSequence.h"
+
+namespace PrinterLib {
+
+namespace {
+
+// The common catalogue, for a family that changes none of its forms.
+class CommonCatalogue : public ESCP::EscpCommandSpec {};
+
+}  // namespace
+
+Family::Family(std::string code, std::vector<ModelTraits> models, ModelTraits other, int bankCount)
+    : code_(std::move(code)),
+      models_(std::move(models)),
+      other_(std::move(other)),
+      bankCount_(bankCount) {}
+
+const ModelTraits& Family::Traits(const std::string& model) const {
+    for (const ModelTraits& traits : models_) {
+        if (traits.name == model) return traits;
+    }
+    return other_;
+}
+
+bool Family::IsModel(const std::string& model) const {
+    for (const ModelTraits& traits : models_) {
+        if (traits.name == model) return true;
+    }
+    return false;
+}
+
+bool Family::AcceptsModel(const std::string& model) const {
+    return model.empty() || IsModel(model);
+}
+
+std::unique_ptr<ESCP::EscpCommandSpec> Family::NewCatalogue() const {
+    return std::make_unique<CommonCatalogue>();
+}
+
+std::unique_ptr<VerrinSequence> Family::NewSequence() const {
+    return std::make_unique<VerrinSequence>(*this);
+}
+
+boost::shared_ptr<StatusReply> Family::NewStatusReply() const {
+    return boost::make_shared<StatusReply>();
+}
+
+}  // namespace PrinterLib

@@ -1,3 +1,0 @@
-#include "agent/AgentMain.h"
-
-int main(int argc, char** argv) { return AgentMain(argc, argv); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PrinterLib/Family.h"
+
+namespace PrinterLib {
+
+// The K27 family: the VT-K2700 model and its three H ink sets; 10 media
+// banks.
+class FamilyK27 : public Family {
+public:
+    FamilyK27();
+};
+
+}  // namespace PrinterLib

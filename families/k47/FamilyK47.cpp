@@ -1,0 +1,51 @@
+#include "families/k47/FamilyK47.h"
+
+#include <memory>
+
+#include "families/k47/ModelNames.h"
+#include "families/k47/StatusSheetK47.h"
+
+namespace PrinterLib {
+
+namespace {
+
+constexpr int kBankCount = 50;
+
+template <typename Sheet>
+std::unique_ptr<StatusSheet> MakeSheet() {
+    return std::make_unique<Sheet>();
+}
+
+ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
+    ModelTraits traits;
+    traits.name = name;
+    traits.hasInkSlots = true;
+    traits.hasColorShading = true;
+    traits.baseMediaCount = 3;
+    traits.statusSheet = sheet;
+    return traits;
+}
+
+// The VT-D4700, and what the family assumes of a model it does not know.
+ModelTraits D4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
+    ModelTraits traits;
+    traits.name = name;
+    traits.baseMediaCount = 6;
+    traits.statusSheet = sheet;
+    return traits;
+}
+
+}  // namespace
+
+FamilyK47::FamilyK47()
+    : Family("K47",
+             {
+                 K4700(ModelNameK47, MakeSheet<StatusSheetK47>),
+                 K4700(ModelNameK47H_FpFy, MakeSheet<StatusSheetK47H_FpFy>),
+                 K4700(ModelNameK47H_LcLm, MakeSheet<StatusSheetK47H_LcLm>),
+                 K4700(ModelNameK47H_OrV, MakeSheet<StatusSheetK47H_OrV>),
+                 D4700(ModelNameD47, MakeSheet<StatusSheetD47>),
+             },
+             D4700("", nullptr), kBankCount) {}
+
+}  // namespace PrinterLib
