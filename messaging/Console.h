@@ -67,8 +67,11 @@ public:
     // item is not queued. Safe on any thread.
     void PushLine_impl(const T& tag, const picojson::value& value) {
         try {
-            std::unique_lock<std::mutex> lock(mutex_);
-            text_.emplace_back(value.serialize(), tag);
+            // Serialised before the lock: the worker and other producers
+            // never wait for it.
+            std::string text = value.serialize();
+            std::lock_guard<std::mutex> lock(mutex_);
+            text_.emplace_back(std::move(text), tag);
         } catch (const std::exception& e) {
             ZLOG("error: ", e.what());
             return;
@@ -80,8 +83,9 @@ public:
     }
     void PushLine_impl(T&& tag, const picojson::value& value) {
         try {
-            std::unique_lock<std::mutex> lock(mutex_);
-            text_.emplace_back(value.serialize(), std::move(tag));
+            std::string text = value.serialize();
+            std::lock_guard<std::mutex> lock(mutex_);
+            text_.emplace_back(std::move(text), std::move(tag));
         } catch (const std::exception& e) {
             ZLOG("error: ", e.what());
             return;
