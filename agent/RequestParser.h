@@ -92,8 +92,10 @@ private:
             exit = true;
             return true;
         }
-        const std::string text = zelko::String::FromUtf8(queued.text).ToUtf8();
-        return message.Parse(text);
+        // Only checked: the text comes back from a wide round trip unchanged
+        // but for a sequence cut short at its end.
+        queued.text.resize(StrictUtf8Length(queued.text));
+        return message.Parse(queued.text);
     }
 
     void ParseAndRun(const Table& table) {
