@@ -8,37 +8,56 @@ DeadlineTimer::DeadlineTimer() : thread_([this] { Loop(); }) {}
 
 DeadlineTimer::~DeadlineTimer() {
     {
-        boost::lock_guard<boost::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     condition_.notify_all();
     thread_.join();
 }
 
-void DeadlineTimer::Schedule(const std::shared_ptr<void>& owner, int milliseconds,
-                             Expiry onExpiry) {
+DeadlineTimer::Ticket DeadlineTimer::Schedule(const std::shared_ptr<void>& owner,
+                                              int milliseconds, Expiry onExpiry) {
     const auto due = Clock::now() + std::chrono::milliseconds(milliseconds);
+    bool wake = false;
+    Ticket ticket;
     {
-        boost::lock_guard<boost::mutex> lock(mutex_);
-        pending_.emplace(due, Pending{owner, std::move(onExpiry)});
+        std::lock_guard<std::mutex> lock(mutex_);
+        ticket = Ticket(due, scheduled_++);
+        pending_.emplace(ticket, Pending{owner, std::move(onExpiry)});
+        // Deadlines are mostly of one length and come in order: a new one
+        // rarely falls due before the thread wakes anyway.
+        wake = due < wakeAt_;
     }
-    condition_.notify_all();
+    if (wake) condition_.notify_all();
+    return ticket;
+}
+
+void DeadlineTimer::Cancel(const Ticket& ticket) {
+    // The thread may still wake at the cancelled time; it then waits on.
+    Pending dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = pending_.find(ticket);
+        if (it == pending_.end()) return;
+        dropped = std::move(it->second);
+        pending_.erase(it);
+    }
 }
 
 void DeadlineTimer::Loop() {
-    boost::unique_lock<boost::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         if (pending_.empty()) {
+            wakeAt_ = Clock::time_point::max();
             condition_.wait(lock);
+            wakeAt_ = Clock::time_point::min();
             continue;
         }
-        const auto due = pending_.begin()->first;
+        const auto due = pending_.begin()->first.first;
         if (Clock::now() < due) {
-            // Boost's condition takes its own clock; wait in steps of the
-            // remaining time, re-checking against the steady clock.
-            const auto left =
-                std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now());
-            condition_.wait_for(lock, boost::chrono::microseconds(left.count() + 1));
+            wakeAt_ = due;
+            condition_.wait_until(lock, due);
+            wakeAt_ = Clock::time_point::min();
             continue;
         }
         Pending next = std::move(pending_.begin()->second);

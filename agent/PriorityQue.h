@@ -1,9 +1,8 @@
 #pragma once
 
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/locks.hpp>
-#include <boost/thread/mutex.hpp>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace Verrin {
@@ -24,7 +23,7 @@ public:
 
     // Waits until an item is queued and takes it, high queue first.
     Item Pop() {
-        boost::unique_lock<boost::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         condition_.wait(lock, [this] { return !high_.empty() || !normal_.empty(); });
         std::deque<Item>& from = high_.empty() ? normal_ : high_;
         Item item = std::move(from.front());
@@ -35,14 +34,14 @@ public:
 private:
     void Push(std::deque<Item>& queue, Item item) {
         {
-            boost::lock_guard<boost::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mutex_);
             queue.push_back(std::move(item));
         }
         condition_.notify_one();
     }
 
-    boost::mutex mutex_;  // guards both queues
-    boost::condition_variable condition_;
+    std::mutex mutex_;  // guards both queues
+    std::condition_variable condition_;
     std::deque<Item> high_;
     std::deque<Item> normal_;
 };

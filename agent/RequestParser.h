@@ -1,10 +1,9 @@
 #pragma once
 
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/locks.hpp>
-#include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -72,7 +71,7 @@ private:
 
     void Append(Queued&& queued) {
         {
-            boost::lock_guard<boost::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
         }
         condition_.notify_one();
@@ -83,7 +82,7 @@ private:
     bool Pop(Message& message, Routing& routing, bool& exit) {
         Queued queued;
         {
-            boost::unique_lock<boost::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             condition_.wait(lock, [this] { return !queue_.empty(); });
             queued = std::move(queue_.front());
             queue_.pop_front();
@@ -93,8 +92,10 @@ private:
             exit = true;
             return true;
         }
-        const std::string text = zelko::String::FromUtf8(queued.text).ToUtf8();
-        return message.Parse(text);
+        // Only checked: the text comes back from a wide round trip unchanged
+        // but for a sequence cut short at its end.
+        queued.text.resize(StrictUtf8Length(queued.text));
+        return message.Parse(queued.text);
     }
 
     void ParseAndRun(const Table& table) {
@@ -142,8 +143,8 @@ private:
     }
 
     const int deadlineMilliseconds_;
-    boost::mutex mutex_;  // guards queue_
-    boost::condition_variable condition_;
+    std::mutex mutex_;  // guards queue_
+    std::condition_variable condition_;
     std::deque<Queued> queue_;
     boost::thread thread_;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -44,6 +45,9 @@ public:
         Routing routing;
         bool taken = false;  // guarded by mutex
         Handler timeoutOperation;
+        // Set before the item is queued; the runner cancels it on taking the
+        // item, so the timer lets go of the object at once, not 30 s later.
+        std::optional<DeadlineTimer::Ticket> deadlineTicket;
         std::mutex mutex;
     };
 
@@ -123,7 +127,7 @@ private:
                        int milliseconds) {
         deadline->timeoutOperation = timeoutOperation;
         std::weak_ptr<QueTimeOut> weak = deadline;
-        state_->timer.Schedule(deadline, milliseconds, [weak] {
+        deadline->deadlineTicket = state_->timer.Schedule(deadline, milliseconds, [weak] {
             if (auto d = weak.lock()) check_and_run_timeout(*d);
         });
     }
@@ -152,6 +156,7 @@ private:
             if (deadline->taken) return true;
             deadline->taken = true;
         }
+        if (deadline->deadlineTicket) state.timer.Cancel(*deadline->deadlineTicket);
         try {
             operation(std::move(deadline->message), std::move(deadline->routing));
         } catch (const std::exception& e) {

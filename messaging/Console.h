@@ -2,12 +2,12 @@
 
 #include <picojson.h>
 
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,8 +67,11 @@ public:
     // item is not queued. Safe on any thread.
     void PushLine_impl(const T& tag, const picojson::value& value) {
         try {
-            boost::unique_lock<boost::mutex> lock(mutex_);
-            text_.emplace_back(value.serialize(), tag);
+            // Serialised before the lock: the worker and other producers
+            // never wait for it.
+            std::string text = value.serialize();
+            std::lock_guard<std::mutex> lock(mutex_);
+            text_.emplace_back(std::move(text), tag);
         } catch (const std::exception& e) {
             ZLOG("error: ", e.what());
             return;
@@ -80,8 +83,9 @@ public:
     }
     void PushLine_impl(T&& tag, const picojson::value& value) {
         try {
-            boost::unique_lock<boost::mutex> lock(mutex_);
-            text_.emplace_back(value.serialize(), std::move(tag));
+            std::string text = value.serialize();
+            std::lock_guard<std::mutex> lock(mutex_);
+            text_.emplace_back(std::move(text), std::move(tag));
         } catch (const std::exception& e) {
             ZLOG("error: ", e.what());
             return;
@@ -108,7 +112,7 @@ public:
     virtual void End() {
         if (worker_.joinable()) {
             try {
-                boost::unique_lock<boost::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
                 text_.clear();
                 stop_ = true;
                 text_.emplace_back(kEndMarker, T());
@@ -137,7 +141,7 @@ protected:
         bool stop = false;
         while (!stop) {
             try {
-                boost::unique_lock<boost::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return !text_.empty() || stop_; });
                 batch.swap(text_);
                 stop = stop_;
@@ -184,7 +188,7 @@ private:
     void HandleBinaryItems() {
         std::deque<BinaryItem> items;
         {
-            boost::unique_lock<boost::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             items.swap(binary_);
         }
         while (!items.empty()) {
@@ -205,11 +209,11 @@ private:
     TextHandler textHandler_;
     BinaryHandler binaryHandler_;
     ExitHandler exitHandler_;
-    boost::mutex mutex_;  // guards text_, binary_ and stop_; a leaf lock
+    std::mutex mutex_;  // guards text_, binary_ and stop_; a leaf lock
     std::deque<TextItem> text_;
     std::deque<BinaryItem> binary_;
     bool stop_ = false;
-    boost::condition_variable wake_;
+    std::condition_variable wake_;
     boost::thread worker_;  // started by Start, joined by End
 };
 

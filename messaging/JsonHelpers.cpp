@@ -85,6 +85,8 @@ std::string MaskPasswords(const std::string& text) {
     return value.serialize();
 }
 
+void MaskPasswords(picojson::value& value) { Mask(value); }
+
 bool JsonValueEquals(const picojson::value& a, const picojson::value& b) {
     if (a.is<picojson::null>()) return b.is<picojson::null>();
     if (a.is<bool>()) return b.is<bool>() && a.get<bool>() == b.get<bool>();

@@ -12,6 +12,8 @@
 // Text that does not parse as JSON (including numbers out of range and
 // nesting deeper than the parser allows) comes back unchanged.
 std::string MaskPasswords(const std::string& text);
+// The same on a parsed value, in place.
+void MaskPasswords(picojson::value& value);
 
 // Deep comparison; numbers are equal when they round to the same tenth.
 bool JsonValueEquals(const picojson::value& a, const picojson::value& b);

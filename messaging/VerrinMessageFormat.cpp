@@ -293,8 +293,8 @@ std::string VerrinMessageFormat::LogText(const std::string& text) {
     picojson::value value;
     if (!ParseJson(text, value))
         return MakeString("(unreadable request of ", text.size(), " bytes)");
-    // The compact form of what parsed here parses wherever picojson is used.
-    return MaskPasswords(value.serialize());
+    MaskPasswords(value);
+    return value.serialize();
 }
 
 std::string VerrinMessageFormat::NewId() {

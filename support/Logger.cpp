@@ -1,9 +1,11 @@
 #include "support/Logger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/filesystem.hpp>
 #include <cerrno>
 #include <iomanip>
@@ -52,14 +54,45 @@ void WriteLine(const FileDescriptor& fd, const std::string& line) {
     }
 }
 
-std::string LinePrefix(const char* function, int line) {
-    return std::to_string(GetProcessId()) + "\t" + DateTime::Now().ToString() + "\t" + function +
-           ":" + std::to_string(line) + "\t";
+// The process id, asked once; a forked child asks again.
+std::atomic<int> cachedProcessId{0};
+
+void ForgetProcessId() { cachedProcessId.store(0, std::memory_order_relaxed); }
+
+int ProcessId() {
+    int pid = cachedProcessId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = GetProcessId();
+        cachedProcessId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
 }
 
 }  // namespace
 
+Logger::Logger() { pthread_atfork(nullptr, nullptr, ForgetProcessId); }
+
 Logger::~Logger() = default;
+
+const std::string& Logger::Compose(const char* function, int line, const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    const int pid = ProcessId();
+    if (now != prefixSecond_ || pid != prefixPid_) {
+        struct tm tm {};
+        localtime_r(&now, &tm);
+        prefix_ = std::to_string(pid) + "\t" + DateTime(tm).ToString() + "\t";
+        prefixSecond_ = now;
+        prefixPid_ = pid;
+    }
+    line_.assign(prefix_);
+    line_.append(function);
+    line_ += ':';
+    line_.append(std::to_string(line));
+    line_ += '\t';
+    line_.append(message);
+    line_ += '\n';
+    return line_;
+}
 
 Logger& Logger::GetInstance() {
     static Logger instance;
@@ -85,14 +118,14 @@ void Logger::Open(const std::string& basePath) {
 void Logger::Write(const char* function, int line, const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!fd_.IsOpen()) return;
-    WriteLine(fd_, LinePrefix(function, line) + message + "\n");
+    WriteLine(fd_, Compose(function, line, message));
 }
 
 void Logger::Write(const char* function, int line, const std::wstring& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!wideFd_.IsOpen()) return;
     // The wide file is written in UTF-8, the same bytes a UTF-8 locale would give.
-    WriteLine(wideFd_, LinePrefix(function, line) + Narrow(message, "?") + "\n");
+    WriteLine(wideFd_, Compose(function, line, Narrow(message, "?")));
 }
 
 }  // namespace zelko

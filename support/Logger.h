@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -35,11 +36,20 @@ public:
     void Write(const char* function, int line, const std::wstring& message);
 
 private:
-    Logger() = default;
+    Logger();
+
+    // The whole line in line_. REQUIRES: mutex_ held.
+    const std::string& Compose(const char* function, int line, const std::string& message);
 
     std::mutex mutex_;
     FileDescriptor fd_;      // the day's log file
     FileDescriptor wideFd_;  // the day's wide log file (receives wide lines only)
+    // Process id and date of the lines of one second, made once for all of
+    // them; guarded by mutex_ like the line buffer.
+    std::time_t prefixSecond_ = -1;
+    int prefixPid_ = 0;
+    std::string prefix_;
+    std::string line_;
 };
 
 }  // namespace zelko

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
+// What the strict decoders throw for malformed UTF-8.
+constexpr char kMalformedUtf8[] = "wstring_convert::from_bytes";
 
 bool IsSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -191,6 +193,25 @@ std::string ReplaceInvalidUtf8(const std::string& text, const std::string& repla
     return out;
 }
 
+std::size_t StrictUtf8Length(const std::string& text) {
+    const auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto end = begin + text.size();
+    for (auto p = begin; p < end;) {
+        std::uint32_t c = 0;
+        std::size_t len = 0;
+        switch (DecodeUtf8(p, end, &c, &len)) {
+            case Decoded::kMalformed:
+                throw std::range_error(kMalformedUtf8);
+            case Decoded::kCutShort:
+                return static_cast<std::size_t>(p - begin);
+            case Decoded::kCodePoint:
+                p += len;
+                break;
+        }
+    }
+    return text.size();
+}
+
 std::string UrlEncode(const std::string& bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -285,7 +306,7 @@ std::string String::ToUtf8() const {
 String String::FromUtf8(const std::string& utf8) {
     std::wstring out;
     if (!DecodeAll(utf8.data(), utf8.data() + utf8.size(), true, out)) {
-        throw std::range_error("wstring_convert::from_bytes");
+        throw std::range_error(kMalformedUtf8);
     }
     return String(std::move(out));
 }
@@ -308,7 +329,7 @@ String String::FromUrlEncoded(const std::string& encoded) {
     }
     std::wstring out;
     if (!DecodeAll(bytes.data(), bytes.data() + bytes.size(), false, out)) {
-        throw std::range_error("wstring_convert::from_bytes");
+        throw std::range_error(kMalformedUtf8);
     }
     return String(std::move(out));
 }

@@ -111,6 +111,12 @@ std::wstring Widen(const std::string& text, const std::wstring& replacement);
 // cut short at the end included) becomes the replacement.
 std::string ReplaceInvalidUtf8(const std::string& text, const std::string& replacement);
 
+// The length of text without a sequence cut short at its end: the bytes
+// that String::FromUtf8(text).ToUtf8() gives back, found without the wide
+// copy. Throws std::range_error("wstring_convert::from_bytes") for malformed
+// UTF-8, as String::FromUtf8 does.
+std::size_t StrictUtf8Length(const std::string& text);
+
 // Percent-encodes every byte but A-Z a-z 0-9 - . _ ~ (lower-case hex). A NUL
 // byte ends the text.
 std::string UrlEncode(const std::string& bytes);

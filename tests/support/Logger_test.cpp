@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
@@ -119,6 +120,29 @@ TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0777, 0777u) << "the link target's mode was widened";
+}
+
+// The logger keeps the process id: a forked child's lines carry its own.
+TEST_F(LoggerTest, AForkedChildWritesItsOwnProcessId) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Open(Base("fork"));
+    log.Write("parent", 1, "before");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        log.Write("child", 2, "in the child");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    log.Write("parent", 3, "after");
+    std::istringstream in(ReadFile(dir_ / "fork.log"));
+    std::vector<std::string> pids;
+    for (std::string l; std::getline(in, l);) pids.push_back(l.substr(0, l.find('\t')));
+    ASSERT_EQ(pids.size(), 3u);
+    EXPECT_EQ(pids[0], std::to_string(getpid()));
+    EXPECT_EQ(pids[1], std::to_string(child));
+    EXPECT_EQ(pids[2], std::to_string(getpid()));
 }
 
 TEST(LoggerConcurrencyTest, LinesOfManyThreadsNeverInterleave) {

@@ -202,3 +202,43 @@ TEST(StringTest, MoveLeavesTheSourceEmptyAndOrderIsByElement) {
 }
 
 }  // namespace
+
+// The request parser checks texts this way instead of the wide round trip:
+// the two must agree on every text, malformed or not.
+TEST(StringTest, StrictUtf8LengthAgreesWithTheStrictRoundTrip) {
+    const std::string cases[] = {
+        "",
+        "plain",
+        "caf\xc3\xa9",
+        Bytes({0xF0, 0x9F, 0x98, 0x80, 0x61}),  // four bytes, a surrogate pair in between
+        Bytes({0x61, 0xC3}),                    // cut short at the end
+        Bytes({0x61, 0xF0, 0x9F, 0x98}),        // cut short at the end
+        Bytes({0x61, 0xFF}),
+        Bytes({0xC0, 0x80}),                    // overlong
+        Bytes({0xED, 0xA0, 0x80}),              // an encoded surrogate
+        Bytes({0xF4, 0x90, 0x80, 0x80}),        // above U+10FFFF
+        Bytes({0xC3, 0x61}),                    // continuation missing mid-text
+        Bytes({0xE0, 0x9F}),                    // overlong, cut short
+        Bytes({0x80}),
+    };
+    for (const std::string& text : cases) {
+        std::string roundTrip;
+        bool thrown = false;
+        try {
+            roundTrip = zelko::String::FromUtf8(text).ToUtf8();
+        } catch (const std::range_error&) {
+            thrown = true;
+        }
+        if (thrown) {
+            try {
+                StrictUtf8Length(text);
+                ADD_FAILURE() << testing::PrintToString(text);
+            } catch (const std::range_error& e) {
+                EXPECT_STREQ(e.what(), "wstring_convert::from_bytes");
+            }
+        } else {
+            EXPECT_EQ(text.substr(0, StrictUtf8Length(text)), roundTrip)
+                << testing::PrintToString(text);
+        }
+    }
+}
