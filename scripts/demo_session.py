@@ -43,6 +43,7 @@ class Demo:
         self.db = mgmt_db.create(WORKING_DIR)
         mgmt_db.insert_lan_printer(self.db, NAME, SERIAL, MODEL, ADDRESS)
         self.sim = printer_sim.PrinterSim(ADDRESS)
+        printer_sim.install_module(self.sim, "k47_printer")
         self.status = printer_sim.install_module(self.sim, "k47_status")
         for name in ("k47_media", "k47_ops"):
             printer_sim.install_module(self.sim, name)

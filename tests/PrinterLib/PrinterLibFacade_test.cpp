@@ -54,7 +54,8 @@ protected:
     ~FacadeTest() override { F::ClearAll(); }
 
     testdb::ManagementDatabase shared;
-    simtest::PrinterSimProcess sim;
+    // The facade learns the model from the printer: a K47, as the rows say.
+    simtest::PrinterSimProcess sim{"127.0.0.1", {"--module", "k47_printer"}};
 };
 
 TEST_F(FacadeTest, ConnectionBitsFromTheStoredAddress) {

@@ -22,10 +22,11 @@
 namespace simtest {
 
 // What a sequence operation runs against in a test: the printer simulator
-// (with the printer models of tests/sim named in modules), a printers table
-// whose row "Simulated" points at it over the LAN, the row's I/O facade
-// locked, and the family's catalogue, sequence and printer data for model.
-// The log goes to a scratch file (log.Has(...)).
+// as a K47 printer (k47_printer, then the printer models of tests/sim named
+// in modules, which take its bank count), a printers table whose row
+// "Simulated" points at it over the LAN, the row's I/O facade locked, and
+// the family's catalogue, sequence and printer data for model. The log goes
+// to a scratch file (log.Has(...)).
 class SimulatedPrinter {
 public:
     static constexpr const char* kName = "Simulated";
@@ -92,7 +93,7 @@ public:
 
 private:
     static std::vector<std::string> ModuleArguments(const std::vector<std::string>& modules) {
-        std::vector<std::string> args;
+        std::vector<std::string> args = {"--module", "k47_printer"};
         for (const std::string& m : modules) {
             args.push_back("--module");
             args.push_back(m);

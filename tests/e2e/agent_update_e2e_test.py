@@ -113,6 +113,7 @@ class Session:
             if address is not None:
                 self.sim = printer_sim.PrinterSim(address)
                 # The scripted K47 printer: its status moves on as a test steps it.
+                printer_sim.install_module(self.sim, "k47_printer")
                 printer_sim.install_module(self.sim, "k47_status")
                 k47_status.script(self.sim, states or [{}])
                 # Models installed later answer first (k47_media's media list).

@@ -26,7 +26,7 @@ DRIVER = None  # set from the command line
 PRINTER_A = "127.0.0.5"
 PRINTER_B = "127.0.0.6"
 
-DEVICE_ID_COMMAND = b"di\x01\x00\x01"
+DEVICE_ID_COMMAND = printer_sim.DEVICE_ID_COMMAND
 VERSION_COMMAND = b"vi\x01\x00\x00"
 VERSION_ANSWER = b"@BDC PS\r\nvi:00:1.00;\x0c"
 BLOCK = b"TI\x08\x00\x00\x07\xea\x01\x02\x03\x04\x05"
@@ -60,7 +60,9 @@ class FacadeTest(unittest.TestCase):
     identity = ""
 
     def setUp(self):
-        self.sim = printer_sim.PrinterSim(PRINTER_A).start()
+        self.sim = printer_sim.PrinterSim(PRINTER_A)
+        printer_sim.install_module(self.sim, "k47_printer")
+        self.sim.start()
         self.addCleanup(self.sim.stop)
         self.driver = Driver(tempfile.mkdtemp(prefix="printerio-e2e-"))
         self.addCleanup(self.stop_driver)
@@ -298,7 +300,9 @@ class Ipv6Test(unittest.TestCase):
 
 class SearchTest(unittest.TestCase):
     def setUp(self):
-        a = printer_sim.PrinterSim(PRINTER_A, broadcast=True).start()
+        a = printer_sim.PrinterSim(PRINTER_A, broadcast=True)
+        printer_sim.install_module(a, "k47_printer")
+        a.start()
         self.addCleanup(a.stop)
         b = printer_sim.PrinterSim(PRINTER_B, state=printer_sim.PrinterState(
             serial=b"SIM0000002", model=b"VT-X9000 Series")).start()

@@ -22,7 +22,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tests", required=True, help="the printer library's unit-test program")
     args = parser.parse_args()
-    a = printer_sim.PrinterSim("127.0.0.5", broadcast=True).start()
+    a = printer_sim.PrinterSim("127.0.0.5", broadcast=True)
+    printer_sim.install_module(a, "k47_printer")
+    a.start()
     b = printer_sim.PrinterSim("127.0.0.6", state=printer_sim.PrinterState(
         serial=b"SIM0000002", model=b"VT-X9000 Series")).start()
     try:

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
 import agent_e2e_test as base  # noqa: E402
+import k47_printer  # noqa: E402
 import mgmt_db  # noqa: E402
 import printer_sim  # noqa: E402
 from pio_err import PRINTER_NOT_SUPPORTED, PRINTER_REPLY  # noqa: E402
@@ -35,18 +36,19 @@ class Session(base.AgentSession):
 
     SERIAL = SERIAL
     MODEL = None  # the row's
-    PRINTER = b"VT-K4700 Series"  # the model in the printer's device ID
+    PRINTER = k47_printer.MODEL  # the model in the printer's device ID
     DEVICE_ID = None  # or a device ID of its own
 
     @classmethod
     def setUpClass(cls):
         cls.database = mgmt_db.create(base.WORKING_DIR)
         mgmt_db.insert_lan_printer(cls.database, cls.NAME, SERIAL, cls.MODEL, ADDRESS)
-        cls.sim = printer_sim.PrinterSim(ADDRESS,
-                                         state=printer_sim.PrinterState(model=cls.PRINTER))
+        cls.sim = printer_sim.PrinterSim(ADDRESS)
+        k47_printer.identify(cls.sim, cls.PRINTER)
         if cls.DEVICE_ID is not None:
             cls.sim.set_field("device_id", cls.DEVICE_ID)
-            cls.sim.set_d4(b"di\x01\x00\x01", b"@ZJL ID\r\n" + cls.DEVICE_ID)
+            cls.sim.set_d4(printer_sim.DEVICE_ID_COMMAND,
+                           printer_sim.DEVICE_ID_HEADER + cls.DEVICE_ID)
         cls.sheet = printer_sim.install_module(cls.sim, "k47_status_sheet")
         cls.sim.start()
         cls.start_agent(cls.NAME.replace(" ", "%20"), "sheet")

@@ -1,11 +1,12 @@
-"""The media banks of a simulated K47: 50 banks, each with a change byte, its
+"""The media banks of a simulated K47: as many banks as the printer module
+installed before it gives (k47_printer: 50), each with a change byte, its
 media parameter items and its backup data, and the default media of the
 base media. It answers the media commands from this data and changes it on
 writes, so a bank written is read back changed (and its change byte moves).
 
 Install it with --module k47_media (or install_module(sim, "k47_media")),
-after k47_status when both are used: its answer to the media information
-command comes first then.
+after the printer module (k47_printer), and after k47_status when both are
+used: its answer to the media information command comes first then.
 
 Commands it answers (all D4, as the agent sends them):
 
@@ -35,7 +36,7 @@ Commands (command line, JSON lines; from C++ PrinterSimProcess::Command):
   {"cmd": "k47_media_default", "number": n, "items": {...}, "remove": [...]}
   {"cmd": "k47_media_list", "length": n}
       the media information answer carries only the first n change bytes
-      (null: all 50)
+      (null: all)
   {"cmd": "k47_media_fault", "op": OP, "kind": KIND, "skip": k, "count": n}
       the next n (default 1; null: every) commands of OP after the first k
       (default 0) get KIND instead of their answer. OP: "media_info",
@@ -55,7 +56,6 @@ import printer_sim
 
 HEADER = printer_sim.ANSWER_HEADER
 END = printer_sim.REPLY_END
-BANKS = 50
 BASE_MEDIA = 6
 
 EX = b"ex"
@@ -139,8 +139,12 @@ class MediaBanks:
     def __init__(self, sim):
         self._sim = sim
         self._lock = threading.Lock()
+        self.bank_count = sim.state.banks
+        if not self.bank_count:
+            raise ValueError("a printer without media banks: install its printer module "
+                             "(k47_printer) before k47_media")
         self.banks = {n: {"change": 0, "items": first_bank_items(n), "backup": first_backup(n)}
-                      for n in range(1, BANKS + 1)}
+                      for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
         self.current = 1
         self.list_length = None
@@ -197,7 +201,7 @@ class MediaBanks:
         self.banks[bank]["change"] = (self.banks[bank]["change"] + 1) % 256
 
     def _media_info(self, command, key, kind):
-        changes = bytes(self.banks[n]["change"] for n in range(1, BANKS + 1))
+        changes = bytes(self.banks[n]["change"] for n in range(1, self.bank_count + 1))
         if self.list_length is not None:
             changes = changes[:self.list_length]
         if kind == "empty":
@@ -213,7 +217,7 @@ class MediaBanks:
         if bank not in self.banks:
             return NA
         data = b"" if kind == "empty" else record(self.banks[bank]["items"])
-        answered = self._answered(bank, kind, BANKS)
+        answered = self._answered(bank, kind, self.bank_count)
         if kind == "wrong_bank":
             data = record(self.banks[answered]["items"])
         return HEADER + EX + b":" + bytes([0, answered, 0]) + len(data).to_bytes(2, "little") + \
@@ -222,7 +226,7 @@ class MediaBanks:
     def _read_backup(self, command, bank, kind):
         if bank not in self.banks:
             return NA
-        answered = self._answered(bank, kind, BANKS)
+        answered = self._answered(bank, kind, self.bank_count)
         data = b"" if kind == "empty" else self.banks[answered]["backup"]
         return HEADER + EX + b":" + bytes([0, answered, BACKUP_MARK]) + \
             len(data).to_bytes(2, "little") + data + END

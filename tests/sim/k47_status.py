@@ -39,7 +39,7 @@ and the D4 answers:
   "errors"        [codes] answered to the error code query; null: refused
   "long_term"     [seconds, length, pages] for the long-term counters;
                   null: refused
-  "media_changes" [50 change bytes, bank 1 first] answered to the media
+  "media_changes" [change bytes, bank 1 first] answered to the media
                   information command; null: not answered here (another
                   module or the table answers it, else "NA")
   "ink_slot_reply", "error_reply", "long_term_reply", "media_info_reply":
@@ -84,8 +84,6 @@ MEDIA_INFO = b"ex\x08\x00\x01\x00\x00\x00\x1b\x00\x00\x5d"
 
 # The job name record of a printer without a job.
 PLACEHOLDER_JOB = b"\x00\x00\x00\x00\x00unknown"
-
-BANKS = 50
 
 # Status codes of record 01h that tests script.
 IDLE = 4

@@ -24,6 +24,12 @@ Behaviour beyond the tables (a printer whose status moves on, media banks,
 job records in chunks) lives in modules of its own that register handlers
 with add_handler().
 
+Out of the box it is a printer of no family (model GENERIC_MODEL, no media
+banks). A family's printer module (k47_printer) makes it one of that family
+(identify(): the model and compatible ID of its device ID, its bank count);
+install it before the family's other modules, which take the bank count
+from it.
+
 It records every request in order (requests(), jobs()) and can be told to
 misbehave, for the next `count` requests of a target or for ever (fault()):
   late (answer after delay_ms), drop (no answer), na (an "NA" reply to a
@@ -63,8 +69,8 @@ JSON command per line on standard input, answering each with one JSON line:
    "step": ...}
   {"cmd": "clear_faults"}   {"cmd": "clear"} (forget requests and jobs)
   {"cmd": "requests"}   {"cmd": "jobs"}   {"cmd": "ipp_jobs"}   {"cmd": "quit"}
-and, with --module NAME (repeatable), the commands of the printer models in
-tests/sim/NAME.py (see install_module).
+and, with --module NAME (repeatable, installed in the order given), the
+commands of the printer models in tests/sim/NAME.py (see install_module).
 A config file holds {"d4": {HEX: HEX}, "remote": {HEX: HEX}, "status": HEX,
 "device_id": HEX, "identity": HEX, "mac": HEX, "faults": [fault objects]}.
 
@@ -102,6 +108,14 @@ REMOTE_TUNNEL = PRINTER_OBJECTS + (40, 1, 1, 2)
 LEADING_BYTE = b"\x00"
 ANSWER_HEADER = b"@BDC PS\r\n"
 REPLY_END = b";\x0c"
+
+DEVICE_ID_COMMAND = b"di\x01\x00\x01"
+DEVICE_ID_HEADER = b"@ZJL ID\r\n"
+
+# A printer no family claims: a test that needs a family's printer installs
+# that family's printer module (k47_printer, ...).
+GENERIC_MODEL = b"Simulated Printer"
+GENERIC_COMPATIBLE_ID = b"Simulated"
 
 REMOTE_ENTER = b"\x1b(R\x08\x00\x00REMOTE1"
 REMOTE_EXIT = b"\x1b\x00\x00\x00"
@@ -145,21 +159,33 @@ def na_reply(command, header=False):
     return (ANSWER_HEADER if header else b"") + bytes(command[:2]) + b":NA" + REPLY_END
 
 
-class PrinterState:
-    """What the printer reports. Every field is bytes."""
+def device_id(model):
+    """The IEEE 1284 device ID of a printer of the maker's that names model."""
+    return (b"MFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:" + model + b";CLS:PRINTER;DES:ZELKO " + model +
+            b";")
 
-    def __init__(self, serial=b"SIM0000001", model=b"VT-K4700 Series"):
+
+class PrinterState:
+    """What the printer reports. Every field the printer answers is bytes;
+    banks is the number of media banks its model has (0: none), for the
+    modules that serve them."""
+
+    def __init__(self, serial=b"SIM0000001", model=GENERIC_MODEL,
+                 compatible_id=GENERIC_COMPATIBLE_ID, banks=0):
         self.status = make_status([(0x01, b"\x04"), (0x02, b"\x00"), (0x40, serial)])
-        self.device_id = (b"MFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:" + model +
-                          b";CLS:PRINTER;DES:ZELKO " + model + b";")
         self.identity = serial
         self.mac = bytes([0x00, 0x26, 0xAB, 0x01, 0x02, 0x03])
-        self.d4 = {
-            b"di\x01\x00\x01": (b"@ZJL ID\r\nMFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:" + model +
-                                b";CLS:PRINTER;DES:ZELKO " + model +
-                                b";CID:ZelkoK47;RID:20;DDS:0;"),
-        }
+        self.d4 = {}
         self.remote = {}
+        self.identify(model, compatible_id, banks)
+
+    def identify(self, model, compatible_id, banks):
+        """Makes this a printer of model: its device ID (the field and the
+        answer to the device ID command) and its bank count."""
+        self.device_id = device_id(model)
+        self.d4[DEVICE_ID_COMMAND] = (DEVICE_ID_HEADER + self.device_id + b"CID:" +
+                                      compatible_id + b";RID:20;DDS:0;")
+        self.banks = banks
 
 
 class Fault:
@@ -278,6 +304,12 @@ class PrinterSim:
             raise ValueError("unknown field %r" % field)
         with self._lock:
             setattr(self.state, field, bytes(value))
+
+    def identify(self, model, compatible_id, banks):
+        """Makes the printer one of model (see PrinterState.identify); for a
+        family's printer module."""
+        with self._lock:
+            self.state.identify(bytes(model), bytes(compatible_id), int(banks))
 
     def add_handler(self, target, handler):
         """Behaviour beyond the tables, for a model of a printer kept in its
@@ -671,7 +703,9 @@ class PrinterSim:
 # -- command line ----------------------------------------------------------
 
 def install_module(sim, name):
-    """Imports tests/sim/<name>.py and calls its install(sim). A module may
+    """Imports tests/sim/<name>.py and calls its install(sim). A family's
+    printer module calls sim.identify() there; the modules that serve media
+    banks read sim.state.banks in theirs, so they come after it. A module may
     also have command(sim, request): the command line offers it every JSON
     command that is not one of the simulator's own, and takes its answer
     unless it is None."""

@@ -72,6 +72,45 @@ class HandlerTest(unittest.TestCase):
             self.sim.add_handler("nothing", lambda _: None)
 
 
+class FamilyTest(unittest.TestCase):
+    """The printer is of no family until a family's printer module says so."""
+
+    def setUp(self):
+        self.sim = printer_sim.PrinterSim("127.0.0.1", 0, 0).start()
+        self.addCleanup(self.sim.stop)
+
+    def identity(self):
+        """(device ID field, answer to the device ID command)."""
+        return (ask(self.sim, printer_sim.OID_DEVICE_ID),
+                ask(self.sim, printer_sim.D4_TUNNEL + tuple(printer_sim.DEVICE_ID_COMMAND)))
+
+    def test_default_printer_names_no_family_model(self):
+        field, answer = self.identity()
+        self.assertIn(b";MDL:Simulated Printer;", field)
+        self.assertNotIn(b"K47", field + answer)
+        self.assertEqual(self.sim.state.banks, 0)
+        with self.assertRaises(ValueError):
+            printer_sim.install_module(self.sim, "k47_media")
+
+    def test_family_module_gives_model_device_id_and_banks(self):
+        printer_sim.install_module(self.sim, "k47_printer")
+        field, answer = self.identity()
+        self.assertEqual(field, b"MFG:ZELKO;CMD:ESCPL2,BDC,D4;MDL:VT-K4700 Series;CLS:PRINTER;"
+                                b"DES:ZELKO VT-K4700 Series;")
+        self.assertEqual(answer, printer_sim.LEADING_BYTE + b"@ZJL ID\r\n" + field +
+                         b"CID:ZelkoK47;RID:20;DDS:0;")
+        self.assertEqual(self.sim.state.banks, 50)
+
+    def test_media_banks_follow_the_printer_modules_count(self):
+        import k47_media
+        for banks in (50, 10):
+            self.sim.identify(b"VT-T1 Series", b"T1", banks)
+            printer_sim.install_module(self.sim, "k47_media")
+            answer = ask(self.sim, printer_sim.D4_TUNNEL + tuple(k47_media.MEDIA_INFO))
+            self.assertEqual(answer[len(printer_sim.LEADING_BYTE):],
+                             k47_media.k47_status.media_info_reply(bytes(banks)), banks)
+
+
 class ModuleTest(unittest.TestCase):
     def test_command_line_installs_a_module_and_routes_its_commands(self):
         import json

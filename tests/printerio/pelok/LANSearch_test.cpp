@@ -40,7 +40,7 @@ _tagPIF_SEARCH_INFO_ Request(const char* ipv4) {
 }
 
 TEST(LANSearchTest, AnswerBecomesAFoundDevice) {
-    PrinterSimProcess sim;
+    PrinterSimProcess sim("127.0.0.1", {"--module", "k47_printer"});
     LANSearch search;
     const _tagPIF_SEARCH_INFO_ request = Request("127.0.0.1");
     ASSERT_EQ(PIF_OK, search.StartSearch(&request));
