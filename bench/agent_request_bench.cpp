@@ -393,7 +393,7 @@ int RunBench(const std::string& self, const std::string& program, int n, int bur
                   "'); mgmt_db.insert_lan_printer(p, '" + kMonitoredName + "', '" + kSimSerial +
                   "', '" + kSimModel + "', '" + kSimAddress + "')"});
     Child printer = Spawn({kPython, sim + "/printer_sim.py", "--address", kSimAddress, "--module",
-                           "k47_status"},
+                           "k47_printer", "--module", "k47_status"},
                           true);
     if (ReadLine(printer.output).compare(0, 5, "READY") != 0) Fail("the simulator did not start");
 
