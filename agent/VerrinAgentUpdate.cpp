@@ -11,6 +11,7 @@
 #include "db/PrinterTable.h"
 #include "db/VerrinDBAccessor.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/CaughtException.h"
 #include "support/Logger.h"
 #include "support/ScopedFinally.h"
 
@@ -147,13 +148,8 @@ PIOErr VerrinAgent::ForcedUpdate(Verrin::PrinterID printer) {
     int period = 0;
     try {
         return Update(printer, picojson::object(), period, true);
-    } catch (const PIOErr code) {
-        ZLOG("error: ", code);
-        return code;
-    } catch (const std::exception& e) {
-        ZLOG("error: ", e.what());
     } catch (...) {
-        ZLOG("unknown error occurred.");
+        // Update reads no request content: whatever it throws is a failure.
+        return ZLOG_CURRENT_EXCEPTION(PIOErr::Fatal);
     }
-    return PIOErr::Fatal;
 }
