@@ -83,7 +83,9 @@ PIOErr VerrinAgent::Update(Verrin::PrinterID& printer, const picojson::object&, 
     PrinterLib::LockedFacade facade =
         Facade::GetOrCreate(printer.name, &model, &printer.serial, flags);
     if (!facade) return PIOErr::PrinterNotExists;
-    const PrinterMonitoringChecker checker = facade->GetMonitoringChecker();
+    PrinterMonitoringChecker checker;
+    const PIOErr checked = facade->GetMonitoringChecker(checker);
+    if (checked != PIOErr::OK) return checked;
     if (!forced && !checker.HasAccess()) return PIOErr::PrinterBusy;
 
     const int flagsBefore = facade->GetFlags();
