@@ -398,12 +398,13 @@ PIOErr PrinterLibFacade::CheckConnection(const picojson::object&, picojson::obje
 
 PIOErr PrinterLibFacade::ReservedOperation() { return PIOErr::NotImplemented; }
 
-PrinterMonitoringChecker PrinterLibFacade::GetMonitoringChecker() {
+PIOErr PrinterLibFacade::GetMonitoringChecker(PrinterMonitoringChecker& out) {
     const std::string key = GetKey();
     if ((GetFlags() & FlagNoAutoMonitoring) && !key.empty()) {
-        return PrinterMonitoringChecker(key, GetModelName().ToUtf8());
+        return PrinterMonitoringChecker::Make(key, GetModelName().ToUtf8(), out);
     }
-    return PrinterMonitoringChecker();
+    out = PrinterMonitoringChecker();
+    return PIOErr::OK;
 }
 
 std::pair<bool, bool> PrinterLibFacade::UpdateMonitoringState() {
@@ -418,9 +419,12 @@ std::pair<bool, bool> PrinterLibFacade::UpdateMonitoringState() {
     const std::string key = GetKey();
     bool allowed = true;
     if ((flags & FlagUsb) && (flags & FlagNoAutoMonitoring) && !key.empty()) {
-        allowed = PrinterMonitoringChecker(key, GetModelName().ToUtf8(),
-                                           PrinterMonitoringChecker::ProbeOnly())
-                      .IsMonitoringAllowed();
+        // A claim that cannot be looked at is not taken as granted.
+        PrinterMonitoringChecker probe;
+        allowed = PrinterMonitoringChecker::Make(key, GetModelName().ToUtf8(),
+                                                 PrinterMonitoringChecker::ProbeOnly(),
+                                                 probe) == PIOErr::OK &&
+                  probe.IsMonitoringAllowed();
     }
     if (allowed) {
         flags |= FlagMonitoring;

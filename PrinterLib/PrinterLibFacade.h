@@ -105,9 +105,10 @@ public:
     // Opens and closes again; PrinterNotExists while inactive.
     virtual PIOErr CheckConnection(const picojson::object& in, picojson::object& out);
     virtual PIOErr ReservedOperation();
-    // The try-lock checker for a USB printer outside the auto-monitoring
-    // set that has a key; otherwise an empty checker (grants everything).
-    virtual PrinterMonitoringChecker GetMonitoringChecker();
+    // Into out: the try-lock checker for a printer outside the
+    // auto-monitoring set that has a key; otherwise an empty checker (grants
+    // everything). OK, or BadMemory when the checker cannot be made.
+    virtual PIOErr GetMonitoringChecker(PrinterMonitoringChecker& out);
     // (first attempt, monitoring allowed); sets or clears FlagMonitoring.
     virtual std::pair<bool, bool> UpdateMonitoringState();
     virtual picojson::object GetMonitoringFlags(bool workOfflineOnly);

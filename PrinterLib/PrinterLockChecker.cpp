@@ -58,14 +58,32 @@ FileClaim LookAtLockFile(const std::string& path) {
 
 PrinterLockChecker::PrinterLockChecker() : inUse_(true) {}
 
-PrinterLockChecker::PrinterLockChecker(const std::string& key, ProbeOnly) : name_(key) {
-    MakePimpl();
-    Probe();
+PrinterLockChecker::PrinterLockChecker(const std::string& key) : name_(key) {}
+
+PIOErr PrinterLockChecker::Make(const std::string& key, PrinterLockChecker& out) {
+    try {
+        PrinterLockChecker checker(key);
+        const PIOErr made = checker.MakePimpl();
+        if (made != PIOErr::OK) return made;
+        checker.tryLockResult_ = checker.TryLock();
+        out = std::move(checker);
+        return PIOErr::OK;
+    } catch (const std::bad_alloc&) {
+        return PIOErr::BadMemory;
+    }
 }
 
-PrinterLockChecker::PrinterLockChecker(const std::string& key) : name_(key) {
-    MakePimpl();
-    tryLockResult_ = TryLock();
+PIOErr PrinterLockChecker::Make(const std::string& key, ProbeOnly, PrinterLockChecker& out) {
+    try {
+        PrinterLockChecker checker(key);
+        const PIOErr made = checker.MakePimpl();
+        if (made != PIOErr::OK) return made;
+        checker.Probe();
+        out = std::move(checker);
+        return PIOErr::OK;
+    } catch (const std::bad_alloc&) {
+        return PIOErr::BadMemory;
+    }
 }
 
 PrinterLockChecker::PrinterLockChecker(PrinterLockChecker&& other) noexcept
@@ -91,9 +109,9 @@ PrinterLockChecker::~PrinterLockChecker() {
 
 bool PrinterLockChecker::IsLocked() const { return !pimpl_ || pimpl_->semaphore != SEM_FAILED; }
 
-void PrinterLockChecker::MakePimpl() {
+PIOErr PrinterLockChecker::MakePimpl() {
     pimpl_.reset(new (std::nothrow) Pimpl);
-    if (!pimpl_) throw PIOErr::BadMemory;
+    if (!pimpl_) return PIOErr::BadMemory;
     try {
         // The key names a file and a semaphore: anything but one safe
         // component leaves both names empty, and the checker finds nothing.
@@ -103,8 +121,9 @@ void PrinterLockChecker::MakePimpl() {
         }
     } catch (const std::bad_alloc&) {
         pimpl_.reset();
-        throw PIOErr::BadMemory;
+        return PIOErr::BadMemory;
     }
+    return PIOErr::OK;
 }
 
 PIOErr PrinterLockChecker::TryLock() {

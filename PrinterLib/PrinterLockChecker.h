@@ -18,12 +18,12 @@ public:
 
     // Answers true to both questions.
     PrinterLockChecker();
-    // Probe form. A key that is not one safe name component is no key: the
-    // checker then finds nothing. Throws PIOErr::BadMemory when its parts
-    // cannot be allocated.
-    PrinterLockChecker(const std::string& key, ProbeOnly);
-    // Try-lock form; otherwise as the probe form.
-    explicit PrinterLockChecker(const std::string& key);
+    // The try-lock form into out. A key that is not one safe name component
+    // is no key: the checker then finds nothing. OK, or BadMemory when its
+    // parts cannot be allocated (out is then left as it was).
+    static PIOErr Make(const std::string& key, PrinterLockChecker& out);
+    // The probe form; otherwise as the try-lock form.
+    static PIOErr Make(const std::string& key, ProbeOnly, PrinterLockChecker& out);
     PrinterLockChecker(PrinterLockChecker&& other) noexcept;
     PrinterLockChecker& operator=(PrinterLockChecker&& other) noexcept;
     PrinterLockChecker(const PrinterLockChecker&) = delete;
@@ -46,7 +46,11 @@ public:
 private:
     struct Pimpl;
 
-    void MakePimpl();
+    // Finds nothing until MakePimpl has run.
+    explicit PrinterLockChecker(const std::string& key);
+
+    // OK, or BadMemory (then without Pimpl).
+    PIOErr MakePimpl();
     PIOErr TryLock();
     void Probe();
     PIOErr Unlock();

@@ -28,17 +28,25 @@ std::string TrimModel(std::string model) {
 
 }  // namespace
 
+PrinterModelLockChecker::PrinterModelLockChecker() = default;
+
 PrinterModelLockChecker::PrinterModelLockChecker(const std::string& model)
-    : model_(TrimModel(model)) {
-    if (model_.empty()) return;
-    modelSemaphoreName_.reset(new (std::nothrow) std::string);
-    if (!modelSemaphoreName_) throw PIOErr::BadMemory;
+    : model_(TrimModel(model)) {}
+
+PIOErr PrinterModelLockChecker::Make(const std::string& model, PrinterModelLockChecker& out) {
     try {
-        *modelSemaphoreName_ = PrinterLockNames::kModelSemaphorePrefix + model_;
+        PrinterModelLockChecker checker(model);
+        if (!checker.model_.empty()) {
+            checker.modelSemaphoreName_.reset(new (std::nothrow) std::string);
+            if (!checker.modelSemaphoreName_) return PIOErr::BadMemory;
+            *checker.modelSemaphoreName_ = PrinterLockNames::kModelSemaphorePrefix + checker.model_;
+            checker.Probe();
+        }
+        out = std::move(checker);
+        return PIOErr::OK;
     } catch (const std::bad_alloc&) {
-        throw PIOErr::BadMemory;
+        return PIOErr::BadMemory;
     }
-    Probe();
 }
 
 PrinterModelLockChecker::PrinterModelLockChecker(PrinterModelLockChecker&& other) noexcept

@@ -3,14 +3,11 @@
 #include <new>
 #include <utility>
 
-#include "support/PIOErr.h"
-
 // Members are destroyed in reverse order: the model checker first, then
 // the lock checker, which gives the printer semaphore back.
 struct PrinterMonitoringChecker::Record {
-    Record(const std::string& key, const std::string& model) : lock(key), model(model) {}
-    Record(const std::string& key, const std::string& model, ProbeOnly)
-        : lock(key, PrinterLockChecker::ProbeOnly()), model(model) {}
+    Record(PrinterLockChecker&& lock, PrinterModelLockChecker&& model)
+        : lock(std::move(lock)), model(std::move(model)) {}
 
     PrinterLockChecker lock;
     PrinterModelLockChecker model;
@@ -18,15 +15,30 @@ struct PrinterMonitoringChecker::Record {
 
 PrinterMonitoringChecker::PrinterMonitoringChecker() = default;
 
-PrinterMonitoringChecker::PrinterMonitoringChecker(const std::string& key, const std::string& model)
-    : record_(new (std::nothrow) Record(key, model)) {
-    if (!record_) throw PIOErr::BadMemory;
+PIOErr PrinterMonitoringChecker::Make(const std::string& key, const std::string& model,
+                                      PrinterMonitoringChecker& out) {
+    return Make(key, model, false, out);
 }
 
-PrinterMonitoringChecker::PrinterMonitoringChecker(const std::string& key, const std::string& model,
-                                                   ProbeOnly tag)
-    : record_(new (std::nothrow) Record(key, model, tag)) {
-    if (!record_) throw PIOErr::BadMemory;
+PIOErr PrinterMonitoringChecker::Make(const std::string& key, const std::string& model, ProbeOnly,
+                                      PrinterMonitoringChecker& out) {
+    return Make(key, model, true, out);
+}
+
+PIOErr PrinterMonitoringChecker::Make(const std::string& key, const std::string& model, bool probe,
+                                      PrinterMonitoringChecker& out) {
+    PrinterLockChecker lock;
+    PIOErr made = probe ? PrinterLockChecker::Make(key, PrinterLockChecker::ProbeOnly(), lock)
+                        : PrinterLockChecker::Make(key, lock);
+    if (made != PIOErr::OK) return made;
+    PrinterModelLockChecker modelLock;
+    made = PrinterModelLockChecker::Make(model, modelLock);
+    if (made != PIOErr::OK) return made;
+    std::unique_ptr<Record> record(new (std::nothrow)
+                                       Record(std::move(lock), std::move(modelLock)));
+    if (!record) return PIOErr::BadMemory;
+    out.record_ = std::move(record);
+    return PIOErr::OK;
 }
 
 PrinterMonitoringChecker::PrinterMonitoringChecker(PrinterMonitoringChecker&& other) noexcept =

@@ -5,6 +5,7 @@
 
 #include "PrinterLib/PrinterLockChecker.h"
 #include "PrinterLib/PrinterModelLockChecker.h"
+#include "support/PIOErr.h"
 
 // The two questions the agent asks of the printer lock shared with the
 // management program, for one printer. An empty checker grants everything.
@@ -14,11 +15,15 @@ public:
     struct ProbeOnly {};
 
     PrinterMonitoringChecker();
-    // Tries to take the printer semaphore, held until destruction. Throws
-    // PIOErr::BadMemory when its parts cannot be allocated (then empty).
-    PrinterMonitoringChecker(const std::string& key, const std::string& model);
-    // Only looks; takes nothing.
-    PrinterMonitoringChecker(const std::string& key, const std::string& model, ProbeOnly);
+    // The checker of one printer into out: tries to take the printer
+    // semaphore, held until out is destroyed. OK, or BadMemory when its
+    // parts cannot be allocated (out is then left as it was and nothing is
+    // held).
+    static PIOErr Make(const std::string& key, const std::string& model,
+                       PrinterMonitoringChecker& out);
+    // The same, only looking; takes nothing.
+    static PIOErr Make(const std::string& key, const std::string& model, ProbeOnly,
+                       PrinterMonitoringChecker& out);
     PrinterMonitoringChecker(PrinterMonitoringChecker&& other) noexcept;
     PrinterMonitoringChecker& operator=(PrinterMonitoringChecker&& other) noexcept;
     PrinterMonitoringChecker(const PrinterMonitoringChecker&) = delete;
@@ -36,5 +41,10 @@ public:
 
 private:
     struct Record;
+
+    // Makes the record into out.record_; out is left as it was on failure.
+    static PIOErr Make(const std::string& key, const std::string& model, bool probe,
+                       PrinterMonitoringChecker& out);
+
     std::unique_ptr<Record> record_;
 };

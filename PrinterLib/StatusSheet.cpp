@@ -35,13 +35,35 @@ std::unique_ptr<StatusSheet> StatusSheet::Create(const Family& family,
     return make ? make() : nullptr;
 }
 
-const StatusSheetTable& StatusSheet::GetCategoryTable() const {
+namespace {
+
+const StatusSheetTable& NoCategories() {
     static const StatusSheetTable none;
     return none;
 }
 
-PIOErr StatusSheet::GetCategoryInfo(Io&, Spec&, const StatusSheetCategory&, Entry&) {
-    return PIOErr::PrinterNotSupported;
+// What the walk of a reply field means for the category.
+PIOErr CategoryResult(StatusSheet::ItemResult decoded) {
+    switch (decoded) {
+        case StatusSheet::ItemResult::kDecoded:
+            return PIOErr::OK;
+        case StatusSheet::ItemResult::kRefused:
+            return PIOErr::BadArguments;
+        case StatusSheet::ItemResult::kNotAnObject:
+            break;
+    }
+    return PIOErr::NotImplemented;
+}
+
+}  // namespace
+
+StatusSheet::StatusSheet() : table_(&NoCategories()) {}
+
+const StatusSheetTable& StatusSheet::GetCategoryTable() const { return *table_; }
+
+PIOErr StatusSheet::GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
+                                    Entry& entry) {
+    return RequestCategory(io, spec, category, entry);
 }
 
 PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategory& category,
@@ -59,8 +81,7 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
     const std::vector<std::uint8_t> field =
         pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
             ESCP::EscpArray("reply field", 0));
-    const int decoded = DecodeCategory(field, category, entry.second.get<picojson::object>());
-    return decoded == 0 ? PIOErr::OK : static_cast<PIOErr>(decoded);
+    return CategoryResult(DecodeCategory(field, category, entry.second.get<picojson::object>()));
 }
 
 }  // namespace PrinterLib

@@ -22,8 +22,9 @@ namespace PrinterLib {
 // for with one catalogue command and answered with a run of items (item
 // number, data length, data), rendered as JSON by the class's table:
 //   {"%02Xh" category: {"%02Xh" item: {"rawValue": "%02X"..., "value": ...}}}
-// A family class supplies the table of its models and runs the common
-// category exchange. Sheets hold no state and take no lock; a call runs on
+// A family supplies a table per model (a sheet made with it, or a class
+// named after the model that makes one). Sheets hold only their table's
+// address and take no lock; a call runs on
 // the caller's thread with an I/O facade the caller owns for its duration.
 class StatusSheet {
 public:
@@ -34,11 +35,22 @@ public:
 
     static constexpr int kEveryCategory = -1;
 
+    // What the item decoder made of one item.
+    enum class ItemResult {
+        kDecoded,      // the entry was filled (its "value" may be null)
+        kRefused,      // the category is to be given up
+        kNotAnObject,  // the entry's value is no object; nothing written
+    };
+
     // The sheet of the model in family, compared by exact equality of the
     // whole name, or null when the model has none.
     static std::unique_ptr<StatusSheet> Create(const Family& family, const std::string& modelName);
 
-    StatusSheet() = default;
+    // A sheet without categories.
+    StatusSheet();
+    // A sheet of table. REQUIRES: table outlives the sheet (a family's
+    // tables live until the process ends).
+    explicit StatusSheet(const StatusSheetTable& table) : table_(&table) {}
     virtual ~StatusSheet() = default;
 
     // Asks for the table's categories in order (with a filter other than
@@ -49,11 +61,12 @@ public:
     // category is left out and the next one asked for.
     virtual PIOErr Gather(Io& io, Spec& spec, picojson::object& out, int filter);
 
-    // The class's categories; the base has none.
+    // The sheet's categories: the table it was made with, or none.
     virtual const StatusSheetTable& GetCategoryTable() const;
 
     // Fills entry (whose value the caller has set to an empty object) with
-    // one category's key and items. The base answers PrinterNotSupported.
+    // one category's key and items: runs RequestCategory with the default
+    // texts. A family whose printers differ in the exchange overrides it.
     virtual PIOErr GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
                                    Entry& entry);
 
@@ -62,34 +75,38 @@ public:
     // the item number, "rawValue" and "value" (null when the category has
     // no descriptor for it or its length does not fit the descriptor).
     // consumed receives the bytes the item occupies (2 + its data length).
-    // Returns 0 when entry was filled; -1 when the descriptor cannot be
-    // applied or the item runs past available (the category is to be
-    // given up); -10000 when entry's value is not an object (nothing
-    // written). Never reads outside [item, item + available).
-    static int DecodeCategoryItem(const std::uint8_t* item, std::size_t available,
-                                  const StatusSheetCategory& category, Entry& entry, int& consumed);
+    // Returns kDecoded when entry was filled; kRefused when the descriptor
+    // cannot be applied or the item runs past available; kNotAnObject when
+    // entry's value is not an object. Never reads outside
+    // [item, item + available).
+    static ItemResult DecodeCategoryItem(const std::uint8_t* item, std::size_t available,
+                                         const StatusSheetCategory& category, Entry& entry,
+                                         int& consumed);
 
     // Decodes every item of a reply field into items ("%02Xh" keys; the first
-    // occurrence of an item number stays). Returns 0, or the decoder's
-    // non-zero result for the item that gave up the category (items then
+    // occurrence of an item number stays). Returns kDecoded, or the
+    // decoder's result for the item that gave up the category (items then
     // holds the items before it).
-    static int DecodeCategory(const std::vector<std::uint8_t>& field,
-                              const StatusSheetCategory& category, picojson::object& items);
+    static ItemResult DecodeCategory(const std::vector<std::uint8_t>& field,
+                                     const StatusSheetCategory& category, picojson::object& items);
 
     // The member key of a category or item number: "%02Xh".
     static std::string MemberKey(std::uint8_t number);
 
 protected:
-    // The category exchange every family class's GetCategoryInfo runs:
-    // sends the catalogue's StatusSheetData with the category's code,
-    // matches the answer and decodes its reply field into entry. texts are the failure lines logged
-    // under "GetCategoryInfo" (by default "error " + the PIOErr text for a
-    // failed send, the "Parse error" line for a refused or unmatched reply).
-    // Returns the send result when the send fails, PrinterReply for a reply
-    // that is not an answer, the decoder's code for an item that gives up
-    // the category, NotImplemented when entry's value is not an object.
+    // The category exchange: sends the catalogue's StatusSheetData with the
+    // category's code, matches the answer and decodes its reply field into
+    // entry. texts are the failure lines logged under "GetCategoryInfo" (by
+    // default "error " + the PIOErr text for a failed send, the "Parse
+    // error" line for a refused or unmatched reply). Returns the send result
+    // when the send fails, PrinterReply for a reply that is not an answer,
+    // BadArguments for an item that gives up the category, NotImplemented
+    // when entry's value is not an object (nothing sent).
     PIOErr RequestCategory(Io& io, Spec& spec, const StatusSheetCategory& category, Entry& entry,
                            const ExchangeTexts& texts = {});
+
+private:
+    const StatusSheetTable* table_;
 };
 
 }  // namespace PrinterLib

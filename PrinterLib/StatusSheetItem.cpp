@@ -15,7 +15,8 @@ namespace {
 namespace Type = StatusSheetItemType;
 namespace Order = StatusSheetOrder;
 
-constexpr int kRefused = -1;
+using ItemResult = StatusSheet::ItemResult;
+
 constexpr std::size_t kItemHeader = 2;  // item number, data length
 constexpr std::size_t kMaxNumberSize = 8;
 
@@ -189,52 +190,53 @@ const StatusSheetItemDescriptor* FindDescriptor(const StatusSheetCategory& categ
     return nullptr;
 }
 
-// "value" of an item of length data bytes by its descriptor; kRefused when
+// "value" of an item of length data bytes by its descriptor; false when
 // the descriptor cannot be applied.
-int DecodeValue(const StatusSheetItemDescriptor& d, const std::uint8_t* data, std::size_t length,
-                picojson::value& value) {
+bool DecodeValue(const StatusSheetItemDescriptor& d, const std::uint8_t* data, std::size_t length,
+                 picojson::value& value) {
     const std::int64_t l = static_cast<std::int64_t>(length);
     std::int64_t size = ElementSize(d);
     std::int64_t count = d.count;
-    if (count < 0 || size < 0) return kRefused;
+    if (count < 0 || size < 0) return false;
     bool single = false;
     if (count > 0) {
         if (size == 0) size = l / count;
         const bool fits = d.type == Type::kBits ? count <= 8 * l : count * size == l;
-        if (!fits) return 0;
+        if (!fits) return true;
         single = count == 1;
     } else {
-        if (d.type == Type::kBits || size == 0) return kRefused;
+        if (d.type == Type::kBits || size == 0) return false;
         count = l / size;
-        if (count * size != l) return 0;
+        if (count * size != l) return true;
     }
     const auto s = static_cast<std::size_t>(size);
     if (single) {
-        if (d.type == Type::kNumberArray) return kRefused;
+        if (d.type == Type::kNumberArray) return false;
         if (IsKnownType(d.type)) value = DecodeElement(d.type, data, length, s, 0);
-        return 0;
+        return true;
     }
-    if (!IsKnownType(d.type)) return 0;
+    if (!IsKnownType(d.type)) return true;
     picojson::array elements;
     for (std::size_t p : ElementOrder(d.type, d.order, static_cast<std::size_t>(count))) {
         elements.push_back(DecodeElement(d.type, data, length, s, p));
     }
     value = picojson::value(std::move(elements));
-    return 0;
+    return true;
 }
 
 }  // namespace
 
-int StatusSheet::DecodeCategoryItem(const std::uint8_t* item, std::size_t available,
-                                    const StatusSheetCategory& category, Entry& entry,
-                                    int& consumed) {
-    if (!entry.second.is<picojson::object>()) return static_cast<int>(PIOErr::NotImplemented);
+StatusSheet::ItemResult StatusSheet::DecodeCategoryItem(const std::uint8_t* item,
+                                                        std::size_t available,
+                                                        const StatusSheetCategory& category,
+                                                        Entry& entry, int& consumed) {
+    if (!entry.second.is<picojson::object>()) return ItemResult::kNotAnObject;
     consumed = 0;
     // An item cut short by the end of the field gives up the category: its
     // length byte, or its data, would come from beyond the reply.
-    if (available < kItemHeader) return kRefused;
+    if (available < kItemHeader) return ItemResult::kRefused;
     const std::size_t length = item[1];
-    if (kItemHeader + length > available) return kRefused;
+    if (kItemHeader + length > available) return ItemResult::kRefused;
 
     entry.first = MemberKey(item[0]);
     consumed = static_cast<int>(kItemHeader + length);
@@ -243,24 +245,25 @@ int StatusSheet::DecodeCategoryItem(const std::uint8_t* item, std::size_t availa
     member["rawValue"] = picojson::value(FormatBytes(data, length, "%02X", 2));
     picojson::value value;
     const StatusSheetItemDescriptor* d = FindDescriptor(category, item[0]);
-    if (d != nullptr && DecodeValue(*d, data, length, value) != 0) return kRefused;
+    if (d != nullptr && !DecodeValue(*d, data, length, value)) return ItemResult::kRefused;
     member["value"] = std::move(value);
-    return 0;
+    return ItemResult::kDecoded;
 }
 
-int StatusSheet::DecodeCategory(const std::vector<std::uint8_t>& field,
-                                const StatusSheetCategory& category, picojson::object& items) {
+StatusSheet::ItemResult StatusSheet::DecodeCategory(const std::vector<std::uint8_t>& field,
+                                                    const StatusSheetCategory& category,
+                                                    picojson::object& items) {
     std::size_t at = 0;
     while (at < field.size()) {
         Entry item{std::string(), picojson::value(picojson::object())};
         int consumed = 0;
-        const int rc =
+        const ItemResult rc =
             DecodeCategoryItem(field.data() + at, field.size() - at, category, item, consumed);
-        if (rc != 0) return rc;
+        if (rc != ItemResult::kDecoded) return rc;
         at += static_cast<std::size_t>(consumed);
         items.emplace(std::move(item.first), std::move(item.second));
     }
-    return 0;
+    return ItemResult::kDecoded;
 }
 
 }  // namespace PrinterLib

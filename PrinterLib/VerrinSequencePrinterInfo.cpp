@@ -11,6 +11,7 @@
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/CaughtException.h"
 #include "support/FileDescriptor.h"
 #include "support/Logger.h"
 
@@ -79,20 +80,6 @@ PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define
     }
 }
 
-// The log line of an exception that ended the copy.
-void LogCopyException(std::exception_ptr failure) {
-    zelko::Logger& log = zelko::Logger::GetInstance();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        log.Write("GatherPrinterInfo", __LINE__, MakeString("error: ", e.what()));
-    } catch (long number) {
-        log.Write("GatherPrinterInfo", __LINE__, MakeString("error: #", number));
-    } catch (...) {
-        log.Write("GatherPrinterInfo", __LINE__, MakeString("unknown error occurred."));
-    }
-}
-
 }  // namespace
 
 std::vector<unsigned char> VerrinSequence::PrinterInfoSections() const {
@@ -119,12 +106,11 @@ PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec,
         file.WriteAll(reinterpret_cast<const char*>(payload.data()), payload.size(), *path);
         return PIOErr::OK;
     } catch (const std::system_error&) {
-        LogCopyException(std::current_exception());
-        return PIOErr::WriteFile;
+        return ZLOG_CURRENT_EXCEPTION(PIOErr::WriteFile);
     } catch (...) {
-        // A reply the catalogue cannot read: the file is incomplete.
-        LogCopyException(std::current_exception());
-        return PIOErr::PrinterReply;
+        // The file is incomplete; a define that does not fit its reply is a
+        // program fault, answered as such.
+        return ZLOG_CURRENT_EXCEPTION(PIOErr::PrinterReply);
     }
 }
 

@@ -64,6 +64,8 @@ Bytes Utf8Prefix(const std::string& text, std::size_t size) {
 }  // namespace
 
 PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, const Params& in) {
+    // A busy printer is told before its parameters are looked at.
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.ClockSetting();
     auto& request = pack.GetRequest();
 
@@ -88,9 +90,6 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
     if (!second) return PIOErr::BadArguments;
     request.SetObj<unsigned char>(ByteField("ss", 0), static_cast<unsigned char>(*second));
 
-    // Bad content is bad content whatever the printer does; only a sound
-    // setting waits for an idle printer.
-    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 

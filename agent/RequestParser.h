@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "support/CaughtException.h"
 #include "support/Logger.h"
 #include "support/String.h"
 
@@ -120,12 +121,8 @@ private:
                     badCommand->operation(std::move(message), std::move(routing));
                 }
                 ZLOG("error: bad request ", type);
-            } catch (const std::exception& e) {
-                ZLOG("error: ", e.what());
-            } catch (long number) {
-                ZLOG("error: #", number);
             } catch (...) {
-                ZLOG("unknown error occurred.");
+                ZLOG_CURRENT_EXCEPTION();
             }
         }
     }

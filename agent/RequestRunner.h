@@ -11,6 +11,7 @@
 
 #include "agent/DeadlineTimer.h"
 #include "agent/PriorityQue.h"
+#include "support/CaughtException.h"
 #include "support/JoinThread.h"
 #include "support/Logger.h"
 #include "support/PIOErr.h"
@@ -78,12 +79,8 @@ public:
             for (;;) {
                 try {
                     if (!Run(*state)) return;
-                } catch (const std::exception& e) {
-                    ZLOG("error: ", e.what());
-                } catch (long number) {
-                    ZLOG("error: #", number);
                 } catch (...) {
-                    ZLOG("unknown error occurred.");
+                    ZLOG_CURRENT_EXCEPTION();
                 }
             }
         });
@@ -159,12 +156,9 @@ private:
         if (deadline->deadlineTicket) state.timer.Cancel(*deadline->deadlineTicket);
         try {
             operation(std::move(deadline->message), std::move(deadline->routing));
-        } catch (const std::exception& e) {
-            ZLOG("error: ", e.what());
-        } catch (long number) {
-            ZLOG("error: #", number);
         } catch (...) {
-            ZLOG("unknown error occurred.");
+            // No reply from here: an operation answers at its own boundary.
+            ZLOG_CURRENT_EXCEPTION();
         }
         return true;
     }

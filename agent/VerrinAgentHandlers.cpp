@@ -1,10 +1,9 @@
 // The command handlers: the common road of a facade command and the
 // handlers that answer from the printer data.
 #include <cmath>
-#include <exception>
-#include <new>
 
 #include "PrinterLib/PrinterMonitor.h"
+#include "agent/Guarded.h"
 #include "agent/VerrinAgent.h"
 #include "db/PrinterRecord.h"
 #include "db/PrinterTable.h"
@@ -16,26 +15,7 @@ namespace {
 using Message = VerrinAgent::Message;
 using Facade = PrinterLib::PrinterLibFacade;
 
-// Runs one facade operation. Request content that the operation cannot use
-// (a member of the wrong type, a non-number in a list) may make it throw;
-// the request is then answered BadArguments instead of not at all.
-template <typename Operation>
-PIOErr Guarded(const Operation& operation) {
-    try {
-        return operation();
-    } catch (const PIOErr code) {
-        ZLOG("error: ", code);
-        return code;
-    } catch (const std::bad_alloc&) {
-        ZLOG("error: out of memory");
-        return PIOErr::BadMemory;
-    } catch (const std::exception& e) {
-        ZLOG("error: ", e.what());
-    } catch (...) {
-        ZLOG("unknown error occurred.");
-    }
-    return PIOErr::BadArguments;
-}
+using Verrin::Guarded;
 
 }  // namespace
 

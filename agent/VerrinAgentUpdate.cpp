@@ -11,6 +11,7 @@
 #include "db/PrinterTable.h"
 #include "db/VerrinDBAccessor.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/CaughtException.h"
 #include "support/Logger.h"
 #include "support/ScopedFinally.h"
 
@@ -82,7 +83,9 @@ PIOErr VerrinAgent::Update(Verrin::PrinterID& printer, const picojson::object&, 
     PrinterLib::LockedFacade facade =
         Facade::GetOrCreate(printer.name, &model, &printer.serial, flags);
     if (!facade) return PIOErr::PrinterNotExists;
-    const PrinterMonitoringChecker checker = facade->GetMonitoringChecker();
+    PrinterMonitoringChecker checker;
+    const PIOErr checked = facade->GetMonitoringChecker(checker);
+    if (checked != PIOErr::OK) return checked;
     if (!forced && !checker.HasAccess()) return PIOErr::PrinterBusy;
 
     const int flagsBefore = facade->GetFlags();
@@ -147,13 +150,8 @@ PIOErr VerrinAgent::ForcedUpdate(Verrin::PrinterID printer) {
     int period = 0;
     try {
         return Update(printer, picojson::object(), period, true);
-    } catch (const PIOErr code) {
-        ZLOG("error: ", code);
-        return code;
-    } catch (const std::exception& e) {
-        ZLOG("error: ", e.what());
     } catch (...) {
-        ZLOG("unknown error occurred.");
+        // Update reads no request content: whatever it throws is a failure.
+        return ZLOG_CURRENT_EXCEPTION(PIOErr::Fatal);
     }
-    return PIOErr::Fatal;
 }

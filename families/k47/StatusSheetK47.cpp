@@ -95,47 +95,22 @@ StatusSheetTable MakeD47Table() {
     return table;
 }
 
-// The K47 and K47H models' table, shared by their four classes.
-const StatusSheetTable& K47Table() {
+}  // namespace
+
+const StatusSheetTable& K47StatusSheetTable() {
     static const StatusSheetTable table = MakeK47Table();
     return table;
 }
 
-}  // namespace
-
-const StatusSheetTable& StatusSheetK47::GetCategoryTable() const { return K47Table(); }
-const StatusSheetTable& StatusSheetK47H_FpFy::GetCategoryTable() const { return K47Table(); }
-const StatusSheetTable& StatusSheetK47H_LcLm::GetCategoryTable() const { return K47Table(); }
-const StatusSheetTable& StatusSheetK47H_OrV::GetCategoryTable() const { return K47Table(); }
-
-const StatusSheetTable& StatusSheetD47::GetCategoryTable() const {
+const StatusSheetTable& D47StatusSheetTable() {
     static const StatusSheetTable table = MakeD47Table();
     return table;
 }
 
-PIOErr StatusSheetK47::GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
-                                       Entry& entry) {
-    return RequestCategory(io, spec, category, entry);
-}
-
-PIOErr StatusSheetK47H_FpFy::GetCategoryInfo(Io& io, Spec& spec,
-                                             const StatusSheetCategory& category, Entry& entry) {
-    return RequestCategory(io, spec, category, entry);
-}
-
-PIOErr StatusSheetK47H_LcLm::GetCategoryInfo(Io& io, Spec& spec,
-                                             const StatusSheetCategory& category, Entry& entry) {
-    return RequestCategory(io, spec, category, entry);
-}
-
-PIOErr StatusSheetK47H_OrV::GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
-                                            Entry& entry) {
-    return RequestCategory(io, spec, category, entry);
-}
-
-PIOErr StatusSheetD47::GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
-                                       Entry& entry) {
-    return RequestCategory(io, spec, category, entry);
-}
+StatusSheetK47::StatusSheetK47() : StatusSheet(K47StatusSheetTable()) {}
+StatusSheetK47H_FpFy::StatusSheetK47H_FpFy() : StatusSheet(K47StatusSheetTable()) {}
+StatusSheetK47H_LcLm::StatusSheetK47H_LcLm() : StatusSheet(K47StatusSheetTable()) {}
+StatusSheetK47H_OrV::StatusSheetK47H_OrV() : StatusSheet(K47StatusSheetTable()) {}
+StatusSheetD47::StatusSheetD47() : StatusSheet(D47StatusSheetTable()) {}
 
 }  // namespace PrinterLib

@@ -6,6 +6,7 @@
 
 #include <boost/filesystem.hpp>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "PrinterLib/PrinterModelLockChecker.h"
@@ -13,6 +14,23 @@
 #include "tests/PrinterLib/LockHolder.h"
 
 namespace fs = boost::filesystem;
+
+namespace {
+// Non-throwing allocations on this thread until the one that fails (0: none
+// fails). The checkers allocate their parts that way.
+thread_local int nothrowAllocationsUntilFailure = 0;
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (nothrowAllocationsUntilFailure > 0 && --nothrowAllocationsUntilFailure == 0) {
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -109,7 +127,8 @@ TEST_F(PrinterLockCheckerTest, TryLockTable) {
         SCOPED_TRACE(c.name);
         ManagementClaim claim(c.file, c.semaphore);
         {
-            PrinterLockChecker checker(kKey);
+            PrinterLockChecker checker;
+            ASSERT_EQ(PrinterLockChecker::Make(kKey, checker), PIOErr::OK);
             EXPECT_EQ(checker.TryLockResult(), c.result);
             EXPECT_EQ(checker.IsLocked(), c.locked);
             EXPECT_EQ(checker.IsInUse(), c.inUse);
@@ -133,7 +152,9 @@ TEST_F(PrinterLockCheckerTest, ProbeOnlyLooks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.file) * 10 + c.semaphore);
         ManagementClaim claim(c.file, c.semaphore);
-        PrinterLockChecker checker(kKey, PrinterLockChecker::ProbeOnly());
+        PrinterLockChecker checker;
+        ASSERT_EQ(PrinterLockChecker::Make(kKey, PrinterLockChecker::ProbeOnly(), checker),
+                  PIOErr::OK);
         EXPECT_EQ(checker.IsInUse(), c.inUse);
         EXPECT_FALSE(checker.IsLocked());
         EXPECT_EQ(claim.SemaphoreValue(), c.semaphore);
@@ -144,7 +165,8 @@ TEST_F(PrinterLockCheckerTest, KeyThatIsNoSafeNameFindsNothing) {
     ManagementClaim claim(File::kHeld, 1);
     for (const char* key : {"", "../tmp/KelmAPILockFile_K47SERIAL01", "a/b", ".."}) {
         SCOPED_TRACE(key);
-        PrinterLockChecker checker(key);
+        PrinterLockChecker checker;
+        ASSERT_EQ(PrinterLockChecker::Make(key, checker), PIOErr::OK);
         EXPECT_EQ(checker.TryLockResult(), PIOErr::Sequence);
         EXPECT_FALSE(checker.IsLocked());
         EXPECT_FALSE(checker.IsInUse());
@@ -159,7 +181,8 @@ TEST_F(PrinterLockCheckerTest, DefaultAndMovedCheckersGrantAndReleaseOnce) {
 
     ManagementClaim claim(File::kHeld, 1);
     {
-        PrinterLockChecker first(kKey);
+        PrinterLockChecker first;
+        ASSERT_EQ(PrinterLockChecker::Make(kKey, first), PIOErr::OK);
         ASSERT_TRUE(first.IsLocked());
         PrinterLockChecker second(std::move(first));
         EXPECT_TRUE(second.IsLocked());
@@ -189,7 +212,9 @@ TEST_F(PrinterLockCheckerTest, ModelSemaphoreNameIsTrimmed) {
         SCOPED_TRACE(c.name);
         testutil::NamedSemaphore semaphore(c.semaphore, 1);
         ASSERT_TRUE(semaphore.Made());
-        EXPECT_EQ(PrinterModelLockChecker(c.model).IsLocked(), c.locked);
+        PrinterModelLockChecker checker;
+        ASSERT_EQ(PrinterModelLockChecker::Make(c.model, checker), PIOErr::OK);
+        EXPECT_EQ(checker.IsLocked(), c.locked);
         EXPECT_EQ(semaphore.Value(), 1);
     }
 }
@@ -221,9 +246,11 @@ TEST_F(PrinterLockCheckerTest, MonitoringCheckerAnswers) {
             modelSemaphore =
                 std::make_unique<testutil::NamedSemaphore>("_KelmAPI_VT-K4700 Series", 1);
         }
-        const PrinterMonitoringChecker checker =
-            c.probe ? PrinterMonitoringChecker(kKey, model, PrinterMonitoringChecker::ProbeOnly())
-                    : PrinterMonitoringChecker(kKey, model);
+        PrinterMonitoringChecker checker;
+        ASSERT_EQ(c.probe ? PrinterMonitoringChecker::Make(
+                                kKey, model, PrinterMonitoringChecker::ProbeOnly(), checker)
+                          : PrinterMonitoringChecker::Make(kKey, model, checker),
+                  PIOErr::OK);
         EXPECT_EQ(checker.HasAccess(), c.hasAccess);
         EXPECT_EQ(checker.IsMonitoringAllowed(), c.monitoringAllowed);
     }
@@ -233,4 +260,81 @@ TEST(PrinterMonitoringCheckerTest, EmptyCheckerGrantsEverything) {
     PrinterMonitoringChecker empty;
     EXPECT_TRUE(empty.HasAccess());
     EXPECT_TRUE(empty.IsMonitoringAllowed());
+}
+
+namespace {
+
+// Fails the n-th non-throwing allocation of make, for n = 1, 2, ... until
+// make succeeds; each failure must answer BadMemory, leave out as it was
+// and hold nothing. Returns the number of allocations that were failed.
+template <typename Make>
+int FailEachAllocation(const Make& make, int semaphoreValue, const ManagementClaim& claim) {
+    int failed = 0;
+    for (int n = 1; n < 20; ++n) {
+        PrinterMonitoringChecker out;
+        nothrowAllocationsUntilFailure = n;
+        const PIOErr made = make(out);
+        const bool allocationFailed = nothrowAllocationsUntilFailure == 0;
+        nothrowAllocationsUntilFailure = 0;
+        if (!allocationFailed) {
+            EXPECT_EQ(made, PIOErr::OK);
+            return failed;
+        }
+        SCOPED_TRACE(n);
+        EXPECT_EQ(made, PIOErr::BadMemory);
+        EXPECT_TRUE(out.HasAccess() && out.IsMonitoringAllowed()) << "out was changed";
+        EXPECT_EQ(claim.SemaphoreValue(), semaphoreValue) << "a failed checker holds the printer";
+        ++failed;
+    }
+    ADD_FAILURE() << "never succeeded";
+    return failed;
+}
+
+}  // namespace
+
+TEST_F(PrinterLockCheckerTest, CheckerThatCannotBeMadeAnswersBadMemoryAndHoldsNothing) {
+    const std::string model = "ZELKO VT-K4700 Series";
+    ManagementClaim claim(File::kHeld, 1);
+    // The lock's parts, the model's name and the record.
+    EXPECT_GE(FailEachAllocation(
+                  [&](PrinterMonitoringChecker& out) {
+                      return PrinterMonitoringChecker::Make(kKey, model, out);
+                  },
+                  1, claim),
+              3);
+    EXPECT_GE(FailEachAllocation(
+                  [&](PrinterMonitoringChecker& out) {
+                      return PrinterMonitoringChecker::Make(
+                          kKey, model, PrinterMonitoringChecker::ProbeOnly(), out);
+                  },
+                  1, claim),
+              3);
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
+}
+
+TEST_F(PrinterLockCheckerTest, PartsThatCannotBeMadeLeaveTheirTargetAsItWas) {
+    ManagementClaim claim(File::kHeld, 1);
+    PrinterLockChecker lock;
+    nothrowAllocationsUntilFailure = 1;
+    EXPECT_EQ(PrinterLockChecker::Make(kKey, lock), PIOErr::BadMemory);
+    nothrowAllocationsUntilFailure = 1;
+    EXPECT_EQ(PrinterLockChecker::Make(kKey, PrinterLockChecker::ProbeOnly(), lock),
+              PIOErr::BadMemory);
+    nothrowAllocationsUntilFailure = 0;
+    // Still the default checker, which grants everything.
+    EXPECT_TRUE(lock.IsLocked());
+    EXPECT_TRUE(lock.IsInUse());
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
+
+    testutil::NamedSemaphore semaphore("_KelmAPI_VT-K4700 Series", 1);
+    ASSERT_TRUE(semaphore.Made());
+    PrinterModelLockChecker model;
+    nothrowAllocationsUntilFailure = 1;
+    EXPECT_EQ(PrinterModelLockChecker::Make("VT-K4700 Series", model), PIOErr::BadMemory);
+    nothrowAllocationsUntilFailure = 0;
+    EXPECT_FALSE(model.IsLocked());
+    // An empty model allocates nothing.
+    nothrowAllocationsUntilFailure = 1;
+    EXPECT_EQ(PrinterModelLockChecker::Make("", model), PIOErr::OK);
+    nothrowAllocationsUntilFailure = 0;
 }

@@ -168,13 +168,43 @@ TEST_F(SettingsTest, ClockNeedsAnIdlePrinter) {
     EXPECT_EQ(Run(&VerrinSequence::SetTime, clock), PIOErr::PrinterBusy);
     printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
     EXPECT_EQ(Run(&VerrinSequence::SetTime, clock), PIOErr::PrinterBusy);
-    // Bad values are told as such, whatever the printer does.
-    EXPECT_EQ(Run(&VerrinSequence::SetTime, {}), PIOErr::BadArguments);
+    // The busy printer is told before the values are looked at.
+    EXPECT_EQ(Run(&VerrinSequence::SetTime, {}), PIOErr::PrinterBusy);
     EXPECT_TRUE(printer.D4Commands().empty());
     // The other two do not ask.
     EXPECT_EQ(Run(&VerrinSequence::SetMediaFeed, Feed(1, 1, 1)), PIOErr::OK);
     EXPECT_EQ(Run(&VerrinSequence::SetPrinterFriendlyName, Name("x")), PIOErr::OK);
     EXPECT_EQ(printer.D4Commands().size(), 2u);
+}
+
+TEST_F(SettingsTest, ClockTellsABusyPrinterBeforeBadValues) {
+    picojson::object badMonth = Clock(2025, 3, 14, 10, 20, 30);
+    badMonth["month"] = picojson::value(13.0);
+    picojson::object textYear = Clock(2025, 3, 14, 10, 20, 30);
+    textYear["year"] = picojson::value("2025");
+    const picojson::object cases[] = {{}, badMonth, textYear};
+    struct Stored {
+        const char* name;
+        bool stored;
+        std::uint8_t status;
+        PIOErr expected;
+    };
+    const Stored states[] = {{"no status", false, 0, PIOErr::PrinterBusy},
+                             {"printing", true, simtest::kPrinting, PIOErr::PrinterBusy},
+                             {"idle", true, simtest::kIdle, PIOErr::BadArguments}};
+    for (const Stored& state : states) {
+        SCOPED_TRACE(state.name);
+        if (state.stored) {
+            printer.StoreStatus(simtest::StatusBlock(state.status));
+        } else {
+            printer.info.SetStatusReply(nullptr);
+        }
+        for (const picojson::object& in : cases) {
+            EXPECT_EQ(Run(&VerrinSequence::SetTime, in), state.expected)
+                << picojson::value(in).serialize();
+        }
+    }
+    EXPECT_TRUE(printer.D4Commands().empty());
 }
 
 TEST_F(SettingsTest, ARefusalIsNoSuccess) {

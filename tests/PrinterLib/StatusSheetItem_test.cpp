@@ -11,6 +11,7 @@ namespace PrinterLib {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using ItemResult = StatusSheet::ItemResult;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -185,13 +186,13 @@ TEST_P(StatusSheetItemTest, DecodesByItsDescriptor) {
     const Bytes item = Item(0x01, c.data);
     StatusSheet::Entry entry("", picojson::value(picojson::object()));
     int consumed = 0;
-    const int rc =
+    const ItemResult rc =
         StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed);
     if (c.value == nullptr) {
-        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(rc, ItemResult::kRefused);
         return;
     }
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, ItemResult::kDecoded);
     EXPECT_EQ(entry.first, "01h");
     EXPECT_EQ(consumed, static_cast<int>(item.size()));
     picojson::value expected;
@@ -208,7 +209,7 @@ TEST(StatusSheetItemKeyTest, KeyAndRawValueAreUpperCaseHexadecimal) {
     StatusSheet::Entry entry("", picojson::value(picojson::object()));
     int consumed = 0;
     ASSERT_EQ(StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed),
-              0);
+              ItemResult::kDecoded);
     EXPECT_EQ(entry.first, "ABh");
     EXPECT_EQ(entry.second.get("rawValue").get<std::string>(), "C0A8010A");
     EXPECT_EQ(entry.second.get<picojson::object>().size(), 2u);
@@ -220,7 +221,7 @@ TEST(StatusSheetItemKeyTest, ItemWithoutDescriptorKeepsItsRawBytes) {
     StatusSheet::Entry entry("", picojson::value(picojson::object()));
     int consumed = 0;
     ASSERT_EQ(StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed),
-              0);
+              ItemResult::kDecoded);
     EXPECT_EQ(entry.first, "07h");
     EXPECT_EQ(entry.second.get("rawValue").get<std::string>(), "000F");
     EXPECT_TRUE(entry.second.get("value").is<picojson::null>());
@@ -233,7 +234,7 @@ TEST(StatusSheetItemKeyTest, FirstDescriptorOfAnItemWins) {
     StatusSheet::Entry entry("", picojson::value(picojson::object()));
     int consumed = 0;
     ASSERT_EQ(StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed),
-              0);
+              ItemResult::kDecoded);
     EXPECT_EQ(entry.second.get("value").get<double>(), 4660);
 }
 
@@ -243,7 +244,7 @@ TEST(StatusSheetItemKeyTest, EmptyItemHasAnEmptyRawValue) {
     StatusSheet::Entry entry("", picojson::value(picojson::object()));
     int consumed = 0;
     ASSERT_EQ(StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed),
-              0);
+              ItemResult::kDecoded);
     EXPECT_EQ(entry.second.get("rawValue").get<std::string>(), "");
     EXPECT_EQ(consumed, 2);
 }
@@ -254,7 +255,7 @@ TEST(StatusSheetItemKeyTest, EntryThatIsNoObjectIsLeftAlone) {
     StatusSheet::Entry entry("", picojson::value(1.0));
     int consumed = 42;
     EXPECT_EQ(StatusSheet::DecodeCategoryItem(item.data(), item.size(), category, entry, consumed),
-              -10000);
+              ItemResult::kNotAnObject);
     EXPECT_EQ(consumed, 42);
     EXPECT_EQ(entry.first, "");
     EXPECT_EQ(entry.second, picojson::value(1.0));
@@ -272,7 +273,7 @@ TEST(StatusSheetItemKeyTest, ItemCutShortByTheFieldIsRefusedWithoutReadingPastIt
         int consumed = 0;
         EXPECT_EQ(
             StatusSheet::DecodeCategoryItem(heap.get(), bytes.size(), category, entry, consumed),
-            -1)
+            ItemResult::kRefused)
             << bytes.size();
         EXPECT_EQ(consumed, 0);
     }
@@ -282,7 +283,7 @@ TEST(StatusSheetCategoryDecodeTest, FirstOccurrenceOfAnItemStays) {
     const StatusSheetCategory category{0x00, {{0x02, 1, 1, 1, 0}}};
     const Bytes field = Concat({Item(0x02, {0x01}), Item(0x03, {}), Item(0x02, {0x09})});
     picojson::object items;
-    ASSERT_EQ(StatusSheet::DecodeCategory(field, category, items), 0);
+    ASSERT_EQ(StatusSheet::DecodeCategory(field, category, items), ItemResult::kDecoded);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items["02h"].get("value").get<double>(), 1);
     EXPECT_EQ(items["02h"].get("rawValue").get<std::string>(), "01");
@@ -292,11 +293,11 @@ TEST(StatusSheetCategoryDecodeTest, TrailingFragmentGivesUpTheCategory) {
     const StatusSheetCategory category{0x00, {}};
     picojson::object items;
     EXPECT_EQ(StatusSheet::DecodeCategory(Concat({Item(0x01, {0x01}), {0x02}}), category, items),
-              -1);
+              ItemResult::kRefused);
     items.clear();
     EXPECT_EQ(StatusSheet::DecodeCategory(Concat({Item(0x01, {0x01}), {0x02, 0x09, 0x00}}),
                                           category, items),
-              -1);
+              ItemResult::kRefused);
 }
 
 TEST(StatusSheetCategoryDecodeTest, RefusedItemGivesUpTheCategory) {
@@ -304,12 +305,13 @@ TEST(StatusSheetCategoryDecodeTest, RefusedItemGivesUpTheCategory) {
     picojson::object items;
     EXPECT_EQ(
         StatusSheet::DecodeCategory(Concat({Item(0x01, {}), Item(0x05, {1, 2})}), category, items),
-        -1);
+        ItemResult::kRefused);
 }
 
 TEST(StatusSheetCategoryDecodeTest, EmptyFieldIsAnEmptyCategory) {
     picojson::object items;
-    EXPECT_EQ(StatusSheet::DecodeCategory({}, StatusSheetCategory{0x00, {}}, items), 0);
+    EXPECT_EQ(StatusSheet::DecodeCategory({}, StatusSheetCategory{0x00, {}}, items),
+              ItemResult::kDecoded);
     EXPECT_TRUE(items.empty());
 }
 

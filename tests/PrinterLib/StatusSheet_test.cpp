@@ -14,15 +14,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Commands = std::vector<Bytes>;
 
-// A sheet of the given table with the common category exchange.
+// A sheet that owns its table; the exchange is the base's.
 class TableSheet : public StatusSheet {
 public:
-    explicit TableSheet(StatusSheetTable table) : table_(std::move(table)) {}
-    const StatusSheetTable& GetCategoryTable() const override { return table_; }
-    PIOErr GetCategoryInfo(Io& io, Spec& spec, const StatusSheetCategory& category,
-                           Entry& entry) override {
-        return RequestCategory(io, spec, category, entry);
-    }
+    explicit TableSheet(StatusSheetTable table) : StatusSheet(table_), table_(std::move(table)) {}
 
 private:
     StatusSheetTable table_;
@@ -154,12 +149,34 @@ TEST_F(StatusSheetTest, SheetWithoutCategoriesSendsNothing) {
     TableSheet empty({});
     EXPECT_EQ(Gather(base), PIOErr::PrinterReply);
     EXPECT_EQ(Gather(empty), PIOErr::PrinterReply);
-
-    StatusSheet::Entry entry("", picojson::value(picojson::object()));
-    EXPECT_EQ(base.GetCategoryInfo(*printer.io, *printer.spec, Category(0x00), entry),
-              PIOErr::PrinterNotSupported);
     EXPECT_TRUE(printer.D4Commands().empty());
     EXPECT_TRUE(out.empty());
+}
+
+// A family's sheet needs no exchange of its own: the base runs it.
+TEST_F(StatusSheetTest, BaseRunsTheCategoryRequest) {
+    StatusSheet base;
+    Script(0x07, Items({0x01, 0x01, 0x2A}));
+    StatusSheet::Entry entry("", picojson::value(picojson::object()));
+    EXPECT_EQ(base.GetCategoryInfo(*printer.io, *printer.spec, Category(0x07), entry), PIOErr::OK);
+    EXPECT_EQ(printer.D4Commands(), Commands{Request(0x07)});
+    EXPECT_EQ(entry.first, "07h");
+    EXPECT_EQ(entry.second.get("01h").get("value").get<double>(), 42);
+
+    const StatusSheetTable table{Category(0x07)};
+    StatusSheet ofTable(table);
+    EXPECT_EQ(&ofTable.GetCategoryTable(), &table);
+    EXPECT_EQ(Gather(ofTable), PIOErr::OK);
+    EXPECT_EQ(out["07h"].get("01h").get("value").get<double>(), 42);
+}
+
+TEST_F(StatusSheetTest, ItemThatGivesUpTheCategoryFailsIt) {
+    TableSheet sheet({Category(0x00)});
+    Script(0x00, R"([{"kind":"truncated","items":"010105"}])");
+    StatusSheet::Entry entry("", picojson::value(picojson::object()));
+    EXPECT_EQ(sheet.GetCategoryInfo(*printer.io, *printer.spec, Category(0x00), entry),
+              PIOErr::BadArguments);
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(StatusSheetTest, EntryThatIsNoObjectSendsNothing) {

@@ -4,6 +4,7 @@
 #include <boost/filesystem.hpp>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,11 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "agent/Guarded.h"
 #include "agent/RequestFuncs.h"
 #include "agent/RequestParser.h"
 #include "agent/RequestRunner.h"
+#include "support/ImplementationError.h"
 #include "support/Logger.h"
 #include "tests/common/Scratch.h"
+#include "tests/support/ScratchLog.h"
 
 namespace {
 
@@ -136,8 +140,7 @@ TEST(RequestRunnerTest, StartedRequestIsNeverAnsweredByTheTimeout) {
     runner.Start();
     // The idle runner starts the request well within its deadline, then the
     // request outlives the deadline while it runs.
-    runner.PushTimed(0, gate.Blocker(journal), Msg("slow"), {}, Recorder(journal, "timeout"),
-                     1000);
+    runner.PushTimed(0, gate.Blocker(journal), Msg("slow"), {}, Recorder(journal, "timeout"), 1000);
     journal.WaitFor(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     gate.Open();
@@ -180,6 +183,50 @@ TEST(RequestRunnerTest, ThrowingOperationDoesNotStopTheRunner) {
                 Msg("b"), {});
     runner.Push(255, Recorder(journal, "op"), Msg("c"), {});
     EXPECT_EQ(journal.WaitFor(1), (std::vector<std::string>{"op:c"}));
+}
+
+// A handler of the agent's shape: its operation runs guarded, then it
+// answers once with the result.
+Handler Answering(Journal& journal, std::function<PIOErr()> operation) {
+    return [&journal, operation](TestMessage&& m, TestRouting&&) {
+        const PIOErr result = Verrin::Guarded(operation);
+        journal.Add("answer:" + m.id + "=" + std::to_string(static_cast<int>(result)));
+        return result;
+    };
+}
+
+PIOErr MissingField() { throw zelko::implementation_error("Parameter not found", "GetObj", 186); }
+
+TEST(RequestRunnerTest, ProgramFaultInAnOperationIsAnsweredFatalOnce) {
+    testutil::ScratchLog log;
+    Journal journal;
+    {
+        Runner runner;
+        runner.Start();
+        runner.PushTimed(0, Answering(journal, MissingField), Msg("fault"), {},
+                         Recorder(journal, "timeout"), 30000);
+        runner.PushTimed(0, Answering(journal, [] { return PIOErr::OK; }), Msg("next"), {},
+                         Recorder(journal, "timeout"), 30000);
+        journal.WaitFor(2);
+    }
+    EXPECT_EQ(journal.Now(), (std::vector<std::string>{"answer:fault=-100000", "answer:next=0"}));
+    EXPECT_EQ(log.MessagesOf("Guarded"),
+              std::vector<std::string>{"error: program fault: Parameter not found (GetObj:186)"});
+}
+
+TEST(RequestRunnerTest, FaultEscapingAHandlerIsLoggedAsSuchAndTheRunnerGoesOn) {
+    testutil::ScratchLog log;
+    Journal journal;
+    {
+        Runner runner;
+        runner.Start();
+        runner.Push(255, [](TestMessage&&, TestRouting&&) { return MissingField(); }, Msg("a"), {});
+        runner.Push(255, Recorder(journal, "op"), Msg("b"), {});
+        journal.WaitFor(1);
+    }
+    EXPECT_EQ(journal.Now(), std::vector<std::string>{"op:b"});
+    EXPECT_EQ(log.MessagesOf("Run"),
+              std::vector<std::string>{"error: program fault: Parameter not found (GetObj:186)"});
 }
 
 TEST(RequestRunnerConcurrencyTest, EveryRequestGetsExactlyOneAnswer) {

@@ -121,6 +121,8 @@ class OperationsTest(unittest.TestCase):
         self.assertEqual(self.commands(b"ex\x10") + self.commands(b"ex\x43"), [])
 
     def test_bad_dates_are_refused_without_asking_the_printer(self):
+        # Only an idle printer's clock values are looked at.
+        self.s.read_status()
         cases = [dict(CLOCK, month=13), dict(CLOCK, day=29, month=2), dict(CLOCK, hour=24),
                  dict(CLOCK, second="30"), {}]
         for args in cases:
