@@ -1,5 +1,6 @@
 #include "agent/DeadlineTimer.h"
 
+#include "support/CaughtException.h"
 #include "support/Logger.h"
 
 namespace Verrin {
@@ -67,10 +68,8 @@ void DeadlineTimer::Loop() {
         lock.unlock();
         try {
             next.onExpiry();
-        } catch (const std::exception& e) {
-            ZLOG("error: ", e.what());
         } catch (...) {
-            ZLOG("unknown error occurred.");
+            ZLOG_CURRENT_EXCEPTION();
         }
         lock.lock();
     }

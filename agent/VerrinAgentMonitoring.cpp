@@ -92,9 +92,6 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
             try {
                 monitor->Start(onCycle, onCheck);
                 result = PIOErr::OK;
-            } catch (const PIOErr code) {
-                ZLOG("monitoring start failed: ", code);
-                result = code;
             } catch (const std::exception& e) {
                 ZLOG("monitoring start failed: ", e.what());
             }
