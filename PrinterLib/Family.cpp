@@ -48,7 +48,7 @@ std::unique_ptr<VerrinSequence> Family::NewSequence() const {
 }
 
 boost::shared_ptr<StatusReply> Family::NewStatusReply() const {
-    return boost::make_shared<StatusReply>();
+    return boost::make_shared<StatusReply>(GetStatusRules());
 }
 
 }  // namespace PrinterLib

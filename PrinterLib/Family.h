@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PrinterLib/StatusRules.h"
 #include "escp/CatalogueMaker.h"
 #include "escp/EscpCommandSpec.h"
 
@@ -13,6 +14,19 @@ namespace PrinterLib {
 class StatusReply;
 class StatusSheet;
 class VerrinSequence;
+
+// -- Status update of a family.
+// Where the status update queries the ink slot states of a model whose
+// traits say hasInkSlots: right after the status read, before the media
+// step, or after the error details. Either runs after a failed read too.
+enum class InkSlotQuery { BeforeMediaStep, AfterErrorDetails };
+// How the status update logs a query reply that fits no form: the "Parse
+// error" line with both sides in Base64, or "Parse error " and the result.
+enum class ParseFailureLog { WithBytes, ResultOnly };
+struct StatusUpdateRules {
+    InkSlotQuery inkSlotQuery = InkSlotQuery::BeforeMediaStep;
+    ParseFailureLog parseFailureLog = ParseFailureLog::WithBytes;
+};
 
 // What sets one model of a family apart from the family's other models.
 // The common code asks these, never the model's name.
@@ -52,6 +66,21 @@ public:
     virtual std::unique_ptr<VerrinSequence> NewSequence() const;
     // A new, empty status reply of the family's record rules.
     virtual boost::shared_ptr<StatusReply> NewStatusReply() const;
+
+    // -- Status record and status update.
+    // The rules the family's status replies decode by; neutral unless the
+    // family's constructor gives its own.
+    const StatusRules& GetStatusRules() const { return *statusRules_; }
+    const StatusUpdateRules& GetStatusUpdateRules() const { return statusUpdateRules_; }
+
+protected:
+    // For the family's constructor. rules must outlive the family.
+    void UseStatusRules(const StatusRules& rules) { statusRules_ = &rules; }
+    void UseStatusUpdateRules(const StatusUpdateRules& rules) { statusUpdateRules_ = rules; }
+
+private:
+    const StatusRules* statusRules_ = &StatusRules::Neutral();
+    StatusUpdateRules statusUpdateRules_;
 
 private:
     std::string code_;

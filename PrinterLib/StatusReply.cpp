@@ -34,10 +34,7 @@ constexpr int kJobNameOffset = 5;
 constexpr int kErrorCodeOperating1 = 1;
 constexpr int kErrorCodeOperating7 = 7;
 
-// Ink decoding.
-constexpr int kErrorCodeInkUnlock = 26;
-constexpr int kWarningFirstInkLow = 16;
-constexpr int kWarningLastInkLow = 27;
+// Remain codes of inks, tanks and replacement parts.
 constexpr int kRemainEnd = 0;
 constexpr int kRemainNongenuine = 'g';
 constexpr int kRemainUnknown = 'i';
@@ -47,10 +44,7 @@ constexpr int kRemainInitializer = 's';
 constexpr int kRemainWrong = 'w';
 constexpr int kInkSlotStandby = 0;
 
-// Tank and replacement part decoding.
-constexpr int kWarningTankLow = 34;
-constexpr int kErrorTankEnd = 46;
-constexpr int kErrorTankUnknown = 45;
+// Replacement part decoding.
 constexpr int kWarningReplacementLow = 72;
 constexpr int kErrorReplacementEnd = 81;
 constexpr int kErrorReplacementUnknown = 82;
@@ -61,10 +55,10 @@ constexpr int kHeaterUnitByte = 0;
 constexpr int kHeaterSettingByte = 7;
 constexpr int kHeaterCurrentByte = 8;
 constexpr int kHeaterFlagsByte = 9;
-constexpr int kHeaterSettingOff = 1;
+constexpr int kHeaterHeatingBit = 0x01;
 
-// Media record.
-constexpr int kMediaRecordMin = 12;
+// Media record: the data bytes its values are read from.
+constexpr int kMediaRecordRead = 12;
 
 constexpr int kPaperRemainMin = 2;
 constexpr int kPaperRemainMaxAmountBytes = 4;
@@ -97,7 +91,14 @@ const std::string& CopyStatusText(int code) {
 
 }  // namespace
 
-StatusReply::StatusReply() : statusText_(StatusTextOffline) { recordIndex_.fill(-1); }
+StatusReply::StatusReply() : StatusReply(StatusRules::Neutral()) {}
+
+StatusReply::StatusReply(const StatusRules& rules)
+    : rules_(&rules),
+      statusText_(StatusTextOffline),
+      inkSlotStates_(static_cast<std::size_t>(std::max(rules.inks.initialSlotStates, 0)), 0) {
+    recordIndex_.fill(-1);
+}
 
 bool StatusReply::SetReply(const uint8_t* bytes, int n, const int& readResult) {
     if (!IStatusReply::SetReply(bytes, n, readResult)) return false;
@@ -199,8 +200,13 @@ bool StatusReply::Equals(const StatusReply& other) const {
         return false;
     }
     if (!JsonValueEquals(GetMechaParam(), other.GetMechaParam())) return false;
-    return GetInkSlotStates() == other.GetInkSlotStates();
+    if (GetInkSlotStates() != other.GetInkSlotStates()) return false;
+    return FamilyValuesEqual(other);
 }
+
+bool StatusReply::FamilyValuesEqual(const StatusReply&) const { return true; }
+
+void StatusReply::AssignFamilyValues(const StatusReply&) {}
 
 bool StatusReply::Differs(const StatusReply& other) const { return !Equals(other); }
 
@@ -212,6 +218,7 @@ bool StatusReply::Assign(const StatusReply& other, const int& readResult) {
     cleaningAux_ = other.cleaningAux_;
     mechaParam_ = other.mechaParam_;
     inkSlotStates_ = other.inkSlotStates_;
+    AssignFamilyValues(other);
     statusText_ = text;
     return true;
 }
@@ -245,24 +252,45 @@ PIOErr StatusReply::GetInkInfo(std::vector<InkInfo>& inks) const {
     const int count = (len - 1) / entrySize;
     inks.assign(count, InkInfo());
     if (count == 0) return PIOErr::PrinterReply;
+    const bool accepted = Contains(Rules().inks.counts, count);
     const int copied = std::min(entrySize, InkInfo::kValueCount);
     for (int i = 0; i < count; ++i) {
         const uint8_t* entry = data + 1 + i * entrySize;
-        for (int j = 0; j < copied; ++j) inks[i].values[j] = entry[j];
+        InkInfo& ink = inks[accepted ? InkPosition(i) : i];
+        for (int j = 0; j < copied; ++j) ink.values[j] = entry[j];
     }
-    if (count != 6 && count != 8 && count != 12) return PIOErr::PrinterReply;
+    if (!accepted) return PIOErr::PrinterReply;
+    MarkLowInks(inks);
+    MarkRemainStates(inks);
+    MarkStandbyInks(inks);
+    return PIOErr::OK;
+}
 
-    const bool errorUnlock = IsError() && Contains(errorCodes_, kErrorCodeInkUnlock);
+int StatusReply::InkPosition(int entry) const {
+    const std::vector<int>& order = Rules().inks.order;
+    return entry >= 0 && entry < static_cast<int>(order.size()) ? order[entry] : entry;
+}
+
+void StatusReply::MarkLowInks(std::vector<InkInfo>& inks) const {
+    const StatusRules::Inks& rules = Rules().inks;
+    const int count = static_cast<int>(inks.size());
     for (int w : GetWarningCodes()) {
-        if (w >= kWarningFirstInkLow && w <= kWarningLastInkLow &&
-            w - kWarningFirstInkLow < count) {
-            inks[w - kWarningFirstInkLow].state.Set(InkStateFlags::Low);
-        }
+        if (w < rules.lowWarningFirst || w > rules.lowWarningLast) continue;
+        const int entry = w - rules.lowWarningFirst;
+        if (entry >= count) continue;
+        const int at = InkPosition(entry);
+        if (at >= 0 && at < count) inks[at].state.Set(InkStateFlags::Low);
     }
-    for (int i = 0; i < count; ++i) {
-        InkStateFlags& state = inks[i].state;
+}
+
+void StatusReply::MarkRemainStates(std::vector<InkInfo>& inks) const {
+    const StatusRules::Inks& rules = Rules().inks;
+    const bool errorUnlock = IsError() && Contains(errorCodes_, rules.unlockErrorCode);
+    for (InkInfo& ink : inks) {
+        InkStateFlags& state = ink.state;
+        if (ink.GetColorName() == rules.cleaningColorName) state.Set(InkStateFlags::Cleaning);
         state.Set(InkStateFlags::Plain);
-        switch (inks[i].GetRemain()) {
+        switch (ink.GetRemain()) {
             case kRemainEnd:
                 state.Set(InkStateFlags::End);
                 state.Clear(InkStateFlags::Plain);
@@ -282,17 +310,29 @@ PIOErr StatusReply::GetInkInfo(std::vector<InkInfo>& inks) const {
                 state.Set(InkStateFlags::Error);
                 break;
             case kRemainInitializer:
-                state.Set(InkStateFlags::Initializer);
+                if (rules.initializer) {
+                    state.Set(InkStateFlags::Initializer);
+                } else {
+                    state.Clear(InkStateFlags::Plain);
+                }
                 break;
             default:
                 state.Clear(InkStateFlags::Plain);
                 break;
         }
-        if (i < static_cast<int>(inkSlotStates_.size()) && inkSlotStates_[i] == kInkSlotStandby) {
-            state.Set(InkStateFlags::Standby);
+    }
+}
+
+void StatusReply::MarkStandbyInks(std::vector<InkInfo>& inks) const {
+    if (!Rules().inks.standby) return;
+    const int count = static_cast<int>(inks.size());
+    const int slots = std::min(count, static_cast<int>(inkSlotStates_.size()));
+    for (int i = 0; i < slots; ++i) {
+        const int at = InkPosition(i);
+        if (inkSlotStates_[i] == kInkSlotStandby && at >= 0 && at < count) {
+            inks[at].state.Set(InkStateFlags::Standby);
         }
     }
-    return PIOErr::OK;
 }
 
 bool StatusReply::IsPWEnabled() const {
@@ -305,11 +345,22 @@ PIOErr StatusReply::GetTankInfo(std::vector<LevelInfo>& tanks) const {
     const uint8_t* data = HasReply() ? GetRecord(StatusRecordId::Tank, len) : nullptr;
     if (!data) return PIOErr::PrinterReply;
     for (int i = 0; i < len; ++i) tanks.push_back(LevelInfo{data[i], InkStateFlags()});
-    if (tanks.size() != 1) return PIOErr::PrinterReply;
-    InkStateFlags& state = tanks[0].state;
-    if (Contains(GetWarningCodes(), kWarningTankLow)) state.Set(InkStateFlags::Low);
-    if (Contains(errorCodes_, kErrorTankEnd)) state.Set(InkStateFlags::End);
-    if (Contains(errorCodes_, kErrorTankUnknown)) state.Set(InkStateFlags::Unknown);
+    const StatusRules::Tanks& rules = Rules().tanks;
+    if (rules.count != StatusRules::kAnyCount && static_cast<int>(tanks.size()) != rules.count) {
+        return PIOErr::PrinterReply;
+    }
+    const bool low = Contains(GetWarningCodes(), rules.lowWarning);
+    const bool end = Contains(errorCodes_, rules.endError);
+    const bool unknown = Contains(errorCodes_, rules.unknownError);
+    for (LevelInfo& tank : tanks) {
+        InkStateFlags& state = tank.state;
+        if (low) state.Set(InkStateFlags::Low);
+        if (end) state.Set(InkStateFlags::End);
+        if (unknown) state.Set(InkStateFlags::Unknown);
+        if (!rules.valueCodes) continue;
+        if (tank.value == kRemainUnknown) state.Set(InkStateFlags::Unknown);
+        if (tank.value == kRemainInitializer) state.Set(InkStateFlags::Initializer);
+    }
     return PIOErr::OK;
 }
 
@@ -475,7 +526,9 @@ bool StatusReply::IsOfflineBusy() const {
 PIOErr StatusReply::ParseMediaRecord() {
     int len = 0;
     const uint8_t* data =
-        HasReply() ? GetRecordAtLeast(StatusRecordId::Media, kMediaRecordMin, len) : nullptr;
+        HasReply() ? GetRecordAtLeast(StatusRecordId::Media,
+                                      std::max(Rules().mediaRecordMin, kMediaRecordRead), len)
+                   : nullptr;
     if (!data) return PIOErr::PrinterReply;
     media_.word1 = Le16(data + 1);
     media_.byte3 = data[3];
@@ -520,8 +573,9 @@ bool StatusReply::GetPrinterUnitInfo(int position, int bit) const {
 PIOErr StatusReply::GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) const {
     unit = 0;
     int len = 0;
-    const uint8_t* data =
-        HasReply() ? GetRecordAtLeast(StatusRecordId::Heater, kHeaterRecordMin, len) : nullptr;
+    const uint8_t* data = HasReply() && Rules().heater.present
+                              ? GetRecordAtLeast(StatusRecordId::Heater, kHeaterRecordMin, len)
+                              : nullptr;
     if (!data) {
         heaters.clear();
         return PIOErr::PrinterReply;
@@ -530,13 +584,18 @@ PIOErr StatusReply::GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) c
     HeaterInfo heater;
     heater.settingTemp = data[kHeaterSettingByte];
     heater.currentTemp = data[kHeaterCurrentByte];
-    if (heater.settingTemp == kHeaterSettingOff) {
-        heater.state = HeaterInfo::Off;
-    } else {
-        heater.state = (data[kHeaterFlagsByte] & 1) ? HeaterInfo::Transit : HeaterInfo::Ok;
-    }
+    heater.state = HeaterState(heater.settingTemp, heater.currentTemp, data[kHeaterFlagsByte]);
     heaters.assign(1, heater);
     return PIOErr::OK;
+}
+
+int StatusReply::HeaterState(int setting, int current, int flags) const {
+    const StatusRules::Heater& rules = Rules().heater;
+    for (const auto& [value, state] : rules.settingStates) {
+        if (setting == value) return state;
+    }
+    if (rules.zeroCurrentUnknown && current == 0) return HeaterInfo::Unknown;
+    return (flags & kHeaterHeatingBit) ? HeaterInfo::Transit : HeaterInfo::Ok;
 }
 
 PIOErr StatusReply::GetEventMark(int& home, int& full) const {

@@ -13,6 +13,7 @@
 #include "PrinterLib/LevelInfo.h"
 #include "PrinterLib/MediaRecord.h"
 #include "PrinterLib/NoticeCleaningInfo.h"
+#include "PrinterLib/StatusRules.h"
 
 namespace PrinterLib {
 
@@ -26,15 +27,23 @@ namespace PrinterLib {
 // status text is derived on each call), so a published reply may be read
 // from any number of threads.
 //
-// Families derive their own reply from this class and override the
-// decoders that differ (ink, tank, heater, media record, Equals, Assign).
+// What differs between families is data: the StatusRules the reply is made
+// with (ink counts and order, warning and error codes, tank and heater
+// rules, media record length). A family whose reply carries values of its
+// own derives from this class and overrides the decoders that read them and
+// the two hooks that compare and copy them (FamilyValuesEqual,
+// AssignFamilyValues).
 //
 // Every accessor stays within the bytes of its record: a record too short
 // for what the accessor reads counts as missing.
 class StatusReply : public IStatusReply {
 public:
-    // No body, read result Sequence, status text "Offline", no media bank.
+    // No body, read result Sequence, status text "Offline", no media bank,
+    // the neutral rules.
     StatusReply();
+    // The same, decoding by rules, which must outlive the reply and its
+    // copies; the ink slot states are the rules' initial ones.
+    explicit StatusReply(const StatusRules& rules);
     StatusReply(const StatusReply&) = default;
     StatusReply& operator=(const StatusReply&) = default;
     ~StatusReply() override = default;
@@ -54,13 +63,15 @@ public:
     // PrinterReply when neither has data.
     PIOErr GetSerialNumber(std::string& out) const override;
 
+    const StatusRules& Rules() const { return *rules_; }
+
     // Same status text, body, bank, error codes, cleaning state, media
-    // record, mechanical parameters and ink slot states.
+    // record, mechanical parameters, ink slot states and family values.
     virtual bool Equals(const StatusReply& other) const;
     virtual bool Differs(const StatusReply& other) const;
     // Copies other's body (indexing it again), error codes, aux cleaning
-    // value, mechanical parameters, ink slot states and status text. The
-    // cleaning elapsed seconds, long-term counters, media record values and
+    // value, mechanical parameters, ink slot states, family values and
+    // status text. The cleaning elapsed seconds, long-term counters, media record values and
     // reception time stay this reply's own. False, with nothing else
     // copied, when the body cannot be copied.
     virtual bool Assign(const StatusReply& other, const int& readResult);
@@ -74,13 +85,15 @@ public:
     // -- Records (absent or too short: PrinterReply; no body: Sequence
     // where the accessor says so).
     // Sequence without a body; PrinterReply without a usable ink record or
-    // when it holds other than 6, 8 or 12 inks (the list may then be
-    // filled, without states).
+    // when its entry count is not one of the rules' counts (the list may
+    // then be filled in record order, without states). The inks stand in
+    // the rules' order, with the states of their remain codes, warnings,
+    // error codes and ink slot states.
     virtual PIOErr GetInkInfo(std::vector<InkInfo>& inks) const;
     // Printer unit position 1, bit 3.
     virtual bool IsPWEnabled() const;
     // PrinterReply (list emptied) without a record; PrinterReply (list
-    // filled, no states) for other than exactly one tank.
+    // filled, no states) for a tank count the rules do not accept.
     virtual PIOErr GetTankInfo(std::vector<LevelInfo>& tanks) const;
     // The job name of record 19h; empty (and OK) for the placeholder name.
     // A record too short to reach the name (5 bytes) counts as missing.
@@ -124,8 +137,8 @@ public:
     // No readable status while the text says "Operating" (a busy printer).
     virtual bool IsOfflineBusy() const;
 
-    // Stores the eight values of record 3Fh (at least 12 data bytes); on
-    // failure they keep what they held.
+    // Stores the eight values of record 3Fh (at least the rules' minimum of
+    // data bytes); on failure they keep what they held.
     virtual PIOErr ParseMediaRecord();
     // Sequence without a body; otherwise the stored values.
     virtual PIOErr GetMediaRecord(MediaRecord& out) const;
@@ -145,8 +158,9 @@ public:
     // for a position outside the record. Throws zelko::implementation_error
     // for a bit outside 0 to 7.
     virtual bool GetPrinterUnitInfo(int position, int bit) const;
-    // unit (0 Celsius) and one heater; PrinterReply without a record of at
-    // least 10 data bytes.
+    // unit (0 Celsius) and one heater, its state by the rules' heater map;
+    // PrinterReply (unit 0, list emptied) without a record of at least 10
+    // data bytes or when the rules have no heater.
     virtual PIOErr GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) const;
 
     // Every data byte of record 04h.
@@ -166,9 +180,28 @@ protected:
     // The data of the indexed record when it has at least `need` bytes.
     const uint8_t* GetRecordAtLeast(uint8_t id, int need, int& len) const;
 
+    // -- Ink decoding steps, for a family that reads its inks elsewhere.
+    // The list position of the ink record's entry j.
+    int InkPosition(int entry) const;
+    // Warning code lowWarningFirst + j marks entry j low.
+    void MarkLowInks(std::vector<InkInfo>& inks) const;
+    // "plain" and the state of each ink's remain code, "unlock" in the
+    // rules' unlock error, "cleaning" for the rules' colour name.
+    void MarkRemainStates(std::vector<InkInfo>& inks) const;
+    // "standby" for each ink whose slot state is 0, when the rules say so.
+    void MarkStandbyInks(std::vector<InkInfo>& inks) const;
+
+    // -- Hooks of a family reply's own values (none here).
+    // Part of Equals: true when other holds the same family values.
+    virtual bool FamilyValuesEqual(const StatusReply& other) const;
+    // Part of the copying Assign: takes other's family values.
+    virtual void AssignFamilyValues(const StatusReply& other);
+
 private:
     std::string DeriveStatusText() const;
+    int HeaterState(int setting, int current, int flags) const;
 
+    const StatusRules* rules_;
     // Offset of each record's id byte within the body, by id; -1 for none.
     std::array<int, 256> recordIndex_;
     MediaRecord media_;

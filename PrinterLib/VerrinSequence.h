@@ -9,6 +9,7 @@
 #include "PrinterLib/Family.h"
 #include "PrinterLib/InkStateFlags.h"
 #include "PrinterLib/PrinterInfo.h"
+#include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/StatusReply.h"
 #include "escp/EscpCommandSpec.h"
 #include "printerio/PrinterIOFacade.h"
@@ -78,11 +79,12 @@ public:
     PIOErr UpdateStatus(Io&, PrinterInfo&, Spec&, int& interval, picojson::object& status,
                         picojson::object& media, picojson::object& monitoringHistory,
                         picojson::object& jobHistory, picojson::object& staticInfo);
-    // Fills reply from the printer: the status read (a copy of old marked
-    // busy or offline when it fails), the ink slot states, and after a good
-    // read the media record, the current bank's cached media parameters
-    // when the bank changed, and the error codes; then the cleaning progress
-    // and the values carried from old. True when reply differs from old.
+    // Fills reply from the printer, in this order: the status read (a copy
+    // of old marked busy or offline when it fails); the ink slot states
+    // where the family's update rules place them (models with ink slots
+    // only); after a good read the media step and the error codes; the
+    // family's extra queries (ReadExtraStatus); the cleaning progress and
+    // the values carried from old. True when reply differs from old.
     virtual bool UpdatePrinterStatus(Io&, PrinterInfo&, Spec&, const StatusReply& old,
                                      StatusReply& reply);
     // For a printer that cannot be opened: a stored status that is online
@@ -103,7 +105,10 @@ public:
     // removes none: members left unset ("eventMark", the input path's
     // "remain" and "size") keep what `out` held. Always OK. Reads only
     // const members of the reply, so it may run on a published one from
-    // any thread. Virtual so that a family can report its own records.
+    // any thread. "heater" only for a family whose status rules have one,
+    // its states named by them; "printerInfo" gets the family's members
+    // (AddPrinterInfoMembers). Virtual so that a family can report records
+    // of its own.
     virtual PIOErr MakeStatusJson(const StatusReply& reply, picojson::object& out);
     // One boolean per state bit under its name, and "ok".
     static picojson::object MakeInkStateObject(InkStateFlags flags);
@@ -266,6 +271,10 @@ private:
                      picojson::object& status);
     void UpdateLongTermInfo(Io&, PrinterInfo&, Spec&, const StatusReply& old, StatusReply& reply,
                             bool& changed);
+
+protected:
+    // -- Status update steps, in the order UpdatePrinterStatus runs them,
+    // and its hooks.
     // The status block into reply; false (reply a busy or offline copy of
     // old) when it cannot be read.
     bool ReadStatus(Io&, const StatusReply& old, StatusReply& reply);
@@ -275,23 +284,42 @@ private:
     // no reply form, so the query counts as failed.
     virtual void GetInkSlotState(Io&, const PrinterInfo&, Spec&, const StatusReply& old,
                                  StatusReply& reply);
+    // After a good read: the media record, and the current bank's cached
+    // media parameters when the bank is not old's.
+    void ApplyMediaRecord(const PrinterInfo&, const StatusReply& old, StatusReply& reply);
     // The error codes: the first "d0" bytes of "d", cut to what "d" holds.
     // The list stays empty when the query fails.
     void ReadErrorCodes(Io&, Spec&, StatusReply& reply);
+    // Hook: the queries of a family whose reply holds more than the status
+    // block, run whether the status read succeeded or not. None here.
+    virtual void ReadExtraStatus(Io&, const PrinterInfo&, Spec&, const StatusReply& old,
+                                 StatusReply& reply);
     // Times a cleaning across updates through "cleaningstart_timepoint".
     void UpdateCleaningProgress(PrinterInfo&, const StatusReply& old, StatusReply& reply);
+    // old's aux cleaning value and long-term counters, and its mechanical
+    // parameters while reply has none.
+    static void CarryOver(const StatusReply& old, StatusReply& reply);
+    // The log texts of a status query: sendError before a failed send's
+    // code, a reply that fits no form as the family's update rules say.
+    ExchangeTexts StatusQueryTexts(const char* sendError) const;
 
-    // -- Status JSON.
+    // -- Status JSON members, for a family's MakeStatusJson or hook.
+    // Hook: members of "printerInfo" beyond "PWEnabled". None here.
+    virtual void AddPrinterInfoMembers(const StatusReply& reply, picojson::object& printerInfo);
     static picojson::array MakeCodeArray(const std::vector<int>& codes);
     static picojson::array MakeInkArray(const StatusReply& reply);
     static picojson::array MakeTankArray(const StatusReply& reply);
     static picojson::array MakeReplacementArray(const StatusReply& reply);
     static picojson::object MakeLevelObject(const LevelInfo& level, const picojson::value& name);
-    static picojson::object MakeHeaterObject(const StatusReply& reply);
+    // Empty without a heater; the state names are the heater rules'.
+    static picojson::object MakeHeaterObject(const StatusReply& reply,
+                                             const StatusRules::Heater& rules);
     // Null unless a cleaning value is set; the times only while cleaning.
     static picojson::value MakeCleaningValue(const StatusReply& reply, int statusCode);
     static picojson::value MakeNoticeCleaningValue(const NoticeCleaningInfo& notice);
     static picojson::object MakeInputPathObject(const StatusReply& reply);
+
+private:
 
     // -- Maintenance, settings, printer and job information.
 protected:

@@ -134,24 +134,49 @@ void VerrinSequence::UpdateLongTermInfo(Io& io, PrinterInfo& info, Spec& spec,
 
 bool VerrinSequence::UpdatePrinterStatus(Io& io, PrinterInfo& info, Spec& spec,
                                          const StatusReply& old, StatusReply& reply) {
+    const InkSlotQuery inkSlots = GetFamily().GetStatusUpdateRules().inkSlotQuery;
     const bool read = ReadStatus(io, old, reply);
-    GetInkSlotState(io, info, spec, old, reply);
+    if (inkSlots == InkSlotQuery::BeforeMediaStep) GetInkSlotState(io, info, spec, old, reply);
     if (read) {
-        reply.ParseMediaRecord();
-        if (reply.GetCurrentBank() != old.GetCurrentBank()) {
-            picojson::value media = GetBankMediaParam(info, reply.GetCurrentBank());
-            reply.SetMechaParam(media);
-        }
+        ApplyMediaRecord(info, old, reply);
         ReadErrorCodes(io, spec, reply);
     }
+    if (inkSlots == InkSlotQuery::AfterErrorDetails) GetInkSlotState(io, info, spec, old, reply);
+    ReadExtraStatus(io, info, spec, old, reply);
     UpdateCleaningProgress(info, old, reply);
+    CarryOver(old, reply);
+    return reply.Differs(old);
+}
+
+void VerrinSequence::ApplyMediaRecord(const PrinterInfo& info, const StatusReply& old,
+                                      StatusReply& reply) {
+    reply.ParseMediaRecord();
+    if (reply.GetCurrentBank() != old.GetCurrentBank()) {
+        picojson::value media = GetBankMediaParam(info, reply.GetCurrentBank());
+        reply.SetMechaParam(media);
+    }
+}
+
+void VerrinSequence::ReadExtraStatus(Io&, const PrinterInfo&, Spec&, const StatusReply&,
+                                     StatusReply&) {}
+
+void VerrinSequence::CarryOver(const StatusReply& old, StatusReply& reply) {
     reply.SetCleaningAux(old.GetCleaningAux());
     reply.SetNoticeCleaningInfo(old.GetNoticeCleaningInfo());
     if (!reply.GetMechaParam().is<picojson::object>()) {
         picojson::value carried = old.GetMechaParam();
         reply.SetMechaParam(carried);
     }
-    return reply.Differs(old);
+}
+
+ExchangeTexts VerrinSequence::StatusQueryTexts(const char* sendError) const {
+    static constexpr const char* kParseError = "Parse error ";
+    ExchangeTexts texts;
+    texts.sendError = sendError;
+    if (GetFamily().GetStatusUpdateRules().parseFailureLog == ParseFailureLog::ResultOnly) {
+        texts.matchError = kParseError;
+    }
+    return texts;
 }
 
 bool VerrinSequence::ReadStatus(Io& io, const StatusReply& old, StatusReply& reply) {
@@ -181,8 +206,7 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     reply.SetInkSlotStates(old.GetInkSlotStates());
     auto pack = spec.InkSlotState();
     EscpCommand answer;
-    ExchangeTexts texts;
-    texts.sendError = "ex0147 error ";
+    const ExchangeTexts texts = StatusQueryTexts("ex0147 error ");
     if (ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
         return;
     }
@@ -197,8 +221,7 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
 void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
     auto pack = spec.ErrorInfo();
     EscpCommand answer;
-    ExchangeTexts texts;
-    texts.sendError = "ex060140 error ";
+    const ExchangeTexts texts = StatusQueryTexts("ex060140 error ");
     if (ExchangeMatched(io, pack, CommandType::D4, LogSite{"UpdatePrinterStatus", __LINE__}, answer,
                         texts) != PIOErr::OK) {
         return;

@@ -16,9 +16,6 @@ namespace {
 const std::string kOk = "ok";
 const std::string kHeaterCelsius = "c";
 const std::string kHeaterFahrenheit = "f";
-const std::string kHeaterOk = "ok";
-const std::string kHeaterOff = "off";
-const std::string kHeaterTransit = "transit";
 const std::string kHeaterUnknown = "unknown";
 const std::string kPathTypeRoll = "roll";
 const std::string kMediaUnitKmf = "kmf";
@@ -42,19 +39,6 @@ int ReportedRemain(int value) {
     if (r > kMaxPercentRemain) return static_cast<int>(r);
     const int rounded = static_cast<int>(std::lround(r / 10.0)) * 10;
     return rounded == 0 ? 1 : rounded;
-}
-
-const std::string& HeaterStateText(int state) {
-    switch (state) {
-        case HeaterInfo::Ok:
-            return kHeaterOk;
-        case HeaterInfo::Off:
-            return kHeaterOff;
-        case HeaterInfo::Transit:
-            return kHeaterTransit;
-        default:
-            return kHeaterUnknown;
-    }
 }
 
 // The first record of `recordSize` bytes (after the leading byte) that
@@ -90,12 +74,17 @@ PIOErr VerrinSequence::MakeStatusJson(const StatusReply& reply, picojson::object
     out[MonitoringRawBitKeys.at(StatusRecordId::JobName)] =
         reply.GetJobName(jobName) == PIOErr::OK && !jobName.empty() ? picojson::value(jobName)
                                                                     : JsonNullValue;
-    out[MonitoringRawBitKeys.at(StatusRecordId::Heater)] = picojson::value(MakeHeaterObject(reply));
+    const StatusRules::Heater& heaterRules = GetFamily().GetStatusRules().heater;
+    if (heaterRules.present) {
+        out[MonitoringRawBitKeys.at(StatusRecordId::Heater)] =
+            picojson::value(MakeHeaterObject(reply, heaterRules));
+    }
     out[JsonKey::cleaningInfo] = MakeCleaningValue(reply, code);
     out[JsonKey::noticeCleaningInfo] = MakeNoticeCleaningValue(reply.GetNoticeCleaningInfo());
     out[JsonKey::inputPath] = picojson::value(MakeInputPathObject(reply));
     picojson::object printerInfo;
     printerInfo[JsonKey::PWEnabled] = picojson::value(reply.IsPWEnabled());
+    AddPrinterInfoMembers(reply, printerInfo);
     out[JsonKey::printerInfo] = picojson::value(std::move(printerInfo));
     out[JsonKey::mechaParam] =
         reply.GetMechaParam().is<picojson::object>() ? reply.GetMechaParam() : JsonNullValue;
@@ -109,6 +98,8 @@ PIOErr VerrinSequence::MakeStatusJson(const StatusReply& reply, picojson::object
     out[JsonKey::utc] = picojson::value(reply.GetReceivedTime().ToString());
     return PIOErr::OK;
 }
+
+void VerrinSequence::AddPrinterInfoMembers(const StatusReply&, picojson::object&) {}
 
 picojson::object VerrinSequence::MakeInkStateObject(InkStateFlags flags) {
     picojson::object state;
@@ -202,7 +193,14 @@ picojson::array VerrinSequence::MakeReplacementArray(const StatusReply& reply) {
     return array;
 }
 
-picojson::object VerrinSequence::MakeHeaterObject(const StatusReply& reply) {
+picojson::object VerrinSequence::MakeHeaterObject(const StatusReply& reply,
+                                                  const StatusRules::Heater& rules) {
+    const auto stateName = [&rules](int state) -> const std::string& {
+        for (const auto& [value, name] : rules.stateNames) {
+            if (value == state) return name;
+        }
+        return kHeaterUnknown;
+    };
     picojson::object heater;
     int unit = 0;
     std::vector<HeaterInfo> heaters;
@@ -213,7 +211,7 @@ picojson::object VerrinSequence::MakeHeaterObject(const StatusReply& reply) {
         entry[JsonKey::name] = JsonNullValue;
         entry[JsonKey::settingTemp] = Number(h.settingTemp);
         entry[JsonKey::currentTemp] = Number(h.currentTemp);
-        entry[JsonKey::state] = picojson::value(HeaterStateText(h.state));
+        entry[JsonKey::state] = picojson::value(stateName(h.state));
         list.push_back(picojson::value(std::move(entry)));
     }
     heater[JsonKey::unit] = picojson::value(unit == 0 ? kHeaterCelsius : kHeaterFahrenheit);

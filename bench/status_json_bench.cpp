@@ -45,7 +45,7 @@ Bytes FullBlock(int inks) {
 void DecodeAndBuild(benchmark::State& state, const Bytes& block) {
     PrinterLib::VerrinSequence sequence(K47Family());
     for (auto _ : state) {
-        PrinterLib::StatusReply reply;
+        PrinterLib::StatusReply reply(K47Family().GetStatusRules());
         reply.SetReply(block.data(), static_cast<int>(block.size()), 0);
         reply.ParseMediaRecord();
         picojson::object out;
@@ -70,7 +70,7 @@ BENCHMARK(BM_StatusOnlyRecord);
 void BM_DecodeOnly(benchmark::State& state) {
     const Bytes block = FullBlock(12);
     for (auto _ : state) {
-        PrinterLib::StatusReply reply;
+        PrinterLib::StatusReply reply(K47Family().GetStatusRules());
         reply.SetReply(block.data(), static_cast<int>(block.size()), 0);
         reply.ParseMediaRecord();
         std::vector<PrinterLib::InkInfo> inks;

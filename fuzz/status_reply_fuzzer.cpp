@@ -2,6 +2,7 @@
 // Arbitrary status blocks through the status decoders and the status
 // object. Nothing may read outside the block, throw, or give a status code
 // a printer cannot send.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,29 @@ const PrinterLib::Family& K47Family() {
     return family;
 }
 
+// Rules that move the inks about and take any number of tanks, so the
+// permuted paths are read too.
+const PrinterLib::StatusRules& PermutedRules() {
+    static const PrinterLib::StatusRules rules = [] {
+        PrinterLib::StatusRules r = K47Family().GetStatusRules();
+        r.inks.counts = {8};
+        r.inks.order = {7, 3, 6, 2, 5, 1, 4, 0};
+        r.inks.lowWarningLast = 40;
+        r.inks.cleaningColorName = 19;
+        r.inks.initialSlotStates = 8;
+        r.tanks.count = PrinterLib::StatusRules::kAnyCount;
+        r.tanks.valueCodes = true;
+        r.mediaRecordMin = 15;
+        return r;
+    }();
+    return rules;
+}
+
 using PrinterLib::StatusReply;
+
+bool HasCount(const std::vector<int>& counts, size_t n) {
+    return std::find(counts.begin(), counts.end(), static_cast<int>(n)) != counts.end();
+}
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -37,10 +60,13 @@ void ReadEverything(const StatusReply& reply) {
     reply.GetStatusText();
     reply.IsOfflineBusy();
     std::vector<PrinterLib::InkInfo> inks;
-    if (reply.GetInkInfo(inks) == PIOErr::OK)
-        Check(inks.size() == 6 || inks.size() == 8 || inks.size() == 12);
+    const PrinterLib::StatusRules& rules = reply.Rules();
+    if (reply.GetInkInfo(inks) == PIOErr::OK) Check(HasCount(rules.inks.counts, inks.size()));
     std::vector<PrinterLib::LevelInfo> levels;
-    if (reply.GetTankInfo(levels) == PIOErr::OK) Check(levels.size() == 1);
+    if (reply.GetTankInfo(levels) == PIOErr::OK) {
+        Check(rules.tanks.count == PrinterLib::StatusRules::kAnyCount ||
+              static_cast<int>(levels.size()) == rules.tanks.count);
+    }
     levels.clear();
     if (reply.GetReplacements(levels) == PIOErr::OK) Check(levels.size() == 1);
     int a = 0, b = 0;
@@ -89,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         light.GetErrorCode();
     }
 
-    StatusReply reply;
+    const PrinterLib::StatusRules& rules =
+        (control & 0x80) ? PermutedRules() : K47Family().GetStatusRules();
+    StatusReply reply(rules);
     const int readResult = (control & 1) ? PIOErr::PrinterOffline : PIOErr::OK;
     if (!reply.SetReply(bytes.data(), n, readResult)) return 0;
     reply.ParseMediaRecord();
@@ -98,13 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.SetCleaningElapsed(control);
     ReadEverything(reply);
 
-    StatusReply copy;
+    StatusReply copy(rules);
     Check(copy.Assign(reply, 0));
     Check(!copy.Differs(copy));
-    StatusReply offline;
+    StatusReply offline(rules);
     offline.SetAsCopy(reply, control >> 1);
     ReadEverything(offline);
-    StatusReply moved;
+    StatusReply moved(rules);
     moved.Assign(std::move(copy), 0);
     ReadEverything(moved);
     ReadEverything(copy);  // emptied by the move

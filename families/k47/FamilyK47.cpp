@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "families/k47/ModelNames.h"
+#include "families/k47/StatusRulesK47.h"
 #include "families/k47/StatusSheetK47.h"
 
 namespace PrinterLib {
@@ -46,6 +47,8 @@ FamilyK47::FamilyK47()
                  K4700(ModelNameK47H_OrV, MakeSheet<StatusSheetK47H_OrV>),
                  D4700(ModelNameD47, MakeSheet<StatusSheetD47>),
              },
-             D4700("", nullptr), kBankCount) {}
+             D4700("", nullptr), kBankCount) {
+    UseStatusRules(StatusRulesK47());
+}
 
 }  // namespace PrinterLib

@@ -17,7 +17,7 @@ namespace {
 using statustest::Fill;
 
 boost::shared_ptr<const StatusReply> StoredReply() {
-    auto reply = boost::shared_ptr<StatusReply>(new StatusReply());
+    const boost::shared_ptr<StatusReply> reply = testutil::ProgramFamily().NewStatusReply();
     Fill(*reply, {{0x01, {4}},
                   {0x04, {16, 34}},
                   {0x0C, {0x58, 0x02}},
@@ -74,11 +74,11 @@ TEST(StatusJsonConcurrencyTest, PublishedReplyIsReadFromManyThreads) {
     std::thread update([&] {
         auto own = VerrinSequence::Create(testutil::ProgramFamily(), "");
         while (!readersDone) {
-            StatusReply next;
+            StatusReply next(testutil::ProgramFamily().GetStatusRules());
             next.Assign(*stored, 0);
             next.ParseMediaRecord();
             if (next.Differs(*stored)) ++mismatches;
-            StatusReply offline;
+            StatusReply offline(testutil::ProgramFamily().GetStatusRules());
             offline.SetAsCopy(*stored, STATUS_CODE_Offline);
             JsonWithoutTime(*own, offline);
         }

@@ -9,10 +9,11 @@
 
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "families/k47/StatusRulesK47.h"
 #include "messaging/JsonKeyConstants.h"
 #include "support/ImplementationError.h"
-#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -64,7 +65,7 @@ picojson::value Golden(const std::string& text) {
 // The status object of reply without its reception time, which is checked
 // for its form.
 picojson::value StatusJson(const StatusReply& reply, picojson::object out = {}) {
-    auto sequence = VerrinSequence::Create(testutil::ProgramFamily(), "");
+    auto sequence = VerrinSequence::Create(testutil::K47Family(), "");
     EXPECT_EQ(sequence->MakeStatusJson(reply, out), PIOErr::OK);
     EXPECT_TRUE(out["utc"].is<std::string>());
     EXPECT_TRUE(std::regex_match(out["utc"].to_str(),
@@ -135,18 +136,19 @@ const char* const kIdleGolden = R"({
   "mechaParam": {"MediaName": "Film"},
   "eventMark": {"home": 1, "full": 2}})";
 
-TEST(StatusJsonTest, ReplyWithoutBody) {
-    EXPECT_EQ(StatusJson(StatusReply()).serialize(true), Golden(kNoBodyGolden).serialize(true));
+TEST(StatusJsonK47Test, ReplyWithoutBody) {
+    EXPECT_EQ(StatusJson(StatusReply(StatusRulesK47())).serialize(true),
+              Golden(kNoBodyGolden).serialize(true));
 }
 
-TEST(StatusJsonTest, IdlePrinterWithEveryRecord) {
-    StatusReply reply;
+TEST(StatusJsonK47Test, IdlePrinterWithEveryRecord) {
+    StatusReply reply(StatusRulesK47());
     FillIdle(reply);
     EXPECT_EQ(StatusJson(reply).serialize(true), Golden(kIdleGolden).serialize(true));
 }
 
-TEST(StatusJsonTest, PrintingPrinter) {
-    StatusReply reply;
+TEST(StatusJsonK47Test, PrintingPrinter) {
+    StatusReply reply(StatusRulesK47());
     ASSERT_TRUE(Fill(reply, {{0x01, {2}},
                              {0x19, JobName("Poster")},
                              {0x21, {1, 0x64}},
@@ -167,8 +169,8 @@ TEST(StatusJsonTest, PrintingPrinter) {
     EXPECT_EQ(StatusJson(reply).serialize(true), Golden(golden).serialize(true));
 }
 
-TEST(StatusJsonTest, PrinterInError) {
-    StatusReply reply;
+TEST(StatusJsonK47Test, PrinterInError) {
+    StatusReply reply(StatusRulesK47());
     ASSERT_TRUE(Fill(reply, {{0x01, {0}},
                              {0x0D, {3}},
                              {0x0F, InkRecord({'n', 'i', 50, 's', 'r', 'w'})},
@@ -198,12 +200,12 @@ TEST(StatusJsonTest, PrinterInError) {
     EXPECT_EQ(StatusJson(reply).serialize(true), Golden(golden).serialize(true));
 }
 
-TEST(StatusJsonTest, OfflineAndBusyCopiesOfTheLastStatus) {
-    StatusReply old;
+TEST(StatusJsonK47Test, OfflineAndBusyCopiesOfTheLastStatus) {
+    StatusReply old(StatusRulesK47());
     FillIdle(old);
     for (int code : {static_cast<int>(STATUS_CODE_Offline), static_cast<int>(STATUS_CODE_Busy)}) {
         SCOPED_TRACE(code);
-        StatusReply copy;
+        StatusReply copy(StatusRulesK47());
         ASSERT_TRUE(copy.SetAsCopy(old, code));
         picojson::value expected = Golden(kIdleGolden);
         picojson::object& o = expected.get<picojson::object>();
@@ -222,8 +224,8 @@ TEST(StatusJsonTest, OfflineAndBusyCopiesOfTheLastStatus) {
     }
 }
 
-TEST(StatusJsonTest, TruncatedRecordsAreReportedAsMissing) {
-    StatusReply reply;
+TEST(StatusJsonK47Test, TruncatedRecordsAreReportedAsMissing) {
+    StatusReply reply(StatusRulesK47());
     Bytes body = statustest::Body({
         {0x01, {4}},
         {0x0C, {0x58}},
@@ -250,7 +252,7 @@ TEST(StatusJsonTest, TruncatedRecordsAreReportedAsMissing) {
     EXPECT_EQ(StatusJson(reply).serialize(true), Golden(golden).serialize(true));
 }
 
-TEST(StatusJsonTest, CleaningTimesOnlyWhileCleaning) {
+TEST(StatusJsonK47Test, CleaningTimesOnlyWhileCleaning) {
     struct Case {
         int code;
         int cleaningTime;
@@ -265,7 +267,7 @@ TEST(StatusJsonTest, CleaningTimesOnlyWhileCleaning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        StatusReply reply;
+        StatusReply reply(StatusRulesK47());
         std::vector<Rec> records = {{0x01, {static_cast<uint8_t>(c.code)}}};
         if (c.cleaningTime) {
             records.push_back({0x0C,
@@ -279,12 +281,12 @@ TEST(StatusJsonTest, CleaningTimesOnlyWhileCleaning) {
         EXPECT_EQ(status.get("cleaningInfo").serialize(), Golden(c.cleaningInfo).serialize());
     }
     // Nothing to report: all three values 0.
-    StatusReply idle;
+    StatusReply idle(StatusRulesK47());
     ASSERT_TRUE(Fill(idle, {{0x01, {7}}}));
     EXPECT_TRUE(StatusJson(idle).get("cleaningInfo").is<picojson::null>());
 }
 
-TEST(StatusJsonTest, InkRemainRounding) {
+TEST(StatusJsonK47Test, InkRemainRounding) {
     struct Case {
         int remain;
         int reported;
@@ -293,7 +295,7 @@ TEST(StatusJsonTest, InkRemainRounding) {
                                      {14, 10}, {15, 20}, {101, 101}, {110, 110}, {255, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remain);
-        StatusReply reply;
+        StatusReply reply(StatusRulesK47());
         ASSERT_TRUE(Fill(reply, {{0x01, {4}}, {0x0F, InkRecord({c.remain, 0, 0, 0, 0, 0})}}));
         const picojson::value status = StatusJson(reply);
         const picojson::array& inks = status.get("inkInfo").get<picojson::array>();
@@ -302,7 +304,7 @@ TEST(StatusJsonTest, InkRemainRounding) {
     }
 }
 
-TEST(StatusJsonTest, PathRemainUnitsAndMembersLeftUnset) {
+TEST(StatusJsonK47Test, PathRemainUnitsAndMembersLeftUnset) {
     struct Case {
         uint8_t unit;
         const char* remain;
@@ -313,7 +315,7 @@ TEST(StatusJsonTest, PathRemainUnitsAndMembersLeftUnset) {
                                      {3, "{}"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.unit));
-        StatusReply reply;
+        StatusReply reply(StatusRulesK47());
         ASSERT_TRUE(Fill(reply, {{0x21, {c.unit, 7}}}));
         const picojson::value status = StatusJson(reply);
         const picojson::value& path = status.get("inputPath").get("paths").get(0);
@@ -323,20 +325,20 @@ TEST(StatusJsonTest, PathRemainUnitsAndMembersLeftUnset) {
     picojson::object before = {{"eventMark", picojson::value("kept")},
                                {"status", picojson::value("replaced")},
                                {"extra", picojson::value(1.0)}};
-    const picojson::value status = StatusJson(StatusReply(), before);
+    const picojson::value status = StatusJson(StatusReply(StatusRulesK47()), before);
     EXPECT_EQ(status.get("eventMark").to_str(), "kept");
     EXPECT_EQ(status.get("status").to_str(), "Offline");
     EXPECT_EQ(status.get("extra").get<double>(), 1.0);
 }
 
-TEST(StatusJsonTest, NoticeCleaningCounters) {
-    StatusReply reply;
+TEST(StatusJsonK47Test, NoticeCleaningCounters) {
+    StatusReply reply(StatusRulesK47());
     reply.SetNoticeCleaningInfo({4000000000u, 0, 12});
     EXPECT_EQ(StatusJson(reply).get("noticeCleaningInfo").serialize(),
               Golden(R"({"seconds": 4000000000, "length": null, "pages": 12})").serialize());
 }
 
-TEST(StatusJsonTest, InkStateObject) {
+TEST(StatusJsonK47Test, InkStateObject) {
     struct Case {
         uint64_t word;
         const char* members;
@@ -361,7 +363,7 @@ TEST(StatusJsonTest, InkStateObject) {
     }
 }
 
-TEST(StatusJsonTest, StatusArrayGoesUnderTheRecordsKey) {
+TEST(StatusJsonK47Test, StatusArrayGoesUnderTheRecordsKey) {
     picojson::object out;
     VerrinSequence::SetStatusArray(out, 0x0F, picojson::array{picojson::value(1.0)});
     VerrinSequence::SetStatusArray(out, 0x43, picojson::array{});
@@ -370,7 +372,7 @@ TEST(StatusJsonTest, StatusArrayGoesUnderTheRecordsKey) {
                  zelko::implementation_error);
 }
 
-TEST(StatusJsonTest, PreferredRecordOfFifteen) {
+TEST(StatusJsonK47Test, PreferredRecordOfFifteen) {
     auto records = [](std::vector<std::pair<uint8_t, uint8_t>> byte0And10) {
         Bytes v = {0xAA};
         for (auto [b0, b10] : byte0And10) {
@@ -398,7 +400,7 @@ TEST(StatusJsonTest, PreferredRecordOfFifteen) {
     EXPECT_EQ(VerrinSequence::FindPreferredRecord15({}), 0);
 }
 
-TEST(StatusJsonTest, PreferredRecordOfSixteen) {
+TEST(StatusJsonK47Test, PreferredRecordOfSixteen) {
     auto records = [](std::vector<std::pair<uint8_t, uint8_t>> byte10And15) {
         Bytes v = {0xAA};
         for (auto [b10, b15] : byte10And15) {
