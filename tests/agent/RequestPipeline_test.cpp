@@ -325,6 +325,9 @@ TEST_F(RequestParserTest, NormalRequestsBehindAStalledRunnerTimeOut) {
                       {"timeout", {Recorder(journal_, "timeout"), 255, &first_}}};
     parser.Start(table);
     parser.Push(TestRouting{"p"}, "T:Stall:0");
+    // The stall holds the runner before the others are queued, however
+    // slowly a loaded machine lets it start.
+    journal_.WaitFor(1);
     parser.Push(TestRouting{"p"}, "T:Normal:1");
     parser.Push(TestRouting{"p"}, "T:Normal:2");
     const auto seen = journal_.WaitFor(3);
