@@ -5,11 +5,15 @@
 #include "PrinterLib/PrinterInfo.h"
 #include "escp/EscpCommand.h"
 #include "escp/EscpPack.h"
+#include "escp/FieldName.h"
 #include "escp/ReplyResult.h"
 #include "printerio/PrinterIOFacade.h"
 #include "support/PIOErr.h"
 
 namespace PrinterLib {
+
+// The names by which the operations set and read the catalogue's fields.
+namespace FieldName = ESCP::FieldName;
 
 // Where an operation's log lines come from: its log name (the member's
 // name) and a source line. SEQUENCE_SITE names the calling function.

@@ -48,8 +48,8 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
                                     Entry& entry, const ExchangeTexts& texts) {
     if (!entry.second.is<picojson::object>()) return PIOErr::NotImplemented;
     auto pack = spec.StatusSheetData();
-    pack.GetRequest().SetObj<unsigned char>(ESCP::EscpValueElementBase<unsigned char>("m2", 0),
-                                            category.code);
+    pack.GetRequest().SetObj<unsigned char>(
+        ESCP::EscpValueElementBase<unsigned char>(FieldName::kM2, 0), category.code);
     EscpCommand reply;
     const LogSite site{"GetCategoryInfo", __LINE__};
     const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
@@ -58,7 +58,7 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
     entry.first = MemberKey(category.code);
     const std::vector<std::uint8_t> field =
         pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
-            ESCP::EscpArray("reply field", 0));
+            ESCP::EscpArray(FieldName::kReplyField, 0));
     const int decoded = DecodeCategory(field, category, entry.second.get<picojson::object>());
     return decoded == 0 ? PIOErr::OK : static_cast<PIOErr>(decoded);
 }

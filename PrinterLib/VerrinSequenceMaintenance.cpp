@@ -33,9 +33,10 @@ Bytes JobNameAttribute() {
 EscpCommand JobAttributeCommand(ESCP::EscpCommandSpec& spec, const Bytes& field) {
     auto pack = spec.JobAttribute();
     const std::size_t count = field.size() + 2;
-    pack.GetRequest().SetObj<ESCP::EscpLength>(ESCP::EscpLength("nLnH", 2),
+    pack.GetRequest().SetObj<ESCP::EscpLength>(ESCP::EscpLength(FieldName::kNLnH, 2),
                                                Bytes{static_cast<unsigned char>(count), 0x00});
-    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray("attribute field", 0), field);
+    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kAttributeField, 0),
+                                              field);
     return pack.GetRequest().BuildCommand(CommandType::Remote);
 }
 
@@ -49,7 +50,7 @@ EscpCommand Built(Pack pack, CommandType type) {
 PIOErr VerrinSequence::CleanNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.Cleaning();
-    pack.GetRequest().SetObj<unsigned char>(ByteField("m1", 0), kCleaningKind);
+    pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM1, 0), kCleaningKind);
     return SendUnanswered(io, pack, CommandType::Remote, false, SEQUENCE_SITE);
 }
 

@@ -56,7 +56,8 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
         if (write.reset) {
             auto init = spec.InitializeMedia();
             ExpectBusy(init);
-            init.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank | kInitializeFlag);
+            init.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0),
+                                                    write.bank | kInitializeFlag);
             ExchangeTexts texts;
             texts.sendError = "error media init ";
             texts.matchError = "error media init ";
@@ -64,20 +65,20 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
             if (rc != PIOErr::OK) return fail(rc);
             if (write.resetOnly) continue;
         }
-        parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
-        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+        parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.parameters));
         PIOErr rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
         if (rc != PIOErr::OK) return fail(rc);
 
-        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.pressureRoller));
         rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
         if (rc != PIOErr::OK) result = fail(rc);
 
         if (write.backup) {
-            backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
-            backup.GetRequest().SetObj<Field>(Field("backupDataField", 0),
+            backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
+            backup.GetRequest().SetObj<Field>(Field(FieldName::kBackupDataField, 0),
                                               std::move(*write.backup));
             rc = ExchangeWrite(io, backup, CommandType::D4, SEQUENCE_SITE);
             if (rc != PIOErr::OK) return fail(rc);
@@ -93,8 +94,8 @@ PIOErr VerrinSequence::SetCurrentMedia(Io& io, const PrinterInfo& info, Spec& sp
     if (!current || !std::isfinite(*current)) return PIOErr::BadArguments;
     auto pack = spec.SelectMedia();
     ExpectBusy(pack);
-    pack.GetRequest().SetObj<unsigned char>(Byte("m1", 0), TruncatedLowByte(*current));
-    pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), kSelectByBank);
+    pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM1, 0), TruncatedLowByte(*current));
+    pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), kSelectByBank);
     return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
 }
 

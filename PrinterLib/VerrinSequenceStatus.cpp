@@ -189,9 +189,10 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     // The states are counted by the byte before them; the reply form takes
     // exactly that many, so they never run past the reply.
     const auto* matched = pack.GetMatchedReply();
-    const unsigned count = matched->GetObj<unsigned char>(Byte("n1", 0));
+    const unsigned count = matched->GetObj<unsigned char>(Byte(FieldName::kN1, 0));
     reply.SetInkSlotStates(FirstBytes(
-        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("reply field", 0)), count));
+        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray(FieldName::kReplyField, 0)),
+        count));
 }
 
 void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
@@ -204,9 +205,9 @@ void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
         return;
     }
     const auto* matched = pack.GetMatchedReply();
-    const unsigned count = matched->GetObj<unsigned char>(Byte("d0", 0));
-    reply.SetErrorCodes(
-        FirstBytes(matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("d", 0)), count));
+    const unsigned count = matched->GetObj<unsigned char>(Byte(FieldName::kD0, 0));
+    reply.SetErrorCodes(FirstBytes(
+        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray(FieldName::kD, 0)), count));
 }
 
 void VerrinSequence::UpdateCleaningProgress(PrinterInfo& info, const StatusReply& old,
@@ -258,9 +259,9 @@ PIOErr VerrinSequence::GetLongTermInfo(Io& io, Spec& spec, NoticeCleaningInfo& c
     const auto field = [&](const ESCP::EscpArray& name) {
         return LittleEndian32(matched->GetObj<std::vector<unsigned char>>(name));
     };
-    counters.seconds = field(ESCP::EscpArray("d1-4", 4));
-    counters.length = field(ESCP::EscpArray("d5-8", 4));
-    counters.pages = field(ESCP::EscpArray("d9-12", 4));
+    counters.seconds = field(ESCP::EscpArray(FieldName::kD1To4, 4));
+    counters.length = field(ESCP::EscpArray(FieldName::kD5To8, 4));
+    counters.pages = field(ESCP::EscpArray(FieldName::kD9To12, 4));
     return PIOErr::OK;
 }
 
