@@ -36,6 +36,7 @@ constexpr auto kEx = D4::kExtended;
 constexpr auto kExReply = Reply::Prefix(D4::kExtended);
 constexpr auto kExOk = Join(kExReply, Reply::kOk);
 constexpr auto kExNa = Join(kExReply, Reply::kNa);
+constexpr auto kExBusy = Join(kExReply, Reply::kBusy);
 constexpr auto kDigitsZero = MakeText("00");
 constexpr auto kEx00 = Join(kExReply, kDigitsZero);
 constexpr auto kEx00Na = Join(kEx00, Reply::kNa);
@@ -60,6 +61,12 @@ ReplyDefine EscpCommandSpec::HeaderNaReply() {
 }
 
 ReplyDefine EscpCommandSpec::BareNaReply() { return ReplyDefine(ReplyResult::NA, kExNa, kT); }
+
+ReplyDefine EscpCommandSpec::HeaderBusyReply() {
+    return ReplyDefine(ReplyResult::BUSY, Reply::kHeader, kExBusy, kT);
+}
+
+ReplyDefine EscpCommandSpec::BareBusyReply() { return ReplyDefine(ReplyResult::BUSY, kExBusy, kT); }
 
 EscpPack<EscpDefine> EscpCommandSpec::InitializePrinter() const {
     return EscpPack<EscpDefine>(EscpDefine(kEscpFlags, kCr, kLf, kFf, kEsc, Escp::kInitialize));
@@ -155,7 +162,7 @@ EscpPack<D4Define> EscpCommandSpec::WriteMediaParameter() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  0x00, Byte(Field::kM2, 0), 0x00, EscpArray(Field::kParameterField, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 // A header refusal would fit the answer with "NA" taken for two of its
@@ -181,7 +188,7 @@ EscpPack<D4Define> EscpCommandSpec::WriteMediaBackupData() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  0x00, Byte(Field::kM2, 0), 0x80, EscpArray(Field::kBackupDataField, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::ReadMediaBackupData() const {
@@ -205,13 +212,14 @@ EscpPack<D4Define> EscpCommandSpec::SelectMedia() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00, kSelectMediaFunction,
                  Byte(Field::kM1, 0), Byte(Field::kM2, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::InitializeMedia() const {
     return EscpPack<D4Define>(D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00,
                                        kInitializeMediaFunction, 0x00, Byte(Field::kM2, 0)),
-                              OkReply(), HeaderNaReply(), BareNaReply());
+                              OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(),
+                              BareBusyReply());
 }
 
 // The answer's last field takes every byte, so a refusal "ex:00NA" would fit

@@ -103,6 +103,11 @@ protected:
     static ReplyDefine HeaderNaReply();
     // "ex:NA" ";" FF: refused.
     static ReplyDefine BareNaReply();
+    // "@BDC PS" CR LF "ex:BUSY" ";" FF, the header as one literal string, so
+    // that a reply cut inside the header is no busy answer: not done now.
+    static ReplyDefine HeaderBusyReply();
+    // "ex:BUSY" ";" FF: not done now.
+    static ReplyDefine BareBusyReply();
 
     // A form that starts with the reply header as the four elements
     // "@BDC" 20 "PS" CR LF, followed by the elements given (as for Init).
