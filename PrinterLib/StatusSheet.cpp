@@ -52,7 +52,7 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
         ESCP::EscpValueElementBase<unsigned char>(FieldName::kM2, 0), category.code);
     EscpCommand reply;
     const LogSite site{"GetCategoryInfo", __LINE__};
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, site, reply, texts);
     if (rc != PIOErr::OK) return rc;
 
     entry.first = MemberKey(category.code);

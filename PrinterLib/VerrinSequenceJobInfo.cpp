@@ -52,7 +52,7 @@ PIOErr VerrinSequence::GatherJobInfo(Io& io, PrinterInfo& info, Spec& spec, cons
         pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM3, 0),
                                                 static_cast<unsigned char>(index));
         EscpCommand reply;
-        const PIOErr rc = ExchangeUnmatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
+        const PIOErr rc = ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ReplyResult result = pack.ParseReply(reply);
         if (result != ReplyResult::OK) {

@@ -88,7 +88,7 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
     EscpCommand reply;
     ExchangeTexts texts;
     texts.sendError = "ex08011B5D error ";
-    PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
     if (rc != PIOErr::OK) return rc;
     const auto bytes = pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
         Field(FieldName::kMediaReplyField, 0));
@@ -126,7 +126,7 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
         const unsigned char bank = TruncatedLowByte(value.get<double>());
         EscpCommand reply;
         parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
-        PIOErr rc = ExchangeMatched(io, parameters, CommandType::D4, SEQUENCE_SITE, reply);
+        PIOErr rc = ExchangeMatched(io, parameters, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *parameters.GetMatchedReply();
         if (!IsAskedBank(bank, answer.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),
@@ -144,7 +144,7 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
         }
 
         backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
-        rc = ExchangeMatched(io, backup, CommandType::D4, SEQUENCE_SITE, reply);
+        rc = ExchangeMatched(io, backup, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& data = *backup.GetMatchedReply();
         if (!IsAskedBank(bank, data.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),

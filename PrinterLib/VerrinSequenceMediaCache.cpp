@@ -133,7 +133,7 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
         const unsigned char asked = TruncatedLowByte(number.get<double>());
         pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), asked);
         EscpCommand reply;
-        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
+        const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *pack.GetMatchedReply();
         const unsigned char answered = answer.GetObj<unsigned char>(Byte(FieldName::kM2, 0));

@@ -46,26 +46,26 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
             ExchangeTexts texts;
             texts.sendError = "error media init ";
             texts.matchError = "error media init ";
-            const PIOErr rc = ExchangeWrite(io, init, CommandType::D4, SEQUENCE_SITE, texts);
+            const PIOErr rc = ExchangeWrite(io, init, SEQUENCE_SITE, texts);
             if (rc != PIOErr::OK) return fail(rc);
             if (write.resetOnly) continue;
         }
         parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
         parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.parameters));
-        PIOErr rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
+        PIOErr rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
         if (rc != PIOErr::OK) return fail(rc);
 
         parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.pressureRoller));
-        rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
+        rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
         if (rc != PIOErr::OK) result = fail(rc);
 
         if (write.backup) {
             backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
             backup.GetRequest().SetObj<Field>(Field(FieldName::kBackupDataField, 0),
                                               std::move(*write.backup));
-            rc = ExchangeWrite(io, backup, CommandType::D4, SEQUENCE_SITE);
+            rc = ExchangeWrite(io, backup, SEQUENCE_SITE);
             if (rc != PIOErr::OK) return fail(rc);
         }
     }
@@ -80,7 +80,7 @@ PIOErr VerrinSequence::SetCurrentMedia(Io& io, const PrinterInfo& info, Spec& sp
     auto pack = spec.SelectMedia();
     pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM1, 0), TruncatedLowByte(*current));
     pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), kSelectByBank);
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

@@ -65,8 +65,8 @@ PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define
     texts.matchError = "error ";
     while (true) {
         EscpCommand reply;
-        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4,
-                                          LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
+        const PIOErr rc =
+            ExchangeMatched(io, pack, LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
         if (rc != PIOErr::OK) return rc;
         ESCP::ReplyDefine& chunk = *pack.GetMatchedReply();
         const std::uint32_t total =
@@ -138,7 +138,7 @@ PIOErr VerrinSequence::GetFirmVersionString(Io& io, Spec& spec, std::string& ver
     texts.sendError = "getting firm version failed: ";
     texts.matchError = "parsing firm version failed: ";
     EscpCommand reply;
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
     if (rc != PIOErr::OK) return rc;
     const Bytes text =
         pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray(FieldName::kFirmwareVersion, 0));

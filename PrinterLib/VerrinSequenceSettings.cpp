@@ -95,7 +95,7 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
     // Bad content is bad content whatever the printer does; only a sound
     // setting waits for an idle printer.
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, const Params& in) {
@@ -112,7 +112,7 @@ PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, cons
     if (!printLength || *printLength == 0) return PIOErr::BadArguments;
     request.SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kN5To8, 4),
                                     LittleEndian32(*printLength));
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& spec,
@@ -122,7 +122,7 @@ PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& 
     if (name == nullptr) return PIOErr::BadArguments;
     pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kName, kFriendlyNameSize),
                                               Utf8Prefix(*name, kFriendlyNameSize));
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

@@ -183,7 +183,7 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     EscpCommand answer;
     ExchangeTexts texts;
     texts.sendError = "ex0147 error ";
-    if (ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
+    if (ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
         return;
     }
     // The states are counted by the byte before them; the reply form takes
@@ -200,8 +200,8 @@ void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
     EscpCommand answer;
     ExchangeTexts texts;
     texts.sendError = "ex060140 error ";
-    if (ExchangeMatched(io, pack, CommandType::D4, LogSite{"UpdatePrinterStatus", __LINE__}, answer,
-                        texts) != PIOErr::OK) {
+    if (ExchangeMatched(io, pack, LogSite{"UpdatePrinterStatus", __LINE__}, answer, texts) !=
+        PIOErr::OK) {
         return;
     }
     const auto* matched = pack.GetMatchedReply();
@@ -253,7 +253,7 @@ PIOErr VerrinSequence::GetLongTermInfo(Io& io, Spec& spec, NoticeCleaningInfo& c
     EscpCommand answer;
     ExchangeTexts texts;
     texts.sendError = "ex4A error ";
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, answer, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts);
     if (rc != PIOErr::OK) return rc;
     const auto* matched = pack.GetMatchedReply();
     const auto field = [&](const ESCP::EscpArray& name) {
