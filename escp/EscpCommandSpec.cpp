@@ -291,6 +291,24 @@ EscpPack<D4Define> EscpCommandSpec::StatusSheetData() const {
         ReplyDefine(ReplyResult::NA, Join(kSsReply, Reply::kNa), kT));
 }
 
+void EscpCommandSpec::NoSuchCommand(const char* entry) {
+    throw zelko::implementation_error("Printer command not in this family", entry, __LINE__);
+}
+
+EscpPack<RemoteDefine> EscpCommandSpec::RemoteSV() const { NoSuchCommand(__func__); }
+
+EscpPack<RemoteDefine> EscpCommandSpec::CleanHeadExtended() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::CopyMediaAdjustment() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::GetDefaultMediaParametersK63() const {
+    NoSuchCommand(__func__);
+}
+
+EscpPack<D4Define> EscpCommandSpec::QueryWarningInformation() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::QueryInkCartridgeInfo() const { NoSuchCommand(__func__); }
+
 std::unique_ptr<EscpCommandSpec> EscpCommandSpec::Create(const CatalogueMaker& family,
                                                          const std::string& model) {
     if (!family.AcceptsModel(model)) return nullptr;
