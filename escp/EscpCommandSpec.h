@@ -71,7 +71,7 @@ public:
     virtual EscpPack<D4Define> JobInfo() const;
     // Also called StartPreheat.
     virtual EscpPack<D4Define> Preheat() const;
-    // Request fields: "m2", the bank; "parameterField".
+    // Request fields: "m2", the bank; "parameterField". May answer busy.
     // Also called SetMediaParameters.
     virtual EscpPack<D4Define> WriteMediaParameter() const;
     // Request field: "m2". Reply fields: "mm1", "mm2", "mm3", "nL", "nH",
@@ -81,7 +81,7 @@ public:
     // Request fields: "m2", "n1-4", "n5-8".
     // Also called SetMediaFeedAdjustment.
     virtual EscpPack<D4Define> MediaFeedAdjustment() const;
-    // Request fields: "m2", "backupDataField".
+    // Request fields: "m2", "backupDataField". May answer busy.
     // Also called SetMediaBackup.
     virtual EscpPack<D4Define> WriteMediaBackupData() const;
     // Request field: "m2". Reply fields: "mm2", "nL", "nH", "replyField".
@@ -90,9 +90,9 @@ public:
     // Reply fields: "nL", "nH", "replyField" (one change byte per bank).
     // Also called GetMediaList.
     virtual EscpPack<D4Define> MediaInfo() const;
-    // Request fields: "m1", "m2".
+    // Request fields: "m1", "m2". May answer busy.
     virtual EscpPack<D4Define> SelectMedia() const;
-    // Request field: "m2".
+    // Request field: "m2". May answer busy.
     // Also called InitializeMediaBank.
     virtual EscpPack<D4Define> InitializeMedia() const;
     // Reply fields: "d0" (the number of error codes), "d" (every byte after
