@@ -5,11 +5,15 @@
 #include "PrinterLib/PrinterInfo.h"
 #include "escp/EscpCommand.h"
 #include "escp/EscpPack.h"
+#include "escp/FieldName.h"
 #include "escp/ReplyResult.h"
 #include "printerio/PrinterIOFacade.h"
 #include "support/PIOErr.h"
 
 namespace PrinterLib {
+
+// The names by which the operations set and read the catalogue's fields.
+namespace FieldName = ESCP::FieldName;
 
 // Where an operation's log lines come from: its log name (the member's
 // name) and a source line. SEQUENCE_SITE names the calling function.
@@ -39,36 +43,37 @@ struct ExchangeTexts {
 };
 
 // The one exchange every printer operation is made of: build the pack's
-// request with type, send it and read the answer into reply, then match the
-// answer against the pack's reply forms. Returns the send result unchanged
-// when the send fails, PrinterReply when no form fits (the pack then has no
-// matched form), OK otherwise; each failure is logged at site. A refusal
-// ("NA", "BUSY" forms) is PrinterReply too, but leaves its form matched, so
-// pack.GetResult() tells it from a reply that fits no form (FAILED). On OK,
-// pack.GetMatchedReply() holds the captured fields.
+// request with its define's own command type, send it and read the answer
+// into reply, then match the answer against the pack's reply forms.
+// Returns the send result unchanged when the send fails, PrinterReply when
+// no form fits (the pack then has no matched form), OK otherwise; each
+// failure is logged at site. A refusal ("NA", "BUSY" forms) is PrinterReply
+// too, but leaves its form matched, so pack.GetResult() tells it from a
+// reply that fits no form (FAILED). On OK, pack.GetMatchedReply() holds the
+// captured fields.
 // Define errors of the command layer are not caught.
 template <typename Pack>
-PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
-                       EscpCommand& reply, const ExchangeTexts& texts = {});
+PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site, EscpCommand& reply,
+                       const ExchangeTexts& texts = {});
 
 // As ExchangeMatched for a write, which a busy printer must not pass for
 // done: PrinterBusy when the answer matched one of the pack's "BUSY" forms.
 template <typename Pack>
-PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
                      const ExchangeTexts& texts = {});
 
 // As ExchangeMatched, without matching: the result is the send result,
 // whatever the printer answered (reply holds the answer).
 template <typename Pack>
-PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
                          EscpCommand& reply, const ExchangeTexts& texts = {});
 
 // Sends the pack's request to a printer that does not answer it
 // (PrinterIOFacade::Send with flag). Returns the send result, logged at
 // site when not OK.
 template <typename Pack>
-PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, bool flag,
-                      LogSite site, const ExchangeTexts& texts = {});
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, bool flag, LogSite site,
+                      const ExchangeTexts& texts = {});
 
 // The log lines of a failed exchange, for operations that send otherwise.
 void LogSendFailure(LogSite site, const ExchangeTexts& texts, PIOErr rc);
@@ -79,9 +84,9 @@ void LogMatchFailure(LogSite site, const ExchangeTexts& texts, ReplyResult resul
                      const EscpCommand& request, const EscpCommand& reply);
 
 template <typename Pack>
-PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
                          EscpCommand& reply, const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+    const EscpCommand request = pack.GetRequest().BuildCommand();
     reply = EscpCommand();
     const PIOErr rc = io.SendReceive(request, reply);
     if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
@@ -89,9 +94,9 @@ PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType
 }
 
 template <typename Pack>
-PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
-                       EscpCommand& reply, const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site, EscpCommand& reply,
+                       const ExchangeTexts& texts) {
+    const EscpCommand request = pack.GetRequest().BuildCommand();
     reply = EscpCommand();
     const PIOErr rc = io.SendReceive(request, reply);
     if (rc != PIOErr::OK) {
@@ -107,10 +112,10 @@ PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, CommandType t
 }
 
 template <typename Pack>
-PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, LogSite site,
+PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
                      const ExchangeTexts& texts) {
     EscpCommand reply;
-    const PIOErr rc = ExchangeMatched(io, pack, type, site, reply, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, site, reply, texts);
     if (rc == PIOErr::PrinterReply && pack.GetResult() == ReplyResult::BUSY) {
         return PIOErr::PrinterBusy;
     }
@@ -118,9 +123,9 @@ PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, CommandType typ
 }
 
 template <typename Pack>
-PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, CommandType type, bool flag,
-                      LogSite site, const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand(type);
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, bool flag, LogSite site,
+                      const ExchangeTexts& texts) {
+    const EscpCommand request = pack.GetRequest().BuildCommand();
     const PIOErr rc = io.Send(request, flag);
     if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
     return rc;

@@ -70,17 +70,17 @@ PIOErr StatusSheet::RequestCategory(Io& io, Spec& spec, const StatusSheetCategor
                                     Entry& entry, const ExchangeTexts& texts) {
     if (!entry.second.is<picojson::object>()) return PIOErr::NotImplemented;
     auto pack = spec.StatusSheetData();
-    pack.GetRequest().SetObj<unsigned char>(ESCP::EscpValueElementBase<unsigned char>("m2", 0),
-                                            category.code);
+    pack.GetRequest().SetObj<unsigned char>(
+        ESCP::EscpValueElementBase<unsigned char>(FieldName::kM2, 0), category.code);
     EscpCommand reply;
     const LogSite site{"GetCategoryInfo", __LINE__};
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, site, reply, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, site, reply, texts);
     if (rc != PIOErr::OK) return rc;
 
     entry.first = MemberKey(category.code);
     const std::vector<std::uint8_t> field =
         pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
-            ESCP::EscpArray("reply field", 0));
+            ESCP::EscpArray(FieldName::kReplyField, 0));
     return CategoryResult(DecodeCategory(field, category, entry.second.get<picojson::object>()));
 }
 

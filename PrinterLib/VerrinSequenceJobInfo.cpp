@@ -49,10 +49,10 @@ PIOErr VerrinSequence::GatherJobInfo(Io& io, PrinterInfo& info, Spec& spec, cons
     VerrinDB::AccountingTable table;
     for (int index = kOldestRecord; index >= kNewestRecord; --index) {
         const bool newest = index == kNewestRecord;
-        pack.GetRequest().SetObj<unsigned char>(ByteField("m3", 0),
+        pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM3, 0),
                                                 static_cast<unsigned char>(index));
         EscpCommand reply;
-        const PIOErr rc = ExchangeUnmatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
+        const PIOErr rc = ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ReplyResult result = pack.ParseReply(reply);
         if (result != ReplyResult::OK) {
@@ -61,7 +61,7 @@ PIOErr VerrinSequence::GatherJobInfo(Io& io, PrinterInfo& info, Spec& spec, cons
             return PIOErr::OK;
         }
         const Bytes record =
-            pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray("reply field", 0));
+            pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray(FieldName::kReplyField, 0));
         JobInfoParser parser;
         const JobInfoParser::Items items =
             parser.Parse(record.data(), record.data() + record.size());

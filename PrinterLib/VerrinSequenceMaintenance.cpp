@@ -33,15 +33,16 @@ Bytes JobNameAttribute() {
 EscpCommand JobAttributeCommand(ESCP::EscpCommandSpec& spec, const Bytes& field) {
     auto pack = spec.JobAttribute();
     const std::size_t count = field.size() + 2;
-    pack.GetRequest().SetObj<ESCP::EscpLength>(ESCP::EscpLength("nLnH", 2),
+    pack.GetRequest().SetObj<ESCP::EscpLength>(ESCP::EscpLength(FieldName::kNLnH, 2),
                                                Bytes{static_cast<unsigned char>(count), 0x00});
-    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray("attribute field", 0), field);
-    return pack.GetRequest().BuildCommand(CommandType::Remote);
+    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kAttributeField, 0),
+                                              field);
+    return pack.GetRequest().BuildCommand();
 }
 
 template <typename Pack>
-EscpCommand Built(Pack pack, CommandType type) {
-    return pack.GetRequest().BuildCommand(type);
+EscpCommand Built(Pack pack) {
+    return pack.GetRequest().BuildCommand();
 }
 
 }  // namespace
@@ -49,19 +50,19 @@ EscpCommand Built(Pack pack, CommandType type) {
 PIOErr VerrinSequence::CleanNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.Cleaning();
-    pack.GetRequest().SetObj<unsigned char>(ByteField("m1", 0), kCleaningKind);
-    return SendUnanswered(io, pack, CommandType::Remote, false, SEQUENCE_SITE);
+    pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM1, 0), kCleaningKind);
+    return SendUnanswered(io, pack, false, SEQUENCE_SITE);
 }
 
 EscpCommand VerrinSequence::NozzleCheckJob(Spec& spec) {
     // Built in the printer's order of need, joined in the order it reads.
-    const EscpCommand pattern = Built(spec.NozzleCheck(), CommandType::Remote);
+    const EscpCommand pattern = Built(spec.NozzleCheck());
     EscpCommand job = JobAttributeCommand(spec, JobNameAttribute());
-    job.Append(Built(spec.PaperPath(), CommandType::Remote));
+    job.Append(Built(spec.PaperPath()));
     job.Append(pattern);
-    job.Append(Built(spec.ExitRemoteMode(), CommandType::Remote));
-    job.Append(Built(spec.InitializePrinter(), CommandType::Escp));
-    job.Append(Built(spec.EnterRemoteMode(), CommandType::Escp));
+    job.Append(Built(spec.ExitRemoteMode()));
+    job.Append(Built(spec.InitializePrinter()));
+    job.Append(Built(spec.EnterRemoteMode()));
     job.Append(JobAttributeCommand(spec, kEndOfJob));
     return job;
 }
@@ -81,13 +82,12 @@ PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo&, Spec& spec, con
     EscpCommand reply;
     // A failed send can be PrinterReply too, so sending and matching are
     // told apart here rather than by the code.
-    if (ExchangeUnmatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts) != PIOErr::OK) {
+    if (ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply, texts) != PIOErr::OK) {
         return PIOErr::BadCommand;
     }
     const ReplyResult result = pack.ParseReply(reply);
     if (result != ReplyResult::OK) {
-        LogMatchFailure(SEQUENCE_SITE, texts, result,
-                        pack.GetRequest().BuildCommand(CommandType::D4), reply);
+        LogMatchFailure(SEQUENCE_SITE, texts, result, pack.GetRequest().BuildCommand(), reply);
         return PIOErr::InvalidFormat;
     }
     return PIOErr::OK;

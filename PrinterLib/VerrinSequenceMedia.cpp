@@ -88,10 +88,10 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
     EscpCommand reply;
     ExchangeTexts texts;
     texts.sendError = "ex08011B5D error ";
-    PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
     if (rc != PIOErr::OK) return rc;
-    const auto bytes =
-        pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+    const auto bytes = pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
+        Field(FieldName::kMediaReplyField, 0));
     if (bytes.empty()) {
         ZLOG("convert ASCII to binary error");
         return PIOErr::PrinterReply;
@@ -125,14 +125,16 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
     for (const picojson::value& value : banks) {
         const unsigned char bank = TruncatedLowByte(value.get<double>());
         EscpCommand reply;
-        parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), bank);
-        PIOErr rc = ExchangeMatched(io, parameters, CommandType::D4, SEQUENCE_SITE, reply);
+        parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
+        PIOErr rc = ExchangeMatched(io, parameters, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *parameters.GetMatchedReply();
-        if (!IsAskedBank(bank, answer.GetObj<unsigned char>(Byte("mm2", 0)), SEQUENCE_SITE)) {
+        if (!IsAskedBank(bank, answer.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),
+                         SEQUENCE_SITE)) {
             return PIOErr::PrinterReply;
         }
-        const auto record = answer.GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+        const auto record =
+            answer.GetObj<std::vector<unsigned char>>(Field(FieldName::kMediaReplyField, 0));
         picojson::object media;
         const MediaItem* missing = ReadMediaItems(
             BankMediaItems(), MediaInfoParser().Parse(record.data(), record.size()), media);
@@ -141,14 +143,16 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
             return PIOErr::PrinterReply;
         }
 
-        backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), bank);
-        rc = ExchangeMatched(io, backup, CommandType::D4, SEQUENCE_SITE, reply);
+        backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
+        rc = ExchangeMatched(io, backup, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& data = *backup.GetMatchedReply();
-        if (!IsAskedBank(bank, data.GetObj<unsigned char>(Byte("mm2", 0)), SEQUENCE_SITE)) {
+        if (!IsAskedBank(bank, data.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),
+                         SEQUENCE_SITE)) {
             return PIOErr::PrinterReply;
         }
-        const auto table = data.GetObj<std::vector<unsigned char>>(Field("replyField", 0));
+        const auto table =
+            data.GetObj<std::vector<unsigned char>>(Field(FieldName::kMediaReplyField, 0));
         if (table.empty()) return PIOErr::PrinterReply;
         media["MediaTable"] = picojson::value(Base64Encode(table, 0, nullptr, true));
         media["No"] = picojson::value(static_cast<double>(bank));

@@ -131,12 +131,12 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     auto pack = spec.DefaultMediaInfo();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());
-        pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), asked);
+        pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), asked);
         EscpCommand reply;
-        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply);
+        const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *pack.GetMatchedReply();
-        const unsigned char answered = answer.GetObj<unsigned char>(Byte("m2", 0));
+        const unsigned char answered = answer.GetObj<unsigned char>(Byte(FieldName::kM2, 0));
         // Another medium's defaults must not be kept as the asked one's.
         if (answered != asked) {
             ZLOG("error base media number. send: ", int(asked), " result: ", int(answered));
@@ -144,7 +144,8 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
         }
         picojson::object media;
         media["BaseMedia"] = picojson::value(static_cast<double>(answered));
-        const auto record = answer.GetObj<std::vector<unsigned char>>(Field("reply field", 0));
+        const auto record =
+            answer.GetObj<std::vector<unsigned char>>(Field(FieldName::kReplyField, 0));
         const MediaItem* absent =
             ReadMediaItems(items, MediaInfoParser().Parse(record.data(), record.size()), media);
         if (absent) {

@@ -15,21 +15,9 @@ namespace {
 
 using Byte = ESCP::EscpValueElementBase<unsigned char>;
 using Field = ESCP::EscpArray;
-namespace Wire = ESCP::Wire;
 
 constexpr unsigned char kInitializeFlag = 0x80;
 constexpr unsigned char kSelectByBank = 0x02;
-
-constexpr auto kExBusy = Wire::Join(Wire::Reply::Prefix(Wire::D4::kExtended), Wire::Reply::kBusy);
-
-// A write answered "BUSY" must not pass for done; the catalogue's write
-// entries know only acceptance and refusal, so the busy forms are added.
-template <typename Pack>
-void ExpectBusy(Pack& pack) {
-    pack.AppendReply(ESCP::ReplyDefine(ReplyResult::BUSY, Wire::Reply::kHeader, kExBusy,
-                                       Wire::Reply::kTerminator));
-    pack.AppendReply(ESCP::ReplyDefine(ReplyResult::BUSY, kExBusy, Wire::Reply::kTerminator));
-}
 
 }  // namespace
 
@@ -46,8 +34,6 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
     }
     auto parameters = spec.WriteMediaParameter();
     auto backup = spec.WriteMediaBackupData();
-    ExpectBusy(parameters);
-    ExpectBusy(backup);
     // The first failure decides the result; only a failed pressure-roller
     // write lets the later writes go on.
     PIOErr result = PIOErr::OK;
@@ -55,31 +41,31 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
     for (BankMediaWrite& write : writes) {
         if (write.reset) {
             auto init = spec.InitializeMedia();
-            ExpectBusy(init);
-            init.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank | kInitializeFlag);
+            init.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0),
+                                                    write.bank | kInitializeFlag);
             ExchangeTexts texts;
             texts.sendError = "error media init ";
             texts.matchError = "error media init ";
-            const PIOErr rc = ExchangeWrite(io, init, CommandType::D4, SEQUENCE_SITE, texts);
+            const PIOErr rc = ExchangeWrite(io, init, SEQUENCE_SITE, texts);
             if (rc != PIOErr::OK) return fail(rc);
             if (write.resetOnly) continue;
         }
-        parameters.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
-        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+        parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.parameters));
-        PIOErr rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
+        PIOErr rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
         if (rc != PIOErr::OK) return fail(rc);
 
-        parameters.GetRequest().SetObj<Field>(Field("parameterField", 0),
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
                                               std::move(write.pressureRoller));
-        rc = ExchangeWrite(io, parameters, CommandType::D4, SEQUENCE_SITE);
+        rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
         if (rc != PIOErr::OK) result = fail(rc);
 
         if (write.backup) {
-            backup.GetRequest().SetObj<unsigned char>(Byte("m2", 0), write.bank);
-            backup.GetRequest().SetObj<Field>(Field("backupDataField", 0),
+            backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
+            backup.GetRequest().SetObj<Field>(Field(FieldName::kBackupDataField, 0),
                                               std::move(*write.backup));
-            rc = ExchangeWrite(io, backup, CommandType::D4, SEQUENCE_SITE);
+            rc = ExchangeWrite(io, backup, SEQUENCE_SITE);
             if (rc != PIOErr::OK) return fail(rc);
         }
     }
@@ -92,10 +78,9 @@ PIOErr VerrinSequence::SetCurrentMedia(Io& io, const PrinterInfo& info, Spec& sp
     const double* current = FindJsonNumber(in, "current");
     if (!current || !std::isfinite(*current)) return PIOErr::BadArguments;
     auto pack = spec.SelectMedia();
-    ExpectBusy(pack);
-    pack.GetRequest().SetObj<unsigned char>(Byte("m1", 0), TruncatedLowByte(*current));
-    pack.GetRequest().SetObj<unsigned char>(Byte("m2", 0), kSelectByBank);
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM1, 0), TruncatedLowByte(*current));
+    pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), kSelectByBank);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

@@ -35,10 +35,13 @@ std::uint32_t LittleEndian32(const Bytes& bytes) {
 }
 
 void SetChunkOffset(ESCP::D4Define& request, std::uint32_t offset) {
-    request.SetObj<unsigned char>(ByteField("n1", 0), static_cast<unsigned char>(offset));
-    request.SetObj<unsigned char>(ByteField("n2", 0), static_cast<unsigned char>(offset >> 8));
-    request.SetObj<unsigned char>(ByteField("n3", 0), static_cast<unsigned char>(offset >> 16));
-    request.SetObj<unsigned char>(ByteField("n4", 0), static_cast<unsigned char>(offset >> 24));
+    request.SetObj<unsigned char>(ByteField(FieldName::kN1, 0), static_cast<unsigned char>(offset));
+    request.SetObj<unsigned char>(ByteField(FieldName::kN2, 0),
+                                  static_cast<unsigned char>(offset >> 8));
+    request.SetObj<unsigned char>(ByteField(FieldName::kN3, 0),
+                                  static_cast<unsigned char>(offset >> 16));
+    request.SetObj<unsigned char>(ByteField(FieldName::kN4, 0),
+                                  static_cast<unsigned char>(offset >> 24));
 }
 
 // The new information file, never one that is there already (a link
@@ -56,21 +59,22 @@ PIOErr CreateInfoFile(const std::string& path, zelko::FileDescriptor& file) {
 PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define>& pack,
                    unsigned char section, const zelko::FileDescriptor& file,
                    const std::string& path) {
-    pack.GetRequest().SetObj<unsigned char>(ByteField("m1", 0), section);
+    pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM1, 0), section);
     std::uint32_t expected = 0;
     SetChunkOffset(pack.GetRequest(), expected);
     ExchangeTexts texts;
     texts.matchError = "error ";
     while (true) {
         EscpCommand reply;
-        const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4,
-                                          LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
+        const PIOErr rc =
+            ExchangeMatched(io, pack, LogSite{"GatherPrinterInfo", __LINE__}, reply, texts);
         if (rc != PIOErr::OK) return rc;
         ESCP::ReplyDefine& chunk = *pack.GetMatchedReply();
-        const std::uint32_t total = LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray("s1-4", 0)));
+        const std::uint32_t total =
+            LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray(FieldName::kS1To4, 0)));
         const std::uint32_t offset =
-            LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray("o1-4", 0)));
-        const Bytes data = chunk.GetObj<Bytes>(ESCP::EscpArray("d", 0));
+            LittleEndian32(chunk.GetObj<Bytes>(ESCP::EscpArray(FieldName::kO1To4, 0)));
+        const Bytes data = chunk.GetObj<Bytes>(ESCP::EscpArray(FieldName::kD, 0));
         if (offset != expected) return PIOErr::Sequence;
         file.WriteAll(reinterpret_cast<const char*>(data.data()), data.size(), path);
         expected += static_cast<std::uint32_t>(data.size());
@@ -92,8 +96,8 @@ PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec,
     // A NUL would make the system open a shorter path than the one asked.
     if (path == nullptr || path->find('\0') != std::string::npos) return PIOErr::BadArguments;
     auto pack = spec.PrinterInfoBlock();
-    pack.GetRequest().SetObj<unsigned char>(ByteField("mL", 0), kChunkSize & 0xFF);
-    pack.GetRequest().SetObj<unsigned char>(ByteField("mH", 0), kChunkSize >> 8);
+    pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kML, 0), kChunkSize & 0xFF);
+    pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kMH, 0), kChunkSize >> 8);
     zelko::FileDescriptor file;
     PIOErr rc = CreateInfoFile(*path, file);
     if (rc != PIOErr::OK) return rc;
@@ -120,9 +124,10 @@ PIOErr VerrinSequence::GetFirmVersionString(Io& io, Spec& spec, std::string& ver
     texts.sendError = "getting firm version failed: ";
     texts.matchError = "parsing firm version failed: ";
     EscpCommand reply;
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
     if (rc != PIOErr::OK) return rc;
-    const Bytes text = pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray("firmwareversion", 0));
+    const Bytes text =
+        pack.GetMatchedReply()->GetObj<Bytes>(ESCP::EscpArray(FieldName::kFirmwareVersion, 0));
     version.assign(text.begin(), text.end());
     return PIOErr::OK;
 }

@@ -72,25 +72,29 @@ PIOErr VerrinSequence::SetTime(Io& io, const PrinterInfo& info, Spec& spec, cons
     const auto year = WholeNumber(in, JsonKey::year, kFirstYear, kLastYear);
     if (!year) return PIOErr::BadArguments;
     request.SetObj<ESCP::EscpArray>(
-        ESCP::EscpArray("YYYY", 2),
+        ESCP::EscpArray(FieldName::kYear, 2),
         Bytes{static_cast<unsigned char>(*year >> 8), static_cast<unsigned char>(*year)});
     const auto month = WholeNumber(in, JsonKey::month, 1, 12);
     if (!month) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("MM", 0), static_cast<unsigned char>(*month));
+    request.SetObj<unsigned char>(ByteField(FieldName::kMonth, 0),
+                                  static_cast<unsigned char>(*month));
     const auto day = WholeNumber(in, JsonKey::day, 1, DaysInMonth(*year, *month));
     if (!day) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("DD", 0), static_cast<unsigned char>(*day));
+    request.SetObj<unsigned char>(ByteField(FieldName::kDay, 0), static_cast<unsigned char>(*day));
     const auto hour = WholeNumber(in, JsonKey::hour, 0, 23);
     if (!hour) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("hh", 0), static_cast<unsigned char>(*hour));
+    request.SetObj<unsigned char>(ByteField(FieldName::kHour, 0),
+                                  static_cast<unsigned char>(*hour));
     const auto minute = WholeNumber(in, JsonKey::minute, 0, 59);
     if (!minute) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("mm", 0), static_cast<unsigned char>(*minute));
+    request.SetObj<unsigned char>(ByteField(FieldName::kMinute, 0),
+                                  static_cast<unsigned char>(*minute));
     const auto second = WholeNumber(in, JsonKey::second, 0, 59);
     if (!second) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("ss", 0), static_cast<unsigned char>(*second));
+    request.SetObj<unsigned char>(ByteField(FieldName::kSecond, 0),
+                                  static_cast<unsigned char>(*second));
 
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, const Params& in) {
@@ -98,14 +102,16 @@ PIOErr VerrinSequence::SetMediaFeed(Io& io, const PrinterInfo&, Spec& spec, cons
     auto& request = pack.GetRequest();
     const auto bank = WholeNumber(in, JsonKey::no, 0, kLastBank);
     if (!bank) return PIOErr::BadArguments;
-    request.SetObj<unsigned char>(ByteField("m2", 0), static_cast<unsigned char>(*bank));
+    request.SetObj<unsigned char>(ByteField(FieldName::kM2, 0), static_cast<unsigned char>(*bank));
     const auto dataLength = WholeNumber(in, JsonKey::dataLength, kLeastLength, kGreatestLength);
     if (!dataLength || *dataLength == 0) return PIOErr::BadArguments;
-    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray("n1-4", 4), LittleEndian32(*dataLength));
+    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kN1To4, 4),
+                                    LittleEndian32(*dataLength));
     const auto printLength = WholeNumber(in, JsonKey::printLength, kLeastLength, kGreatestLength);
     if (!printLength || *printLength == 0) return PIOErr::BadArguments;
-    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray("n5-8", 4), LittleEndian32(*printLength));
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    request.SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kN5To8, 4),
+                                    LittleEndian32(*printLength));
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& spec,
@@ -113,9 +119,9 @@ PIOErr VerrinSequence::SetPrinterFriendlyName(Io& io, const PrinterInfo&, Spec& 
     auto pack = spec.FriendlyName();
     const std::string* name = FindJsonString(in, JsonKey::friendlyName);
     if (name == nullptr) return PIOErr::BadArguments;
-    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray("name", kFriendlyNameSize),
+    pack.GetRequest().SetObj<ESCP::EscpArray>(ESCP::EscpArray(FieldName::kName, kFriendlyNameSize),
                                               Utf8Prefix(*name, kFriendlyNameSize));
-    return ExchangeWrite(io, pack, CommandType::D4, SEQUENCE_SITE);
+    return ExchangeWrite(io, pack, SEQUENCE_SITE);
 }
 
 }  // namespace PrinterLib

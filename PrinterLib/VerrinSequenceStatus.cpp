@@ -207,29 +207,30 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     auto pack = spec.InkSlotState();
     EscpCommand answer;
     const ExchangeTexts texts = StatusQueryTexts("ex0147 error ");
-    if (ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
+    if (ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
         return;
     }
     // The states are counted by the byte before them; the reply form takes
     // exactly that many, so they never run past the reply.
     const auto* matched = pack.GetMatchedReply();
-    const unsigned count = matched->GetObj<unsigned char>(Byte("n1", 0));
+    const unsigned count = matched->GetObj<unsigned char>(Byte(FieldName::kN1, 0));
     reply.SetInkSlotStates(FirstBytes(
-        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("reply field", 0)), count));
+        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray(FieldName::kReplyField, 0)),
+        count));
 }
 
 void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
     auto pack = spec.ErrorInfo();
     EscpCommand answer;
     const ExchangeTexts texts = StatusQueryTexts("ex060140 error ");
-    if (ExchangeMatched(io, pack, CommandType::D4, LogSite{"UpdatePrinterStatus", __LINE__}, answer,
+    if (ExchangeMatched(io, pack, LogSite{"UpdatePrinterStatus", __LINE__}, answer,
                         texts) != PIOErr::OK) {
         return;
     }
     const auto* matched = pack.GetMatchedReply();
-    const unsigned count = matched->GetObj<unsigned char>(Byte("d0", 0));
-    reply.SetErrorCodes(
-        FirstBytes(matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray("d", 0)), count));
+    const unsigned count = matched->GetObj<unsigned char>(Byte(FieldName::kD0, 0));
+    reply.SetErrorCodes(FirstBytes(
+        matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray(FieldName::kD, 0)), count));
 }
 
 void VerrinSequence::UpdateCleaningProgress(PrinterInfo& info, const StatusReply& old,
@@ -275,15 +276,15 @@ PIOErr VerrinSequence::GetLongTermInfo(Io& io, Spec& spec, NoticeCleaningInfo& c
     EscpCommand answer;
     ExchangeTexts texts;
     texts.sendError = "ex4A error ";
-    const PIOErr rc = ExchangeMatched(io, pack, CommandType::D4, SEQUENCE_SITE, answer, texts);
+    const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts);
     if (rc != PIOErr::OK) return rc;
     const auto* matched = pack.GetMatchedReply();
     const auto field = [&](const ESCP::EscpArray& name) {
         return LittleEndian32(matched->GetObj<std::vector<unsigned char>>(name));
     };
-    counters.seconds = field(ESCP::EscpArray("d1-4", 4));
-    counters.length = field(ESCP::EscpArray("d5-8", 4));
-    counters.pages = field(ESCP::EscpArray("d9-12", 4));
+    counters.seconds = field(ESCP::EscpArray(FieldName::kD1To4, 4));
+    counters.length = field(ESCP::EscpArray(FieldName::kD5To8, 4));
+    counters.pages = field(ESCP::EscpArray(FieldName::kD9To12, 4));
     return PIOErr::OK;
 }
 

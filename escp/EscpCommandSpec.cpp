@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "escp/FieldName.h"
 #include "support/Logger.h"
 
 namespace ESCP {
@@ -9,6 +10,7 @@ namespace ESCP {
 namespace {
 
 using namespace Wire;
+namespace Field = FieldName;
 using Byte = EscpValueElementBase<unsigned char>;
 
 // Send options carried by the plain ESC/P commands and by the inquiry.
@@ -34,6 +36,7 @@ constexpr auto kEx = D4::kExtended;
 constexpr auto kExReply = Reply::Prefix(D4::kExtended);
 constexpr auto kExOk = Join(kExReply, Reply::kOk);
 constexpr auto kExNa = Join(kExReply, Reply::kNa);
+constexpr auto kExBusy = Join(kExReply, Reply::kBusy);
 constexpr auto kDigitsZero = MakeText("00");
 constexpr auto kEx00 = Join(kExReply, kDigitsZero);
 constexpr auto kEx00Na = Join(kEx00, Reply::kNa);
@@ -59,6 +62,12 @@ ReplyDefine EscpCommandSpec::HeaderNaReply() {
 
 ReplyDefine EscpCommandSpec::BareNaReply() { return ReplyDefine(ReplyResult::NA, kExNa, kT); }
 
+ReplyDefine EscpCommandSpec::HeaderBusyReply() {
+    return ReplyDefine(ReplyResult::BUSY, Reply::kHeader, kExBusy, kT);
+}
+
+ReplyDefine EscpCommandSpec::BareBusyReply() { return ReplyDefine(ReplyResult::BUSY, kExBusy, kT); }
+
 EscpPack<EscpDefine> EscpCommandSpec::InitializePrinter() const {
     return EscpPack<EscpDefine>(EscpDefine(kEscpFlags, kCr, kLf, kFf, kEsc, Escp::kInitialize));
 }
@@ -73,8 +82,9 @@ EscpPack<RemoteDefine> EscpCommandSpec::ExitRemoteMode() const {
 }
 
 EscpPack<RemoteDefine> EscpCommandSpec::JobAttribute() const {
-    return EscpPack<RemoteDefine>(RemoteDefine(0, Remote::kJobAttribute, EscpLength("nLnH", 2),
-                                               0x00, 0x00, EscpArray("attribute field", 0)));
+    return EscpPack<RemoteDefine>(RemoteDefine(0, Remote::kJobAttribute,
+                                               EscpLength(Field::kNLnH, 2), 0x00, 0x00,
+                                               EscpArray(Field::kAttributeField, 0)));
 }
 
 EscpPack<RemoteDefine> EscpCommandSpec::PaperPath() const {
@@ -88,22 +98,22 @@ EscpPack<RemoteDefine> EscpCommandSpec::NozzleCheck() const {
 
 EscpPack<RemoteDefine> EscpCommandSpec::Cleaning() const {
     return EscpPack<RemoteDefine>(
-        RemoteDefine(0, Remote::kCleaning, 0x02, 0x00, 0x00, Byte("m1", 0)));
+        RemoteDefine(0, Remote::kCleaning, 0x02, 0x00, 0x00, Byte(Field::kM1, 0)));
 }
 
 EscpPack<RemoteDefine> EscpCommandSpec::Inquiry() const {
     return EscpPack<RemoteDefine>(
-        RemoteDefine(kInquiryFlags, Remote::kInquiry, EscpLength("nLnH", 2), 0x01,
-                     EscpArray("chr-str", 0)),
-        HeaderReply(ReplyResult::OK, kInquiryReply, EscpArray("reply-chr-str", 0), kT));
+        RemoteDefine(kInquiryFlags, Remote::kInquiry, EscpLength(Field::kNLnH, 2), 0x01,
+                     EscpArray(Field::kChrStr, 0)),
+        HeaderReply(ReplyResult::OK, kInquiryReply, EscpArray(Field::kReplyChrStr, 0), kT));
 }
 
 EscpPack<D4Define> EscpCommandSpec::LongTermInfo() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x06, 0x00, kRead, 0x00, 0x00, 0x00, kLongTermFunction, 0xC0),
-        HeaderReply(ReplyResult::OK, kExReply, 0xC0, Byte("nL", 0), Byte("nH", 0), 0x00,
-                    EscpArray("d1-4", 4), 0x01, EscpArray("d5-8", 4), 0x02, EscpArray("d9-12", 4),
-                    kT),
+        HeaderReply(ReplyResult::OK, kExReply, 0xC0, Byte(Field::kNL, 0), Byte(Field::kNH, 0), 0x00,
+                    EscpArray(Field::kD1To4, 4), 0x01, EscpArray(Field::kD5To8, 4), 0x02,
+                    EscpArray(Field::kD9To12, 4), kT),
         BareNaReply());
 }
 
@@ -112,12 +122,14 @@ EscpPack<D4Define> EscpCommandSpec::DeviceID() const {
     return EscpPack<D4Define>(
         D4Define(0, D4::kDeviceId, 0x01, 0x00, 0x01),
         ReplyDefine(ReplyResult::OK, kHeaderTag, kBlank, kHeaderId, kCrLf,
-                    Join(kManufacturer, kMaker, kSemicolon), kCommandSet, EscpArray("commands", 0),
-                    kSemicolon, kModel, EscpArray("model", 0), kSemicolon,
+                    Join(kManufacturer, kMaker, kSemicolon), kCommandSet,
+                    EscpArray(Field::DeviceId::kCommands, 0), kSemicolon, kModel,
+                    EscpArray(Field::DeviceId::kModel, 0), kSemicolon,
                     Join(kClass, kPrinterClass, kSemicolon), Join(kDescription, kMaker), kBlank,
-                    EscpArray("Model Name", 0), kSemicolon, kCompatibleId, EscpArray("cid", 0),
-                    kSemicolon, kRegion, EscpArray("rid", 0), kSemicolon, kDds, EscpArray("dds", 0),
-                    kSemicolon),
+                    EscpArray(Field::DeviceId::kModelName, 0), kSemicolon, kCompatibleId,
+                    EscpArray(Field::DeviceId::kCompatibleId, 0), kSemicolon, kRegion,
+                    EscpArray(Field::DeviceId::kRegion, 0), kSemicolon, kDds,
+                    EscpArray(Field::DeviceId::kDds, 0), kSemicolon),
         ReplyDefine(ReplyResult::NA, kDiNa, kT));
 }
 
@@ -127,16 +139,17 @@ EscpPack<D4Define> EscpCommandSpec::FirmwareVersion() const {
     return EscpPack<D4Define>(
         D4Define(0, D4::kVersion, 0x01, 0x00, 0x00), HeaderReply(ReplyResult::NA, kVi00Na, kT),
         ReplyDefine(ReplyResult::NA, kVi00Na, kT), ReplyDefine(ReplyResult::NA, kViNa, kT),
-        HeaderReply(ReplyResult::OK, kVi00, EscpArray("firmwareversion", 0), kT),
-        ReplyDefine(ReplyResult::OK, kVi00, EscpArray("firmwareversion", 0), kT));
+        HeaderReply(ReplyResult::OK, kVi00, EscpArray(Field::kFirmwareVersion, 0), kT),
+        ReplyDefine(ReplyResult::OK, kVi00, EscpArray(Field::kFirmwareVersion, 0), kT));
 }
 
 EscpPack<D4Define> EscpCommandSpec::JobInfo() const {
-    return EscpPack<D4Define>(D4Define(0, D4::kJobInfo, 0x03, 0x00, 0x00, 0x00, Byte("m3", 0)),
-                              HeaderReply(ReplyResult::OK, kJiReply, 0x00, 0x00, Byte("m3", 0),
-                                          EscpArray("reply field", 0), kT),
-                              HeaderReply(ReplyResult::NA, kJiReply, Reply::kNa, kT),
-                              ReplyDefine(ReplyResult::NA, kJiNa, kT));
+    return EscpPack<D4Define>(
+        D4Define(0, D4::kJobInfo, 0x03, 0x00, 0x00, 0x00, Byte(Field::kM3, 0)),
+        HeaderReply(ReplyResult::OK, kJiReply, 0x00, 0x00, Byte(Field::kM3, 0),
+                    EscpArray(Field::kReplyField, 0), kT),
+        HeaderReply(ReplyResult::NA, kJiReply, Reply::kNa, kT),
+        ReplyDefine(ReplyResult::NA, kJiNa, kT));
 }
 
 EscpPack<D4Define> EscpCommandSpec::Preheat() const {
@@ -147,63 +160,66 @@ EscpPack<D4Define> EscpCommandSpec::Preheat() const {
 
 EscpPack<D4Define> EscpCommandSpec::WriteMediaParameter() const {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, EscpLength("nLnH", 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction, 0x00,
-                 Byte("m2", 0), 0x00, EscpArray("parameterField", 0)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+        D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
+                 0x00, Byte(Field::kM2, 0), 0x00, EscpArray(Field::kParameterField, 0)),
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 // A header refusal would fit the answer with "NA" taken for two of its
 // fields, so the refusals are tried first.
 EscpPack<D4Define> EscpCommandSpec::ReadMediaParameter() const {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00, Byte("m2", 0),
-                 0x00),
+        D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00,
+                 Byte(Field::kM2, 0), 0x00),
         HeaderNaReply(), BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte("mm1", 0), Byte("mm2", 0), Byte("mm3", 0),
-                    Byte("nL", 0), Byte("nH", 0), EscpArray("replyField", 0), kT));
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kMm1, 0), Byte(Field::kMm2, 0),
+                    Byte(Field::kMm3, 0), Byte(Field::kNL, 0), Byte(Field::kNH, 0),
+                    EscpArray(Field::kMediaReplyField, 0), kT));
 }
 
 EscpPack<D4Define> EscpCommandSpec::MediaFeedAdjustment() const {
-    return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x10, 0x00, kWrite, 0x00, 0x00, 0x00, kMediaFunction, 0x00, Byte("m2", 0),
-                 0x11, EscpArray("n1-4", 4), EscpArray("n5-8", 4)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+    return EscpPack<D4Define>(D4Define(0, kEx, 0x10, 0x00, kWrite, 0x00, 0x00, 0x00, kMediaFunction,
+                                       0x00, Byte(Field::kM2, 0), 0x11, EscpArray(Field::kN1To4, 4),
+                                       EscpArray(Field::kN5To8, 4)),
+                              OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::WriteMediaBackupData() const {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, EscpLength("nLnH", 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction, 0x00,
-                 Byte("m2", 0), 0x80, EscpArray("backupDataField", 0)),
-        OkReply(), HeaderNaReply(), BareNaReply());
+        D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
+                 0x00, Byte(Field::kM2, 0), 0x80, EscpArray(Field::kBackupDataField, 0)),
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::ReadMediaBackupData() const {
-    return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00, Byte("m2", 0),
-                 0x80),
-        HeaderReply(ReplyResult::OK, kExReply, 0x00, Byte("mm2", 0), 0x80, Byte("nL", 0),
-                    Byte("nH", 0), EscpArray("replyField", 0), kT),
-        HeaderNaReply(), BareNaReply());
+    return EscpPack<D4Define>(D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction,
+                                       0x00, Byte(Field::kM2, 0), 0x80),
+                              HeaderReply(ReplyResult::OK, kExReply, 0x00, Byte(Field::kMm2, 0),
+                                          0x80, Byte(Field::kNL, 0), Byte(Field::kNH, 0),
+                                          EscpArray(Field::kMediaReplyField, 0), kT),
+                              HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::MediaInfo() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00, 0x00, 0x5D),
-        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, 0x5D, Byte("nL", 0), Byte("nH", 0),
-                    EscpArray("replyField", 0), kT),
+        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, 0x5D, Byte(Field::kNL, 0),
+                    Byte(Field::kNH, 0), EscpArray(Field::kMediaReplyField, 0), kT),
         HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::SelectMedia() const {
-    return EscpPack<D4Define>(D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00,
-                                       kSelectMediaFunction, Byte("m1", 0), Byte("m2", 0)),
-                              OkReply(), HeaderNaReply(), BareNaReply());
+    return EscpPack<D4Define>(
+        D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00, kSelectMediaFunction,
+                 Byte(Field::kM1, 0), Byte(Field::kM2, 0)),
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::InitializeMedia() const {
     return EscpPack<D4Define>(D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00,
-                                       kInitializeMediaFunction, 0x00, Byte("m2", 0)),
-                              OkReply(), HeaderNaReply(), BareNaReply());
+                                       kInitializeMediaFunction, 0x00, Byte(Field::kM2, 0)),
+                              OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(),
+                              BareBusyReply());
 }
 
 // The answer's last field takes every byte, so a refusal "ex:00NA" would fit
@@ -212,17 +228,17 @@ EscpPack<D4Define> EscpCommandSpec::ErrorInfo() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x06, 0x00, kRead, 0x00, 0x00, 0x00, kErrorFunction, 0x00),
         HeaderReply(ReplyResult::NA, kEx00Na, kT), ReplyDefine(ReplyResult::NA, kEx00Na, kT),
-        HeaderReply(ReplyResult::OK, kEx00, Byte("d0", 0), EscpArray("d", 0)));
+        HeaderReply(ReplyResult::OK, kEx00, Byte(Field::kD0, 0), EscpArray(Field::kD, 0)));
 }
 
 EscpPack<D4Define> EscpCommandSpec::PrinterInfoBlock() const {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction, Byte("m1", 0),
-                 Byte("mL", 0), Byte("mH", 0), Byte("n1", 0), Byte("n2", 0), Byte("n3", 0),
-                 Byte("n4", 0)),
-        HeaderReply(ReplyResult::OK, kExReply, Byte("m1", 0), EscpArray("s1-4", 4),
-                    EscpArray("o1-4", 4), EscpArray("ndLndH", 2), 0x3A,
-                    EscpArray("d", EscpArray::CountedBy("ndLndH"))),
+        D4Define(0, kEx, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction,
+                 Byte(Field::kM1, 0), Byte(Field::kML, 0), Byte(Field::kMH, 0), Byte(Field::kN1, 0),
+                 Byte(Field::kN2, 0), Byte(Field::kN3, 0), Byte(Field::kN4, 0)),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), EscpArray(Field::kS1To4, 4),
+                    EscpArray(Field::kO1To4, 4), EscpArray(Field::kNdLndH, 2), 0x3A,
+                    EscpArray(Field::kD, EscpArray::CountedBy(Field::kNdLndH))),
         HeaderNaReply(), BareNaReply());
 }
 
@@ -231,10 +247,11 @@ EscpPack<D4Define> EscpCommandSpec::PrinterInfoBlock() const {
 EscpPack<D4Define> EscpCommandSpec::DefaultMediaInfo() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x07, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction, 0x11,
-                 Byte("m2", 0)),
-        HeaderReply(ReplyResult::NA, kExReply, EscpArray("m1m2", 4), Reply::kNa, kT), BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte("m1", 0), Byte("m2", 0), EscpArray("ndLndH", 2),
-                    EscpArray("reply field", 0), kT));
+                 Byte(Field::kM2, 0)),
+        HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
+        BareNaReply(),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), Byte(Field::kM2, 0),
+                    EscpArray(Field::kNdLndH, 2), EscpArray(Field::kReplyField, 0), kT));
 }
 
 // The header refusal would fit the answer with "N" and "A" as its two
@@ -243,20 +260,22 @@ EscpPack<D4Define> EscpCommandSpec::InkSlotState() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x05, 0x00, kRead, 0x00, 0x00, 0x00, kInkSlotFunction), HeaderNaReply(),
         BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte("n0", 0), Byte("n1", 0),
-                    EscpArray("reply field", EscpArray::CountedBy("n1")), kT));
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
+                    EscpArray(Field::kReplyField, EscpArray::CountedBy(Field::kN1)), kT));
 }
 
 EscpPack<D4Define> EscpCommandSpec::FriendlyName() const {
-    return EscpPack<D4Define>(D4Define(0, kEx, 0x43, 0x00, kWrite, 0x00, 0x00, 0x00,
-                                       kFriendlyNameFunction, 0x01, EscpArray("name", 60), 0x00),
-                              OkReply(), HeaderNaReply(), BareNaReply());
+    return EscpPack<D4Define>(
+        D4Define(0, kEx, 0x43, 0x00, kWrite, 0x00, 0x00, 0x00, kFriendlyNameFunction, 0x01,
+                 EscpArray(Field::kName, 60), 0x00),
+        OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::ClockSetting() const {
     return EscpPack<D4Define>(
-        D4Define(0, D4::kTime, 0x08, 0x00, 0x00, EscpArray("YYYY", 2), Byte("MM", 0), Byte("DD", 0),
-                 Byte("hh", 0), Byte("mm", 0), Byte("ss", 0)),
+        D4Define(0, D4::kTime, 0x08, 0x00, 0x00, EscpArray(Field::kYear, 2), Byte(Field::kMonth, 0),
+                 Byte(Field::kDay, 0), Byte(Field::kHour, 0), Byte(Field::kMinute, 0),
+                 Byte(Field::kSecond, 0)),
         ReplyDefine(ReplyResult::OK, Join(kTiReply, Reply::kOk), kT),
         ReplyDefine(ReplyResult::NA, Reply::kBdc, kBlank, Reply::kPs, kCrLf,
                     Join(kTiReply, Reply::kNa), kT),
@@ -265,11 +284,30 @@ EscpPack<D4Define> EscpCommandSpec::ClockSetting() const {
 }
 
 EscpPack<D4Define> EscpCommandSpec::StatusSheetData() const {
-    return EscpPack<D4Define>(D4Define(0, D4::kStatusSheet, 0x02, 0x00, 0x01, Byte("m2", 0)),
-                              HeaderReply(ReplyResult::OK, kSsReply, 0x01, Byte("m2", 0),
-                                          EscpLength("nLnH", 2), EscpArray("reply field", 0), kT),
-                              ReplyDefine(ReplyResult::NA, Join(kSsReply, Reply::kNa), kT));
+    return EscpPack<D4Define>(
+        D4Define(0, D4::kStatusSheet, 0x02, 0x00, 0x01, Byte(Field::kM2, 0)),
+        HeaderReply(ReplyResult::OK, kSsReply, 0x01, Byte(Field::kM2, 0),
+                    EscpLength(Field::kNLnH, 2), EscpArray(Field::kReplyField, 0), kT),
+        ReplyDefine(ReplyResult::NA, Join(kSsReply, Reply::kNa), kT));
 }
+
+void EscpCommandSpec::NoSuchCommand(const char* entry) {
+    throw zelko::implementation_error("Printer command not in this family", entry, __LINE__);
+}
+
+EscpPack<RemoteDefine> EscpCommandSpec::RemoteSV() const { NoSuchCommand(__func__); }
+
+EscpPack<RemoteDefine> EscpCommandSpec::CleanHeadExtended() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::CopyMediaAdjustment() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::GetDefaultMediaParametersK63() const {
+    NoSuchCommand(__func__);
+}
+
+EscpPack<D4Define> EscpCommandSpec::QueryWarningInformation() const { NoSuchCommand(__func__); }
+
+EscpPack<D4Define> EscpCommandSpec::QueryInkCartridgeInfo() const { NoSuchCommand(__func__); }
 
 std::unique_ptr<EscpCommandSpec> EscpCommandSpec::Create(const CatalogueMaker& family,
                                                          const std::string& model) {

@@ -1,16 +1,20 @@
 // fuzz-links: families_k47
 // Printer replies against the reply forms of every catalogue entry. No
 // input may throw (the catalogue's forms are sound), read outside the reply,
-// or leave a matched form whose fields break their size rules.
+// or leave a matched form whose fields break their size rules. Entries the
+// family does not have are skipped.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "escp/EscpCommandSpec.h"
 #include "families/k47/FamilyK47.h"
+#include "support/ImplementationError.h"
 
 namespace {
 
@@ -49,6 +53,19 @@ void Match(Pack pack, const Bytes& reply) {
     if (pack.ParseReply(reply) != result) std::abort();
 }
 
+// Matches the reply against entry's pack, unless the family has no such
+// entry. Only the making of the pack may throw.
+template <typename Entry>
+void MatchEntry(Entry entry, const Bytes& reply) {
+    std::optional<decltype(entry())> pack;
+    try {
+        pack.emplace(entry());
+    } catch (const zelko::implementation_error&) {
+        return;
+    }
+    Match(std::move(*pack), reply);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,35 +73,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ESCP::EscpCommandSpec::Create(K47Family(), "");
     const Bytes reply(data, data + size);
     try {
-        Match(spec->Inquiry(), reply);
-        Match(spec->LongTermInfo(), reply);
-        Match(spec->DeviceID(), reply);
-        Match(spec->FirmwareVersion(), reply);
-        Match(spec->JobInfo(), reply);
-        Match(spec->Preheat(), reply);
-        Match(spec->WriteMediaParameter(), reply);
-        Match(spec->ReadMediaParameter(), reply);
-        Match(spec->MediaFeedAdjustment(), reply);
-        Match(spec->WriteMediaBackupData(), reply);
-        Match(spec->ReadMediaBackupData(), reply);
-        Match(spec->MediaInfo(), reply);
-        Match(spec->SelectMedia(), reply);
-        Match(spec->InitializeMedia(), reply);
-        Match(spec->ErrorInfo(), reply);
-        Match(spec->PrinterInfoBlock(), reply);
-        Match(spec->DefaultMediaInfo(), reply);
-        Match(spec->InkSlotState(), reply);
-        Match(spec->FriendlyName(), reply);
-        Match(spec->ClockSetting(), reply);
-        Match(spec->StatusSheetData(), reply);
+        MatchEntry([] { return spec->Inquiry(); }, reply);
+        MatchEntry([] { return spec->LongTermInfo(); }, reply);
+        MatchEntry([] { return spec->DeviceID(); }, reply);
+        MatchEntry([] { return spec->FirmwareVersion(); }, reply);
+        MatchEntry([] { return spec->JobInfo(); }, reply);
+        MatchEntry([] { return spec->Preheat(); }, reply);
+        MatchEntry([] { return spec->WriteMediaParameter(); }, reply);
+        MatchEntry([] { return spec->ReadMediaParameter(); }, reply);
+        MatchEntry([] { return spec->MediaFeedAdjustment(); }, reply);
+        MatchEntry([] { return spec->WriteMediaBackupData(); }, reply);
+        MatchEntry([] { return spec->ReadMediaBackupData(); }, reply);
+        MatchEntry([] { return spec->MediaInfo(); }, reply);
+        MatchEntry([] { return spec->SelectMedia(); }, reply);
+        MatchEntry([] { return spec->InitializeMedia(); }, reply);
+        MatchEntry([] { return spec->ErrorInfo(); }, reply);
+        MatchEntry([] { return spec->PrinterInfoBlock(); }, reply);
+        MatchEntry([] { return spec->DefaultMediaInfo(); }, reply);
+        MatchEntry([] { return spec->InkSlotState(); }, reply);
+        MatchEntry([] { return spec->FriendlyName(); }, reply);
+        MatchEntry([] { return spec->ClockSetting(); }, reply);
+        MatchEntry([] { return spec->StatusSheetData(); }, reply);
+        MatchEntry([] { return spec->CopyMediaAdjustment(); }, reply);
+        MatchEntry([] { return spec->GetDefaultMediaParametersK63(); }, reply);
+        MatchEntry([] { return spec->QueryWarningInformation(); }, reply);
+        MatchEntry([] { return spec->QueryInkCartridgeInfo(); }, reply);
         // The entries without replies answer NOT_DEFINED to anything.
-        Match(spec->InitializePrinter(), reply);
-        Match(spec->EnterRemoteMode(), reply);
-        Match(spec->ExitRemoteMode(), reply);
-        Match(spec->JobAttribute(), reply);
-        Match(spec->PaperPath(), reply);
-        Match(spec->NozzleCheck(), reply);
-        Match(spec->Cleaning(), reply);
+        MatchEntry([] { return spec->InitializePrinter(); }, reply);
+        MatchEntry([] { return spec->EnterRemoteMode(); }, reply);
+        MatchEntry([] { return spec->ExitRemoteMode(); }, reply);
+        MatchEntry([] { return spec->JobAttribute(); }, reply);
+        MatchEntry([] { return spec->PaperPath(); }, reply);
+        MatchEntry([] { return spec->NozzleCheck(); }, reply);
+        MatchEntry([] { return spec->Cleaning(); }, reply);
+        MatchEntry([] { return spec->RemoteSV(); }, reply);
+        MatchEntry([] { return spec->CleanHeadExtended(); }, reply);
     } catch (...) {
         std::abort();
     }

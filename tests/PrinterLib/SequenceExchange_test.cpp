@@ -23,8 +23,7 @@ TEST_F(SequenceExchangeTest, MatchedAnswerKeepsItsFields) {
     printer.sim.SetD4(kVersionRequest, simtest::Bytes("@BDC PS\r\nvi:00:1.23;\x0c"));
     auto pack = printer.spec->FirmwareVersion();
     EscpCommand reply;
-    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
-              PIOErr::OK);
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply), PIOErr::OK);
     ASSERT_NE(pack.GetMatchedReply(), nullptr);
     EXPECT_EQ(pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
                   ESCP::EscpArray("firmwareversion", 0)),
@@ -37,8 +36,7 @@ TEST_F(SequenceExchangeTest, RefusalIsAReplyErrorThatKeepsItsForm) {
     printer.sim.SetD4(kVersionRequest, simtest::Bytes("vi:00:NA;\x0c"));
     auto pack = printer.spec->FirmwareVersion();
     EscpCommand reply;
-    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
-              PIOErr::PrinterReply);
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply), PIOErr::PrinterReply);
     EXPECT_EQ(pack.GetResult(), ReplyResult::NA);
     EXPECT_EQ(Text(reply), "vi:00:NA;\x0c");
 }
@@ -47,12 +45,11 @@ TEST_F(SequenceExchangeTest, UnmatchedReplyIsLoggedWithBothSidesInBase64WithoutF
     printer.sim.SetD4(kVersionRequest, simtest::Bytes("zz"));
     auto pack = printer.spec->FirmwareVersion();
     EscpCommand reply;
-    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
-              PIOErr::PrinterReply);
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply), PIOErr::PrinterReply);
     EXPECT_EQ(pack.GetResult(), ReplyResult::FAILED);
     // The request as built (tunnelled D4 bytes) and the two reply bytes "zz".
     const std::string request =
-        Base64Encode(pack.GetRequest().BuildCommand(CommandType::D4).bytes, 0, nullptr, false);
+        Base64Encode(pack.GetRequest().BuildCommand().bytes, 0, nullptr, false);
     EXPECT_TRUE(printer.log.Has(
         "TestBody", "Parse error ReplyResult FAILED. Request: " + request + " Reply: eno"))
         << printer.log.MessagesOf("TestBody").size();
@@ -64,13 +61,13 @@ TEST_F(SequenceExchangeTest, OwnTextsForSendAndMatchFailures) {
     EscpCommand reply;
     ExchangeTexts texts;
     texts.matchError = "error ";
-    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts),
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply, texts),
               PIOErr::PrinterReply);
     EXPECT_TRUE(printer.log.Has("TestBody", "error ReplyResult FAILED"));
 
     printer.sim.Fault("d4", "drop");
     texts.sendError = "vi error ";
-    EXPECT_EQ(ExchangeMatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply, texts),
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply, texts),
               PIOErr::PrinterReply);
     EXPECT_TRUE(printer.log.Has("TestBody", "vi error PIOErr::PrinterReply"));
 }
@@ -98,8 +95,7 @@ TEST_F(SequenceExchangeTest, WriteAnsweredBusyIsPrinterBusyAndOtherRefusalsStayR
                               Wire::Reply::kTerminator),
             ESCP::ReplyDefine(ReplyResult::NA, Wire::Join(kPrefix, Wire::Reply::kNa),
                               Wire::Reply::kTerminator));
-        EXPECT_EQ(ExchangeWrite(*printer.io, pack, CommandType::D4, SEQUENCE_SITE), c.expected)
-            << c.answer;
+        EXPECT_EQ(ExchangeWrite(*printer.io, pack, SEQUENCE_SITE), c.expected) << c.answer;
     }
 }
 
@@ -107,8 +103,7 @@ TEST_F(SequenceExchangeTest, UnmatchedExchangeIsTheSendResult) {
     printer.sim.SetD4(kVersionRequest, simtest::Bytes("anything"));
     auto pack = printer.spec->FirmwareVersion();
     EscpCommand reply;
-    EXPECT_EQ(ExchangeUnmatched(*printer.io, pack, CommandType::D4, SEQUENCE_SITE, reply),
-              PIOErr::OK);
+    EXPECT_EQ(ExchangeUnmatched(*printer.io, pack, SEQUENCE_SITE, reply), PIOErr::OK);
     EXPECT_EQ(Text(reply), "anything");
 }
 

@@ -348,5 +348,51 @@ TEST(CatalogueReplyTest, SettingCommandsAnswerOkOrRefuse) {
     }
 }
 
+// The media writes answer "BUSY" when the printer cannot take them now;
+// the other settings know no busy answer, so for them it fits no form.
+struct BusyCase {
+    const char* label;
+    std::function<EscpPack<D4Define>()> entry;
+    Bytes reply;
+    ReplyResult result;
+};
+
+std::ostream& operator<<(std::ostream& os, const BusyCase& c) { return os << c.label; }
+
+#define PACK(entry) [] { return Spec().entry(); }
+
+const BusyCase kBusyReplies[] = {
+    {"MediaParameterHeaderBusy", PACK(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::BUSY},
+    {"MediaParameterBusy", PACK(WriteMediaParameter), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::BUSY},
+    {"BackupHeaderBusy", PACK(WriteMediaBackupData), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::BUSY},
+    {"BackupBusy", PACK(WriteMediaBackupData), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
+    {"SelectHeaderBusy", PACK(SelectMedia), Join({kH, Text("ex:BUSY"), kT}), ReplyResult::BUSY},
+    {"SelectBusy", PACK(SelectMedia), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
+    {"InitializeHeaderBusy", PACK(InitializeMedia), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::BUSY},
+    {"InitializeBusy", PACK(InitializeMedia), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
+    {"InitializeBusyWithoutTerminator", PACK(InitializeMedia), Text("ex:BUSY"), ReplyResult::BUSY},
+    // A reply cut inside the header reads as the header refusal, never as busy.
+    {"SelectCutHeader", PACK(SelectMedia), Text("@BDC PS"), ReplyResult::NA},
+    {"FeedBusyIsNoAnswer", PACK(MediaFeedAdjustment), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"NameBusyIsNoAnswer", PACK(FriendlyName), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"PreheatBusyIsNoAnswer", PACK(Preheat), Join({Text("ex:BUSY"), kT}), ReplyResult::FAILED},
+};
+
+class CatalogueBusyTest : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(CatalogueBusyTest, BusyFitsOnlyTheEntriesThatKnowIt) {
+    EscpPack<D4Define> pack = GetParam().entry();
+    EXPECT_EQ(pack.ParseReply(GetParam().reply), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, CatalogueBusyTest, ::testing::ValuesIn(kBusyReplies),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace ESCP
