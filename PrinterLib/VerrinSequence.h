@@ -128,13 +128,16 @@ public:
     // missing or non-number "current"; the send result; PrinterReply for a
     // refusal or an answer of no known form, PrinterBusy for "BUSY".
     PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
-    // Writes the banks of in ("1" to "50": bank objects as the media cache
-    // holds them; "version" is ignored) in bank order. PrinterBusy without an
-    // idle stored status. The whole request is checked and encoded before
-    // the first command: bad content is BadArguments with nothing sent.
-    // Otherwise the first failing command's code (send result; PrinterReply
-    // for a refusal or unknown answer; PrinterBusy for "BUSY"); a failure of
-    // the separate pressure-roller write does not stop the banks after it.
+    // Writes the banks of in ("1" to the bank count: bank objects as the
+    // media cache holds them; "version" is ignored) in bank order, each by
+    // the model's media tables:
+    // the initialisation when "reset" is set, then the family's steps.
+    // PrinterBusy without an idle stored status. The whole request is
+    // checked and encoded before the first command: bad content is
+    // BadArguments with nothing sent. Otherwise the first failing command's
+    // code (send result; PrinterReply for a refusal or unknown answer;
+    // PrinterBusy for "BUSY"); a failure of a separate write does not stop
+    // the writes after it.
     virtual PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -292,6 +295,16 @@ private:
     static picojson::value MakeCleaningValue(const StatusReply& reply, int statusCode);
     static picojson::value MakeNoticeCleaningValue(const NoticeCleaningInfo& notice);
     static picojson::object MakeInputPathObject(const StatusReply& reply);
+
+protected:
+    // -- Media.
+    // The media tables of the printer's model.
+    const MediaTables& Media(const PrinterInfo&) const;
+    // The tables a bank read decodes by: those the family gives the empty
+    // model name, as a family's bank items are the same for all its models.
+    // A family whose bank items differ by model overrides this and asks the
+    // printer which it is.
+    virtual const MediaTables& BankReadTables(Io&);
 
     // -- Maintenance, settings, printer and job information.
 protected:
