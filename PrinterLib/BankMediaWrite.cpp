@@ -128,8 +128,8 @@ PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount,
     writes.clear();
     for (int n = 1; n <= bankCount; ++n) {
         const auto found = request.find(std::to_string(n));
-        if (found == request.end()) continue;
-        if (!found->second.is<picojson::object>()) return PIOErr::BadArguments;
+        // A bank value that is no object names nothing to write.
+        if (found == request.end() || !found->second.is<picojson::object>()) continue;
         BankMediaWrite write;
         write.bank = static_cast<std::uint8_t>(n);
         if (!DecodeBank(found->second.get<picojson::object>(), tables, write)) {

@@ -29,9 +29,9 @@ struct BankMediaWrite {
     static bool HasOnlyBankMembers(const picojson::object& request, int bankCount);
 
     // The writes of request's banks in ascending bank order, encoded by
-    // tables (its write and separate items, numbered count and name field).
-    // BadArguments, writes partly filled, when a bank member is no object,
-    // a required member is missing or of the wrong
+    // tables (its write and separate items, numbered count and name field);
+    // a bank member that is no object is skipped. BadArguments, writes
+    // partly filled, when a required member is missing or of the wrong
     // type, a number is not finite, a text item does not fit its one-byte
     // length, or "MediaTable" is no valid Base64 text.
     // REQUIRES: HasOnlyBankMembers(request, bankCount).

@@ -129,8 +129,8 @@ public:
     // refusal or an answer of no known form, PrinterBusy for "BUSY".
     PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // Writes the banks of in ("1" to the bank count: bank objects as the
-    // media cache holds them; "version" is ignored) in bank order, each by
-    // the model's media tables:
+    // media cache holds them; "version" is ignored; a bank value that is no
+    // object is skipped) in bank order, each by the model's media tables:
     // the initialisation when "reset" is set, then the family's steps.
     // PrinterBusy without an idle stored status. The whole request is
     // checked and encoded before the first command: bad content is
