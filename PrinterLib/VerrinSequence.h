@@ -196,9 +196,28 @@ public:
     // sent without reading an answer. PrinterBusy as CleanNozzle; else the
     // send result.
     virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    // Starts the heaters, whatever the status. BadCommand when the exchange
-    // fails, InvalidFormat when the answer is a refusal or fits no form.
+    // Starts the heaters as Preheat() says. With the common policy: whatever
+    // the status; BadCommand when the exchange fails, InvalidFormat when the
+    // answer is a refusal or fits no form. Without the idle test or the
+    // answer's match their results do not occur; a failed send is then its
+    // own code.
     virtual PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // The parts of the nozzle-check job, in the order the printer reads them.
+    enum class NozzleCheckPart {
+        JobName,            // job attribute: the job's name
+        PaperPath,          // the paper path of the pattern
+        Pattern,            // the nozzle-check pattern
+        ExitRemoteMode,     // leave remote mode
+        InitializePrinter,  // reset
+        EnterRemoteMode,    // enter remote mode again
+        EndOfJob,           // job attribute: end of job
+    };
+    // How PreheatHeater treats the printer.
+    struct PreheatPolicy {
+        bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
+        bool matchesAnswer = true;  // the answer must be acceptance
+    };
 
     // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
     // setting and matches the answer: OK, BadArguments for a missing key, a
@@ -308,9 +327,13 @@ protected:
 
     // -- Maintenance, settings, printer and job information.
 protected:
-    // The nozzle-check job: job name, paper path, pattern, leave remote
-    // mode, reset, enter remote mode, end of job, joined into one command.
-    virtual EscpCommand NozzleCheckJob(Spec&);
+    // The parts of NozzleCheckParts() joined into one command.
+    EscpCommand NozzleCheckJob(Spec&);
+    // The nozzle-check job's parts; the common job is job name, paper path,
+    // pattern, leave remote mode, reset, enter remote mode, end of job.
+    virtual std::vector<NozzleCheckPart> NozzleCheckParts() const;
+    // The common policy: any status, the answer matched.
+    virtual PreheatPolicy Preheat() const { return PreheatPolicy(); }
     // The information sections GatherPrinterInfo copies, in file order.
     virtual std::vector<unsigned char> PrinterInfoSections() const;
 
