@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,13 @@ picojson::object BankWithTable(const std::string& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     picojson::value request;
-    if (picojson::parse(request, text).empty() && request.is<picojson::object>()) {
-        Decode(request.get<picojson::object>());
+    bool parsed = false;
+    try {
+        // The JSON library refuses a number beyond double's range by throwing.
+        parsed = picojson::parse(request, text).empty();
+    } catch (const std::overflow_error&) {
     }
+    if (parsed && request.is<picojson::object>()) Decode(request.get<picojson::object>());
     Decode(BankWithTable(text));
     return 0;
 }
