@@ -1,43 +1,24 @@
 #include "PrinterLib/BankMediaWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
 
 #include "PrinterLib/LittleEndian.h"
-#include "PrinterLib/MediaItem.h"
 #include "PrinterLib/PrinterInfo.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "support/Base64.h"
-#include "support/ImplementationError.h"
 
 namespace PrinterLib {
 
 namespace {
 
-constexpr std::uint8_t kRegistered = 0x01;
+constexpr unsigned char kFlagSet = 0x01;
 constexpr std::size_t kMaxItemLength = 0xFF;
-
-// The items of the first parameter write, in the order they are written:
-// the bank items but the pressure roller load, which has a write of its own.
-const std::vector<MediaItem>& ParameterItems() {
-    static const std::vector<MediaItem> items = [] {
-        std::vector<MediaItem> out;
-        for (const MediaItem& item : BankMediaItems()) {
-            if (item.id != MediaItem::kPressureRollerLoad) out.push_back(item);
-        }
-        return out;
-    }();
-    return items;
-}
-
-const MediaItem& PressureRollerItem() {
-    for (const MediaItem& item : BankMediaItems()) {
-        if (item.id == MediaItem::kPressureRollerLoad) return item;
-    }
-    throw zelko::implementation_error("no pressure roller load item");
-}
+constexpr char kMediaName[] = "MediaName";
+constexpr char kBackup[] = "MediaTable";
 
 // "reset" asks for an initialisation when it holds anything but absent,
 // null, false, 0 or the empty text.
@@ -52,43 +33,76 @@ bool IsResetSet(const picojson::object& bank) {
     return true;
 }
 
-bool AppendItem(const MediaItem& item, const picojson::object& bank, BankMediaWrite::Bytes& out) {
-    // The registered flag has no member: a written bank is always registered.
-    if (item.id == MediaItem::kRegisteredFlag) {
-        out.insert(out.end(), {item.id, 1, kRegistered});
-        return true;
+const double* FiniteNumber(const picojson::object& bank, const std::string& key) {
+    const double* number = FindJsonNumber(bank, key);
+    return number && std::isfinite(*number) ? number : nullptr;
+}
+
+// The item's value bytes; false when its members are absent or unusable.
+bool ItemData(const MediaItem& item, const picojson::object& bank, int numbered,
+              BankMediaWrite::Bytes& data) {
+    switch (item.value) {
+        case MediaValue::SetFlag:
+            data.push_back(kFlagSet);
+            return true;
+        case MediaValue::Text: {
+            const std::string* text = FindJsonString(bank, item.key);
+            if (!text || text->size() > kMaxItemLength) return false;
+            data.assign(text->begin(), text->end());
+            return true;
+        }
+        case MediaValue::Numbered:
+            if (numbered < 0 || static_cast<std::size_t>(numbered) > kMaxItemLength) return false;
+            for (int n = 1; n <= numbered; ++n) {
+                const double* number = FiniteNumber(bank, NumberedKey(item, n));
+                if (!number) return false;
+                data.push_back(TruncatedLowByte(*number));
+            }
+            return true;
+        default: {
+            const double* number = FiniteNumber(bank, item.key);
+            if (!number) return false;
+            AppendLittleEndian(data, TruncatedLowBits(*number),
+                               static_cast<std::size_t>(item.value));
+            return true;
+        }
     }
-    if (item.value == MediaValue::Text) {
-        const std::string* text = FindJsonString(bank, item.key);
-        if (!text || text->size() > kMaxItemLength) return false;
-        out.push_back(item.id);
-        out.push_back(static_cast<unsigned char>(text->size()));
-        out.insert(out.end(), text->begin(), text->end());
-        return true;
-    }
-    const double* number = FindJsonNumber(bank, item.key);
-    if (!number || !std::isfinite(*number)) return false;
-    const std::size_t width = static_cast<std::size_t>(item.value);
+}
+
+// Appends the item as id, length, data. False for a required item whose
+// members are absent or unusable; an optional one is then left out.
+bool AppendItem(const MediaItem& item, const picojson::object& bank, int numbered,
+                BankMediaWrite::Bytes& out) {
+    BankMediaWrite::Bytes data;
+    if (!ItemData(item, bank, numbered, data)) return !item.required;
     out.push_back(item.id);
-    out.push_back(static_cast<unsigned char>(width));
-    AppendLittleEndian(out, TruncatedLowBits(*number), width);
+    out.push_back(static_cast<unsigned char>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
     return true;
 }
 
-bool DecodeBank(const picojson::object& object, bool withColorShading, BankMediaWrite& write) {
+bool DecodeBank(const picojson::object& object, const MediaTables& tables, BankMediaWrite& write) {
     write.reset = IsResetSet(object);
     write.resetOnly = write.reset && object.size() == 1;
     if (write.resetOnly) return true;
-    for (const MediaItem& item : ParameterItems()) {
-        if (item.id == MediaItem::kColorShadingReduction && !withColorShading) continue;
-        if (!AppendItem(item, object, write.parameters)) return false;
+    for (const MediaItem& item : tables.write) {
+        if (!AppendItem(item, object, tables.numbered, write.parameters)) return false;
     }
-    if (!AppendItem(PressureRollerItem(), object, write.pressureRoller)) return false;
-    const auto table = object.find("MediaTable");
-    if (table == object.end()) return true;
-    if (!table->second.is<std::string>()) return false;
+    if (tables.nameField > 0) {
+        const std::string* name = FindJsonString(object, kMediaName);
+        if (!name) return false;
+        write.name.emplace(name->begin(), name->begin() + std::min(name->size(), tables.nameField));
+    }
+    for (const MediaItem& item : tables.separate) {
+        BankMediaWrite::Bytes single;
+        if (!AppendItem(item, object, tables.numbered, single)) return false;
+        if (!single.empty()) write.separate.push_back(std::move(single));
+    }
+    const auto backup = object.find(kBackup);
+    if (backup == object.end()) return true;
+    if (!backup->second.is<std::string>()) return false;
     try {
-        write.backup = Base64Decode(table->second.get<std::string>());
+        write.backup = Base64Decode(backup->second.get<std::string>());
     } catch (const std::exception&) {
         return false;
     }
@@ -109,16 +123,16 @@ bool BankMediaWrite::HasOnlyBankMembers(const picojson::object& request, int ban
     return true;
 }
 
-PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount, bool withColorShading,
-                              std::vector<BankMediaWrite>& writes) {
+PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount,
+                              const MediaTables& tables, std::vector<BankMediaWrite>& writes) {
     writes.clear();
     for (int n = 1; n <= bankCount; ++n) {
         const auto found = request.find(std::to_string(n));
-        if (found == request.end()) continue;
-        if (!found->second.is<picojson::object>()) return PIOErr::BadArguments;
+        // A bank value that is no object names nothing to write.
+        if (found == request.end() || !found->second.is<picojson::object>()) continue;
         BankMediaWrite write;
         write.bank = static_cast<std::uint8_t>(n);
-        if (!DecodeBank(found->second.get<picojson::object>(), withColorShading, write)) {
+        if (!DecodeBank(found->second.get<picojson::object>(), tables, write)) {
             return PIOErr::BadArguments;
         }
         writes.push_back(std::move(write));

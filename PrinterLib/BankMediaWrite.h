@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "PrinterLib/MediaTables.h"
 #include "support/PIOErr.h"
 
 namespace PrinterLib {
@@ -18,22 +19,23 @@ struct BankMediaWrite {
     std::uint8_t bank = 0;
     bool reset = false;           // initialise the bank first
     bool resetOnly = false;       // "reset" was the bank object's only member
-    Bytes parameters;             // the media items of the first parameter write
-    Bytes pressureRoller;         // the single item of the second parameter write
+    Bytes parameters;             // the items of the parameter write, in write order
+    std::optional<Bytes> name;    // its name field; none: the write has no name field
+    std::vector<Bytes> separate;  // one parameter write each, in table order
     std::optional<Bytes> backup;  // "MediaTable" decoded; none: not written
 
     // Whether every member name of request is "version" or a bank number
     // "1" to bankCount as decimal text without leading zeros.
     static bool HasOnlyBankMembers(const picojson::object& request, int bankCount);
 
-    // The writes of request's banks in ascending bank order. BadArguments,
-    // writes partly filled, when a bank member is no object, a needed
-    // member is missing or of the wrong type, a number is not finite, the
-    // media name does not fit its one-byte length, or "MediaTable" is no
-    // valid Base64 text. withColorShading: the model has the colour shading
-    // reduction item, which is then needed and written.
+    // The writes of request's banks in ascending bank order, encoded by
+    // tables (its write and separate items, numbered count and name field);
+    // a bank member that is no object is skipped. BadArguments, writes
+    // partly filled, when a required member is missing or of the wrong
+    // type, a number is not finite, a text item does not fit its one-byte
+    // length, or "MediaTable" is no valid Base64 text.
     // REQUIRES: HasOnlyBankMembers(request, bankCount).
-    static PIOErr Decode(const picojson::object& request, int bankCount, bool withColorShading,
+    static PIOErr Decode(const picojson::object& request, int bankCount, const MediaTables& tables,
                          std::vector<BankMediaWrite>& writes);
 };
 

@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 #include <utility>
 
+#include "PrinterLib/MediaTables.h"
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
 
@@ -33,6 +34,12 @@ bool Family::IsModel(const std::string& model) const {
         if (traits.name == model) return true;
     }
     return false;
+}
+
+const MediaTables& Family::Media(const std::string& model) const {
+    static const MediaTables none;
+    const MediaTables* media = Traits(model).media;
+    return media ? *media : none;
 }
 
 bool Family::AcceptsModel(const std::string& model) const {

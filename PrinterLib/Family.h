@@ -11,6 +11,7 @@
 
 namespace PrinterLib {
 
+struct MediaTables;
 class StatusReply;
 class StatusSheet;
 class VerrinSequence;
@@ -35,9 +36,10 @@ struct ModelTraits {
 
     std::string name;                        // the whole model name, compared exactly
     bool hasInkSlots = false;                // reports its ink slot states
-    bool hasColorShading = false;            // has the colour shading reduction media item
-    int baseMediaCount = 0;                  // "all" base media are 1 to this
     StatusSheetMaker statusSheet = nullptr;  // null: the model has no sheet
+
+    // -- Media.
+    const MediaTables* media = nullptr;  // null: the model has no media items
 };
 
 // One printer family: its models and their traits, its tables and the
@@ -66,6 +68,11 @@ public:
     virtual std::unique_ptr<VerrinSequence> NewSequence() const;
     // A new, empty status reply of the family's record rules.
     virtual boost::shared_ptr<StatusReply> NewStatusReply() const;
+
+    // -- Media.
+    // The media tables of model's traits, or tables without any item or
+    // step when the traits have none.
+    const MediaTables& Media(const std::string& model) const;
 
     // -- Status record and status update.
     // The rules the family's status replies decode by; neutral unless the

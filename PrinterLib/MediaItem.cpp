@@ -1,5 +1,7 @@
 #include "PrinterLib/MediaItem.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "PrinterLib/LittleEndian.h"
@@ -8,95 +10,70 @@ namespace PrinterLib {
 
 namespace {
 
-constexpr std::uint8_t kBaseMedia = 0x01;
-constexpr std::uint8_t kAfterHeaterTemperature = 0x0B;
-constexpr std::uint8_t kMediaName = 0x23;
-constexpr std::uint8_t kMediaID = 0x24;
-
 bool IsTrailingSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-picojson::value ItemValue(MediaValue kind, const std::uint8_t* data, std::size_t len) {
-    if (kind == MediaValue::Text) {
-        while (len > 0 && IsTrailingSpace(data[len - 1])) --len;
-        return picojson::value(std::string(reinterpret_cast<const char*>(data), len));
+picojson::value TextValue(const std::uint8_t* data, std::size_t len) {
+    while (len > 0 && IsTrailingSpace(data[len - 1])) --len;
+    return picojson::value(std::string(reinterpret_cast<const char*>(data), len));
+}
+
+// The data bytes the item's value takes; text takes whatever it has.
+std::size_t Width(const MediaItem& item, int numbered) {
+    switch (item.value) {
+        case MediaValue::Text:
+        case MediaValue::SetFlag:
+            return 0;
+        case MediaValue::Numbered:
+            return numbered > 0 ? static_cast<std::size_t>(numbered) : 0;
+        default:
+            return static_cast<std::size_t>(item.value);
     }
-    return picojson::value(
-        static_cast<double>(ReadLittleEndian(data, static_cast<std::size_t>(kind))));
+}
+
+void SetItem(const MediaItem& item, const std::uint8_t* data, std::size_t len, int numbered,
+             picojson::object& out) {
+    switch (item.value) {
+        case MediaValue::Text:
+            out[item.key] = TextValue(data, len);
+            return;
+        case MediaValue::Numbered:
+            for (int n = 1; n <= numbered; ++n) {
+                out[NumberedKey(item, n)] = picojson::value(static_cast<double>(data[n - 1]));
+            }
+            return;
+        case MediaValue::SetFlag:
+            return;
+        default:
+            out[item.key] = picojson::value(
+                static_cast<double>(ReadLittleEndian(data, static_cast<std::size_t>(item.value))));
+    }
 }
 
 }  // namespace
 
-const std::vector<MediaItem>& BankMediaItems() {
-    static const std::vector<MediaItem> items = {
-        {kBaseMedia, "BaseMedia", MediaValue::Byte, "Not found MediaType"},
-        {0x03, "PlatenGap", MediaValue::Byte, "Not found PlatenGap"},
-        {0x04, "DryTime", MediaValue::Byte, "Not found DryTimePerPass"},
-        {0x06, "Tension", MediaValue::Byte, "Not found BackTension"},
-        {0x07, "PaperSuction", MediaValue::Byte, "Not found PaperSuction"},
-        {0x08, "RemoveSkew", MediaValue::Byte, "Not found RemoveSkew"},
-        {kAfterHeaterTemperature, "AfterHeaterTemperature", MediaValue::Byte,
-         "Not found HardeningHeaterTemperature"},
-        {0x10, "MediaFeedSpeed", MediaValue::Byte, "Not found MediaFeedSpeed"},
-        {0x11, "RollSetting", MediaValue::Byte, "Not found RollSetting"},
-        {0x12, "DryFeed", MediaValue::Byte, "Not found DryFeed"},
-        {0x13, "WindingUpTension", MediaValue::Byte, "Not found WindingUpTension"},
-        {MediaItem::kPressureRollerLoad, "PressureRollerLoad", MediaValue::Byte,
-         "Not found PressureRollerLoad"},
-        {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
-        {0x17, "PreventSticking", MediaValue::Byte, "Not found PreventSticking"},
-        {kMediaName, "MediaName", MediaValue::Text, "Not found MediaName"},
-        {kMediaID, "MediaID", MediaValue::Dword, "Not found KmfID"},
-        {MediaItem::kRegisteredFlag, "RegisteredFlag", MediaValue::Byte,
-         "Not found RegisteredFlag"},
-        {0x4B, "CarriageMovement", MediaValue::Byte, "Not found CarriageMovement"},
-        {MediaItem::kColorShadingReduction, "ColorShadingReduction", MediaValue::Byte, nullptr},
-        {0x4E, "BlankAreaFeed", MediaValue::Byte, "Not found BlankAreaFeed"},
-        {0x4F, "PrintMultipleLayers", MediaValue::Byte, "Not found PrintMultipleLayers"},
-    };
-    return items;
-}
-
-// The bank items without those a base medium has no default for, under the
-// names the default read logs.
-std::vector<MediaItem> DefaultMediaItems(bool withColorShading) {
-    std::vector<MediaItem> items;
-    for (MediaItem item : BankMediaItems()) {
-        switch (item.id) {
-            case kBaseMedia:
-            case kMediaName:
-            case kMediaID:
-            case MediaItem::kRegisteredFlag:
-                continue;
-            case kAfterHeaterTemperature:
-                item.missing = "Not found AfterHeaterTemperature";
-                break;
-            case MediaItem::kColorShadingReduction:
-                if (!withColorShading) continue;
-                item.missing = "Not found ColorShadingReduction";
-                break;
-        }
-        items.push_back(item);
-    }
-    return items;
+std::string NumberedKey(const MediaItem& item, int n) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02d", n % 100);
+    return std::string(item.key) + digits;
 }
 
 const MediaItem* ReadMediaItems(const std::vector<MediaItem>& items,
                                 const std::map<std::uint8_t, const std::uint8_t*>& record,
-                                picojson::object& out) {
+                                picojson::object& out, int numbered) {
     for (const MediaItem& item : items) {
+        if (item.value == MediaValue::SetFlag) continue;
         const auto found = record.find(item.id);
         // A number item shorter than its width would have its value made up
         // of bytes that are not its own.
         const std::size_t len = found == record.end() ? 0 : found->second[1];
-        const bool usable = found != record.end() && (item.value == MediaValue::Text ||
-                                                      len >= static_cast<std::size_t>(item.value));
+        const bool usable = found != record.end() && len >= Width(item, numbered);
         if (!usable) {
-            if (item.missing) return &item;
+            if (item.required) return &item;
             continue;
         }
-        out[item.key] = ItemValue(item.value, found->second + 2, len);
+        SetItem(item, found->second + 2, len, numbered, out);
     }
     return nullptr;
 }

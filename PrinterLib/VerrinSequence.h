@@ -133,13 +133,16 @@ public:
     // missing or non-number "current"; the send result; PrinterReply for a
     // refusal or an answer of no known form, PrinterBusy for "BUSY".
     PIOErr SetCurrentMedia(Io&, const PrinterInfo&, Spec&, const Params&);
-    // Writes the banks of in ("1" to "50": bank objects as the media cache
-    // holds them; "version" is ignored) in bank order. PrinterBusy without an
-    // idle stored status. The whole request is checked and encoded before
-    // the first command: bad content is BadArguments with nothing sent.
-    // Otherwise the first failing command's code (send result; PrinterReply
-    // for a refusal or unknown answer; PrinterBusy for "BUSY"); a failure of
-    // the separate pressure-roller write does not stop the banks after it.
+    // Writes the banks of in ("1" to the bank count: bank objects as the
+    // media cache holds them; "version" is ignored; a bank value that is no
+    // object is skipped) in bank order, each by the model's media tables:
+    // the initialisation when "reset" is set, then the family's steps.
+    // PrinterBusy without an idle stored status. The whole request is
+    // checked and encoded before the first command: bad content is
+    // BadArguments with nothing sent. Otherwise the first failing command's
+    // code (send result; PrinterReply for a refusal or unknown answer;
+    // PrinterBusy for "BUSY"); a failure of a separate write does not stop
+    // the writes after it.
     virtual PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -198,9 +201,28 @@ public:
     // sent without reading an answer. PrinterBusy as CleanNozzle; else the
     // send result.
     virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    // Starts the heaters, whatever the status. BadCommand when the exchange
-    // fails, InvalidFormat when the answer is a refusal or fits no form.
+    // Starts the heaters as Preheat() says. With the common policy: whatever
+    // the status; BadCommand when the exchange fails, InvalidFormat when the
+    // answer is a refusal or fits no form. Without the idle test or the
+    // answer's match their results do not occur; a failed send is then its
+    // own code.
     virtual PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+
+    // The parts of the nozzle-check job, in the order the printer reads them.
+    enum class NozzleCheckPart {
+        JobName,            // job attribute: the job's name
+        PaperPath,          // the paper path of the pattern
+        Pattern,            // the nozzle-check pattern
+        ExitRemoteMode,     // leave remote mode
+        InitializePrinter,  // reset
+        EnterRemoteMode,    // enter remote mode again
+        EndOfJob,           // job attribute: end of job
+    };
+    // How PreheatHeater treats the printer.
+    struct PreheatPolicy {
+        bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
+        bool matchesAnswer = true;  // the answer must be acceptance
+    };
 
     // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
     // setting and matches the answer: OK, BadArguments for a missing key, a
@@ -319,13 +341,25 @@ protected:
     static picojson::value MakeNoticeCleaningValue(const NoticeCleaningInfo& notice);
     static picojson::object MakeInputPathObject(const StatusReply& reply);
 
-private:
+protected:
+    // -- Media.
+    // The media tables of the printer's model.
+    const MediaTables& Media(const PrinterInfo&) const;
+    // The tables a bank read decodes by: those the family gives the empty
+    // model name, as a family's bank items are the same for all its models.
+    // A family whose bank items differ by model overrides this and asks the
+    // printer which it is.
+    virtual const MediaTables& BankReadTables(Io&);
 
     // -- Maintenance, settings, printer and job information.
 protected:
-    // The nozzle-check job: job name, paper path, pattern, leave remote
-    // mode, reset, enter remote mode, end of job, joined into one command.
-    virtual EscpCommand NozzleCheckJob(Spec&);
+    // The parts of NozzleCheckParts() joined into one command.
+    EscpCommand NozzleCheckJob(Spec&);
+    // The nozzle-check job's parts; the common job is job name, paper path,
+    // pattern, leave remote mode, reset, enter remote mode, end of job.
+    virtual std::vector<NozzleCheckPart> NozzleCheckParts() const;
+    // The common policy: any status, the answer matched.
+    virtual PreheatPolicy Preheat() const { return PreheatPolicy(); }
     // The information sections GatherPrinterInfo copies, in file order.
     virtual std::vector<unsigned char> PrinterInfoSections() const;
 

@@ -54,16 +54,37 @@ PIOErr VerrinSequence::CleanNozzle(Io& io, const PrinterInfo& info, Spec& spec, 
     return SendUnanswered(io, pack, false, SEQUENCE_SITE);
 }
 
+std::vector<VerrinSequence::NozzleCheckPart> VerrinSequence::NozzleCheckParts() const {
+    return {NozzleCheckPart::JobName,           NozzleCheckPart::PaperPath,
+            NozzleCheckPart::Pattern,           NozzleCheckPart::ExitRemoteMode,
+            NozzleCheckPart::InitializePrinter, NozzleCheckPart::EnterRemoteMode,
+            NozzleCheckPart::EndOfJob};
+}
+
 EscpCommand VerrinSequence::NozzleCheckJob(Spec& spec) {
-    // Built in the printer's order of need, joined in the order it reads.
-    const EscpCommand pattern = Built(spec.NozzleCheck());
-    EscpCommand job = JobAttributeCommand(spec, JobNameAttribute());
-    job.Append(Built(spec.PaperPath()));
-    job.Append(pattern);
-    job.Append(Built(spec.ExitRemoteMode()));
-    job.Append(Built(spec.InitializePrinter()));
-    job.Append(Built(spec.EnterRemoteMode()));
-    job.Append(JobAttributeCommand(spec, kEndOfJob));
+    const auto built = [&spec](NozzleCheckPart part) {
+        switch (part) {
+            case NozzleCheckPart::JobName:
+                return JobAttributeCommand(spec, JobNameAttribute());
+            case NozzleCheckPart::PaperPath:
+                return Built(spec.PaperPath());
+            case NozzleCheckPart::Pattern:
+                return Built(spec.NozzleCheck());
+            case NozzleCheckPart::ExitRemoteMode:
+                return Built(spec.ExitRemoteMode());
+            case NozzleCheckPart::InitializePrinter:
+                return Built(spec.InitializePrinter());
+            case NozzleCheckPart::EnterRemoteMode:
+                return Built(spec.EnterRemoteMode());
+            case NozzleCheckPart::EndOfJob:
+                break;
+        }
+        return JobAttributeCommand(spec, kEndOfJob);
+    };
+    const std::vector<NozzleCheckPart> parts = NozzleCheckParts();
+    if (parts.empty()) return EscpCommand();
+    EscpCommand job = built(parts.front());
+    for (std::size_t i = 1; i < parts.size(); ++i) job.Append(built(parts[i]));
     return job;
 }
 
@@ -75,11 +96,16 @@ PIOErr VerrinSequence::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spec, 
     return rc;
 }
 
-PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo&, Spec& spec, const Params&) {
+PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
+    const PreheatPolicy policy = Preheat();
+    if (policy.needsIdle && !StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.Preheat();
+    EscpCommand reply;
+    if (!policy.matchesAnswer) {
+        return ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply);
+    }
     ExchangeTexts texts;
     texts.sendError = "ex0039 error ";
-    EscpCommand reply;
     // A failed send can be PrinterReply too, so sending and matching are
     // told apart here rather than by the code.
     if (ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply, texts) != PIOErr::OK) {

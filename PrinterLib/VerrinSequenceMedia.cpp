@@ -7,6 +7,7 @@
 
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
+#include "PrinterLib/MediaTables.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
@@ -120,6 +121,7 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
                                               picojson::object& out) {
     if (!AllFiniteNumbers(banks)) return PIOErr::BadArguments;
     if (banks.empty()) return PIOErr::OK;
+    const MediaTables& tables = BankReadTables(io);
     auto parameters = spec.ReadMediaParameter();
     auto backup = spec.ReadMediaBackupData();
     for (const picojson::value& value : banks) {
@@ -136,10 +138,11 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
         const auto record =
             answer.GetObj<std::vector<unsigned char>>(Field(FieldName::kMediaReplyField, 0));
         picojson::object media;
-        const MediaItem* missing = ReadMediaItems(
-            BankMediaItems(), MediaInfoParser().Parse(record.data(), record.size()), media);
+        const MediaItem* missing =
+            ReadMediaItems(tables.bank, MediaInfoParser().Parse(record.data(), record.size()),
+                           media, tables.numbered);
         if (missing) {
-            ZLOG(missing->missing);
+            if (missing->missing) ZLOG(missing->missing);
             return PIOErr::PrinterReply;
         }
 
@@ -160,6 +163,12 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
     }
     return PIOErr::OK;
 }
+
+const MediaTables& VerrinSequence::Media(const PrinterInfo& info) const {
+    return family_.Media(info.GetModelName().ToUtf8());
+}
+
+const MediaTables& VerrinSequence::BankReadTables(Io&) { return family_.Media(std::string()); }
 
 void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply& old,
                                       PrinterInfo& info, Spec& spec, picojson::object& out,

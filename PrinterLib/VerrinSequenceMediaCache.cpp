@@ -6,6 +6,7 @@
 
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
+#include "PrinterLib/MediaTables.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
@@ -28,6 +29,12 @@ std::string NumberKey(const picojson::value& number) {
 picojson::array Numbers(int first, int last) {
     picojson::array numbers;
     for (int n = first; n <= last; ++n) numbers.emplace_back(static_cast<double>(n));
+    return numbers;
+}
+
+picojson::array Numbers(const std::vector<int>& list) {
+    picojson::array numbers;
+    for (int n : list) numbers.emplace_back(static_cast<double>(n));
     return numbers;
 }
 
@@ -78,8 +85,7 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
 PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Params& in,
                                             picojson::array& missing, picojson::object& out) {
     picojson::array numbers;
-    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(1, Traits(info).baseMediaCount),
-                    numbers)) {
+    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(Media(info).baseMedia), numbers)) {
         return PIOErr::BadArguments;
     }
     const picojson::object cache = info.GetObject(JsonKey::baseMedia);
@@ -127,7 +133,7 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     const picojson::array& numbers = found->second.get<picojson::array>();
     if (!AllFiniteNumbers(numbers)) return PIOErr::BadArguments;
     if (numbers.empty()) return PIOErr::OK;
-    const std::vector<MediaItem> items = DefaultMediaItems(Traits(info).hasColorShading);
+    const MediaTables& tables = Media(info);
     auto pack = spec.DefaultMediaInfo();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());
@@ -147,9 +153,10 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
         const auto record =
             answer.GetObj<std::vector<unsigned char>>(Field(FieldName::kReplyField, 0));
         const MediaItem* absent =
-            ReadMediaItems(items, MediaInfoParser().Parse(record.data(), record.size()), media);
+            ReadMediaItems(tables.defaults, MediaInfoParser().Parse(record.data(), record.size()),
+                           media, tables.numbered);
         if (absent) {
-            ZLOG(absent->missing);
+            if (absent->missing) ZLOG(absent->missing);
             return PIOErr::PrinterReply;
         }
         out[std::to_string(asked)] = picojson::value(std::move(media));

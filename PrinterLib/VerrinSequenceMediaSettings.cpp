@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "PrinterLib/BankMediaWrite.h"
-#include "PrinterLib/MediaItem.h"
+#include "PrinterLib/MediaTables.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/VerrinSequence.h"
@@ -27,17 +27,23 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
         ZLOG("Contains unsupported values.");
         return PIOErr::BadArguments;
     }
+    const MediaTables& tables = Media(info);
     std::vector<BankMediaWrite> writes;
-    if (BankMediaWrite::Decode(in, GetFamily().BankCount(), Traits(info).hasColorShading, writes) !=
-        PIOErr::OK) {
+    if (BankMediaWrite::Decode(in, GetFamily().BankCount(), tables, writes) != PIOErr::OK) {
         return PIOErr::BadArguments;
     }
     auto parameters = spec.WriteMediaParameter();
     auto backup = spec.WriteMediaBackupData();
-    // The first failure decides the result; only a failed pressure-roller
-    // write lets the later writes go on.
+    // The first failure decides the result; only a failed separate write
+    // lets the later writes go on.
     PIOErr result = PIOErr::OK;
     const auto fail = [&result](PIOErr rc) { return result != PIOErr::OK ? result : rc; };
+    const LogSite site = SEQUENCE_SITE;
+    const auto writeParameters = [&](unsigned char bank, BankMediaWrite::Bytes&& items) {
+        parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0), std::move(items));
+        return ExchangeWrite(io, parameters, site);
+    };
     for (BankMediaWrite& write : writes) {
         if (write.reset) {
             auto init = spec.InitializeMedia();
@@ -50,23 +56,32 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
             if (rc != PIOErr::OK) return fail(rc);
             if (write.resetOnly) continue;
         }
-        parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
-        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
-                                              std::move(write.parameters));
-        PIOErr rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
-        if (rc != PIOErr::OK) return fail(rc);
-
-        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
-                                              std::move(write.pressureRoller));
-        rc = ExchangeWrite(io, parameters, SEQUENCE_SITE);
-        if (rc != PIOErr::OK) result = fail(rc);
-
-        if (write.backup) {
-            backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
-            backup.GetRequest().SetObj<Field>(Field(FieldName::kBackupDataField, 0),
-                                              std::move(*write.backup));
-            rc = ExchangeWrite(io, backup, SEQUENCE_SITE);
-            if (rc != PIOErr::OK) return fail(rc);
+        for (SetMediaStep step : tables.steps) {
+            PIOErr rc = PIOErr::OK;
+            switch (step) {
+                case SetMediaStep::Parameters:
+                    if (write.name) {
+                        parameters.GetRequest().SetObj<Field>(Field(FieldName::kName, 0),
+                                                              std::move(*write.name));
+                    }
+                    rc = writeParameters(write.bank, std::move(write.parameters));
+                    if (rc != PIOErr::OK) return fail(rc);
+                    break;
+                case SetMediaStep::Separate:
+                    for (BankMediaWrite::Bytes& single : write.separate) {
+                        rc = writeParameters(write.bank, std::move(single));
+                        if (rc != PIOErr::OK) result = fail(rc);
+                    }
+                    break;
+                case SetMediaStep::Backup:
+                    if (!write.backup) break;
+                    backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);
+                    backup.GetRequest().SetObj<Field>(Field(FieldName::kBackupDataField, 0),
+                                                      std::move(*write.backup));
+                    rc = ExchangeWrite(io, backup, SEQUENCE_SITE);
+                    if (rc != PIOErr::OK) return fail(rc);
+                    break;
+            }
         }
     }
     return result;

@@ -1,4 +1,4 @@
-// fuzz-links: PrinterLib
+// fuzz-links: families_k47
 // Media parameter records come from the printer: every split must stay
 // inside the bytes, and decoding them into bank and default media objects
 // must never read past an item.
@@ -8,6 +8,7 @@
 
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaItem.h"
+#include "families/k47/MediaTablesK47.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly size bytes, so reading past it is caught.
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     picojson::object bank, defaults;
-    PrinterLib::ReadMediaItems(PrinterLib::BankMediaItems(), items, bank);
-    PrinterLib::ReadMediaItems(PrinterLib::DefaultMediaItems(true), items, defaults);
+    PrinterLib::ReadMediaItems(PrinterLib::MediaTablesK4700().bank, items, bank);
+    PrinterLib::ReadMediaItems(PrinterLib::MediaTablesK4700().defaults, items, defaults);
     for (const std::uint8_t* record : parser.SplitRecords(bytes.data(), bytes.size())) {
         if (record + 9 > bytes.data() + bytes.size()) __builtin_trap();
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "families/k47/MediaTablesK47.h"
 #include "families/k47/ModelNames.h"
 #include "families/k47/StatusRulesK47.h"
 #include "families/k47/StatusSheetK47.h"
@@ -21,9 +22,8 @@ ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
     ModelTraits traits;
     traits.name = name;
     traits.hasInkSlots = true;
-    traits.hasColorShading = true;
-    traits.baseMediaCount = 3;
     traits.statusSheet = sheet;
+    traits.media = &MediaTablesK4700();
     return traits;
 }
 
@@ -31,8 +31,8 @@ ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
 ModelTraits D4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
     ModelTraits traits;
     traits.name = name;
-    traits.baseMediaCount = 6;
     traits.statusSheet = sheet;
+    traits.media = &MediaTablesD4700();
     return traits;
 }
 

@@ -124,5 +124,47 @@ TEST_F(MaintenanceTest, PreheatWhateverTheStatusAndOnlyOnAnOkAnswer) {
     }
 }
 
+// A family's sequence that changes only the data of these operations: a
+// job without paper path and reset, a preheat for an idle printer whose
+// answer is not looked at.
+class PartsSequence : public VerrinSequence {
+public:
+    using VerrinSequence::VerrinSequence;
+
+protected:
+    std::vector<NozzleCheckPart> NozzleCheckParts() const override {
+        return {NozzleCheckPart::JobName, NozzleCheckPart::Pattern, NozzleCheckPart::ExitRemoteMode,
+                NozzleCheckPart::EnterRemoteMode, NozzleCheckPart::EndOfJob};
+    }
+    PreheatPolicy Preheat() const override {
+        PreheatPolicy policy;
+        policy.needsIdle = true;
+        policy.matchesAnswer = false;
+        return policy;
+    }
+};
+
+TEST_F(MaintenanceTest, FamilyPartsMakeTheJobAndThePreheat) {
+    printer.sequence = std::make_unique<PartsSequence>(testutil::ProgramFamily());
+    printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
+    EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::OK);
+    Bytes job = NozzleCheckJob();
+    // Without "PP" 03 00 00 03 00 after the name and the reset before "(R".
+    job.erase(job.begin() + 23, job.begin() + 30);
+    job.erase(job.begin() + 33, job.begin() + 38);
+    ASSERT_EQ(job.size(), 55u);
+    EXPECT_EQ(Blocks(1), std::vector<Bytes>{job});
+
+    printer.sim.Command(R"({"cmd":"k47_answer","command":"preheat","answer":"na"})");
+    EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), PIOErr::OK) << "the refusal is not matched";
+    printer.sim.Command(R"({"cmd":"k47_answer","command":"preheat","answer":"silent"})");
+    EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), PIOErr::PrinterReply);
+    EXPECT_TRUE(printer.log.Has("PreheatHeater", "error PIOErr::PrinterReply"));
+    printer.sim.Command(R"({"cmd":"clear"})");
+    printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
+    EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), PIOErr::PrinterBusy);
+    EXPECT_TRUE(printer.D4Commands().empty());
+}
+
 }  // namespace
 }  // namespace PrinterLib

@@ -71,7 +71,7 @@ TEST(MediaInfoParserTest, NumberItemShorterThanItsWidthCountsAsMissing) {
     // The 16-bit item holds one byte; its second would be the next item's id.
     const Bytes record = {0x15, 0x01, 0x34, 0x4A, 0x00};
     const std::vector<MediaItem> items = {
-        {0x4A, "ColorShadingReduction", MediaValue::Byte, nullptr},
+        {0x4A, "ColorShadingReduction", MediaValue::Byte, nullptr, false},
         {0x15, "AvoidRubbing", MediaValue::Word, "Not found AvoidRubbing"},
     };
     picojson::object out;

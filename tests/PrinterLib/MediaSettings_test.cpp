@@ -143,8 +143,6 @@ TEST_F(MediaSettingsTest, BadBankContentAnywhereSendsNothing) {
         Bank(R"({"reset": true, "PlatenGap": null})"),
         R"({"reset": false})",
         R"({})",
-        "5",
-        "null",
     };
     for (const std::string& bank : bad) {
         // A valid bank before the bad one is not written either.
@@ -158,6 +156,21 @@ TEST_F(MediaSettingsTest, BadBankContentAnywhereSendsNothing) {
     EXPECT_EQ(
         SetMedia(R"({"2": )" + Bank(R"({"MediaName": ")" + std::string(255, 'n') + "\"}") + "}"),
         PIOErr::OK);
+}
+
+TEST_F(MediaSettingsTest, BankValueThatIsNoObjectIsSkipped) {
+    for (const char* other : {"5", "null", "[]", R"("3")", "true"}) {
+        printer.ClearRequests();
+        EXPECT_EQ(SetMedia(R"({"2": )" + Bank() + R"(, "7": )" + other + "}"), PIOErr::OK) << other;
+        EXPECT_EQ(printer.D4Commands().size(), 2u) << "bank 2's two parameter writes: " << other;
+    }
+    printer.ClearRequests();
+    EXPECT_EQ(SetMedia(R"({"version": 1, "7": 5})"), PIOErr::OK);
+    EXPECT_TRUE(printer.D4Commands().empty());
+    // Bad content in another bank still stops everything before it is sent.
+    EXPECT_EQ(SetMedia(R"({"2": 5, "3": )" + Bank() + R"(, "9": {"reset": false}})"),
+              PIOErr::BadArguments);
+    EXPECT_TRUE(printer.D4Commands().empty());
 }
 
 // One simulator at a time: the D4700 has a fixture of its own.

@@ -1,0 +1,123 @@
+#pragma once
+
+// The media rules every family shares in shape: its banks, its "all" base
+// media, and that a bank read back from what SetMedia wrote is the bank
+// that was written. Each family's test folder instantiates MediaTableRowTest
+// with its rows.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PrinterLib/BankMediaWrite.h"
+#include "PrinterLib/Family.h"
+#include "PrinterLib/MediaInfoParser.h"
+#include "PrinterLib/MediaTables.h"
+
+namespace mediarows {
+
+struct Row {
+    const char* name;  // the test's name
+    const PrinterLib::Family& (*family)();
+    std::string model;
+    int bankCount;
+    std::vector<int> baseMedia;      // "all"
+    std::set<std::string> bankKeys;  // a bank read's members
+};
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// Every member the items stand for, numbered ones expanded.
+inline std::vector<std::string> Keys(const std::vector<PrinterLib::MediaItem>& items,
+                                     int numbered) {
+    std::vector<std::string> keys;
+    for (const PrinterLib::MediaItem& item : items) {
+        if (item.value == PrinterLib::MediaValue::SetFlag) continue;
+        if (item.value != PrinterLib::MediaValue::Numbered) {
+            keys.push_back(item.key);
+            continue;
+        }
+        for (int n = 1; n <= numbered; ++n) keys.push_back(PrinterLib::NumberedKey(item, n));
+    }
+    return keys;
+}
+
+class MediaTableRowTest : public ::testing::TestWithParam<Row> {
+protected:
+    const PrinterLib::MediaTables& Tables() const {
+        return GetParam().family().Media(GetParam().model);
+    }
+};
+
+TEST_P(MediaTableRowTest, BanksAreOneToTheFamilysCount) {
+    const Row& row = GetParam();
+    EXPECT_EQ(row.family().BankCount(), row.bankCount);
+    const auto accepts = [&row](const std::string& name) {
+        picojson::object request;
+        request[name] = picojson::value(picojson::object());
+        return PrinterLib::BankMediaWrite::HasOnlyBankMembers(request, row.bankCount);
+    };
+    EXPECT_TRUE(accepts("1"));
+    EXPECT_TRUE(accepts(std::to_string(row.bankCount)));
+    EXPECT_FALSE(accepts(std::to_string(row.bankCount + 1)));
+    EXPECT_FALSE(accepts("01"));
+    EXPECT_FALSE(accepts("0"));
+    EXPECT_EQ(Tables().baseMedia, row.baseMedia);
+}
+
+TEST_P(MediaTableRowTest, WrittenBankReadsBackAsWritten) {
+    const PrinterLib::MediaTables& tables = Tables();
+    // Every written member a value of its own; the name as long as it may be.
+    picojson::object bank;
+    double value = 1;
+    for (const PrinterLib::MediaItem& item : tables.write) {
+        if (item.value == PrinterLib::MediaValue::Text) bank[item.key] = picojson::value("Name");
+    }
+    for (const auto* list : {&tables.write, &tables.separate}) {
+        for (const std::string& key : Keys(*list, tables.numbered)) {
+            if (!bank.count(key)) bank[key] = picojson::value(value++);
+        }
+    }
+    if (tables.nameField > 0) bank["MediaName"] = picojson::value("Name");
+    picojson::object request;
+    request["1"] = picojson::value(bank);
+    std::vector<PrinterLib::BankMediaWrite> writes;
+    ASSERT_EQ(PrinterLib::BankMediaWrite::Decode(request, 1, tables, writes), PIOErr::OK);
+    ASSERT_EQ(writes.size(), 1u);
+
+    // What the printer then holds: the written items, the name as item 23h.
+    std::vector<std::uint8_t> record = writes[0].parameters;
+    for (const auto& single : writes[0].separate) {
+        record.insert(record.end(), single.begin(), single.end());
+    }
+    if (writes[0].name) {
+        record.push_back(0x23);
+        record.push_back(static_cast<std::uint8_t>(writes[0].name->size()));
+        record.insert(record.end(), writes[0].name->begin(), writes[0].name->end());
+    }
+    picojson::object read;
+    const PrinterLib::MediaItem* missing = PrinterLib::ReadMediaItems(
+        tables.bank, PrinterLib::MediaInfoParser().Parse(record.data(), record.size()), read,
+        tables.numbered);
+    ASSERT_EQ(missing, nullptr) << missing->key;
+    std::set<std::string> keys;
+    for (const auto& member : read) keys.insert(member.first);
+    EXPECT_EQ(keys, GetParam().bankKeys);
+    for (const auto& [key, written] : bank) {
+        ASSERT_TRUE(read.count(key)) << key;
+        EXPECT_EQ(read.at(key), written) << key;
+    }
+
+    // The bank as read is a request that writes the same bytes again.
+    picojson::object again;
+    again["1"] = picojson::value(read);
+    std::vector<PrinterLib::BankMediaWrite> rewrites;
+    ASSERT_EQ(PrinterLib::BankMediaWrite::Decode(again, 1, tables, rewrites), PIOErr::OK);
+    EXPECT_EQ(rewrites[0].parameters, writes[0].parameters);
+    EXPECT_EQ(rewrites[0].separate, writes[0].separate);
+    EXPECT_EQ(rewrites[0].name, writes[0].name);
+}
+
+}  // namespace mediarows
