@@ -41,7 +41,8 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
     const LogSite site = SEQUENCE_SITE;
     const auto writeParameters = [&](unsigned char bank, BankMediaWrite::Bytes&& items) {
         parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
-        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0), std::move(items));
+        parameters.GetRequest().SetObj<Field>(Field(FieldName::kParameterField, 0),
+                                              std::move(items));
         return ExchangeWrite(io, parameters, site);
     };
     for (BankMediaWrite& write : writes) {
