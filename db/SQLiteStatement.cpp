@@ -2,43 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-
 #include "db/DBAccessLog.h"
 #include "db/ResultCode.h"
 #include "db/SQLiteAccessor.h"
+#include "db/StoredTimestamp.h"
 #include "support/String.h"
 
 namespace db {
-namespace {
-
-// The stored form of a timestamp: local time, fixed widths, so that texts
-// order as times do.
-constexpr char kStoredSecondsFormat[] = "%Y-%m-%d %H:%M:%S";
-constexpr char kStoredTextFormat[] = "%s.%03d";
-constexpr char kStoredReadFormat[] = "%d-%d-%d %d:%d:%d";
-
-std::string StoredText(const Timestamp& value) {
-    char text[32];
-    std::snprintf(text, sizeof text, kStoredTextFormat, value.Format(kStoredSecondsFormat).c_str(),
-                  value.GetMilliseconds());
-    return text;
-}
-
-Timestamp FromStoredText(const char* text) {
-    struct tm calendar {};
-    if (text == nullptr ||
-        std::sscanf(text, kStoredReadFormat, &calendar.tm_year, &calendar.tm_mon, &calendar.tm_mday,
-                    &calendar.tm_hour, &calendar.tm_min, &calendar.tm_sec) != 6) {
-        return Timestamp();
-    }
-    calendar.tm_year -= 1900;
-    calendar.tm_mon -= 1;
-    calendar.tm_isdst = -1;
-    return Timestamp(mktime(&calendar), 0);
-}
-
-}  // namespace
 
 SQLiteStatement::~SQLiteStatement() {
     // No result mapping here: the owner may already be gone.
@@ -101,7 +71,7 @@ int SQLiteStatement::BindText16(int index, const std::wstring& text) {
 }
 
 int SQLiteStatement::BindTimestamp(int index, const Timestamp& value) {
-    return BindText(index, StoredText(value));
+    return BindText(index, ToStoredText(value));
 }
 
 int SQLiteStatement::BindBlob(const char* name, const void* data, int size) {

@@ -109,7 +109,10 @@ public:
     static void SetModelNameTable(std::unordered_map<std::string, std::string>&& table);
     // OK; does nothing.
     static PIOErr Initialize();
-    // Ends the communication library.
+    // Ends the communication library: stops a running search and joins its
+    // thread, then closes and deletes every connection. A program that
+    // searched calls it before it exits, after the last facade that may
+    // use a connection is gone.
     static void Terminate();
     // NotImplemented.
     static PIOErr ReservedSearchOperation();

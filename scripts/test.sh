@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds and runs every test:
 #   1. an ASan+UBSan build that runs the whole suite,
-#   2. a TSan build that runs the concurrency tests,
-#   3. a clang libFuzzer build whose targets each run a bounded number of inputs.
+#   2. a TSan build that runs the whole suite again, end-to-end tests included,
+#   3. a clang libFuzzer build whose targets each run a bounded number of inputs
+#      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,20 +21,45 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 phase "TSan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=thread
-cmake --build build/tsan -j "$jobs" --target unit_tests
-phase "TSan concurrency tests"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R 'ConcurrencyTest' </dev/null
+cmake --build build/tsan -j "$jobs"
+phase "TSan tests"
+# The programs under test run inside namespaces, their standard error often
+# captured by the test script: each process writes its reports to a file of
+# its own here instead (the build tree is outside the namespaces' private
+# directories), and any file fails the run.
+tsan_reports=$PWD/build/tsan/tsan-reports
+rm -rf "$tsan_reports"
+mkdir -p "$tsan_reports"
+tsan_status=0
+TSAN_OPTIONS="second_deadlock_stack=1:log_path=$tsan_reports/report" \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" </dev/null || tsan_status=$?
+if compgen -G "$tsan_reports/report*" >/dev/null; then
+  for report in "$tsan_reports"/report*; do
+    echo "== $report"
+    cat "$report"
+  done
+  echo "ThreadSanitizer reports: $(ls "$tsan_reports" | wc -l) process(es)" >&2
+  exit 1
+fi
+[ "$tsan_status" -eq 0 ] || exit "$tsan_status"
 
 phase "fuzz build"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVERRIN_TESTS=OFF -DVERRIN_FUZZ=ON
-cmake --build build/fuzz -j "$jobs"
+cmake --build build/fuzz -j "$jobs" --target fuzzers
 phase "fuzz runs"
+# New inputs go to a scratch corpus (libFuzzer writes to its first directory);
+# the checked-in seeds are only read.
 for fuzzer in build/fuzz/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
+  name=${fuzzer##*/fuzz_}
+  scratch=build/fuzz/corpus/$name
+  mkdir -p "$scratch"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "== $fuzzer"
-  "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 </dev/null
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=abort_on_error=1 \
+    "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" </dev/null
 done
 
 phase "All tests passed."

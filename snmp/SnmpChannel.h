@@ -109,6 +109,11 @@ public:
     static void ReadOctets(const Asn1& varbinds, int index, Binary& bytes);
     static void ReadText(const Asn1& varbinds, int index, std::string& text);
 
+    // The check of every reply PDU, outer and inner: PrinterReply unless
+    // the PDU carries id; then errorStatus is its error status, and
+    // PrinterReply unless that is 0.
+    static PIOErr CheckPdu(const Asn1& pdu, std::int32_t id, int& errorStatus);
+
     // The four-phase login with the printer's administrator password (at
     // most 255 bytes, else IncorrectPassword without any traffic). On
     // success the envelope's keys are the password and the agreed secret.
@@ -129,9 +134,6 @@ private:
     Asn1 MakeMessage(int pduType, std::int32_t id, const Asn1& varbinds) const;
     // Sends an encoded message and reads the answering datagram.
     PIOErr Exchange(const Binary& message, Binary& reply);
-    // PrinterReply unless the PDU carries id; then errorStatus is its error
-    // status, and PrinterReply unless that is 0.
-    static PIOErr CheckPdu(const Asn1& pdu, std::int32_t id, int& errorStatus);
     // Releases the login state on a status-101 or status-201 reply.
     PIOErr RefusalOf(int status);
     // Phase 3 of the login: a new key pair and the proof.

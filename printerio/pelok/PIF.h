@@ -15,7 +15,8 @@
 
 // Creates the library object when there is none; always PIF_OK.
 PIF_ERR PIF_Initialize();
-// Destroys the object, closing and deleting every handle.
+// Destroys the object: stops a running search and joins its thread, then
+// closes and deletes every handle.
 void PIF_Terminate();
 // PIF_ERR_NOT_INITIALIZED without library object, else Pelok::Search.
 PIF_ERR PIF_Search(const _tagPIF_SEARCH_INFO_* request);

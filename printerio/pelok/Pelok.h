@@ -59,7 +59,8 @@ private:
     bool Searching();
 
     std::atomic<std::int32_t> goOn_{0};
-    // Joined before the next search starts and by the destructor: its
+    // Joined before the next search starts and by the destructor (the I/O
+    // layer's terminate step), so no search thread outlives the object: its
     // callbacks are cleared as its last step, so the join is short.
     std::thread searchThread_;
     std::mutex handlesMutex_;  // guards handles_

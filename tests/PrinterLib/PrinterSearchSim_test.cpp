@@ -12,6 +12,7 @@
 
 #include "PrinterLib/PrinterLibFacade.h"
 #include "db/VerrinDBAccessor.h"
+#include "printerio/PrinterIOFacade.h"
 #include "tests/db/ManagementDatabase.h"
 
 namespace PrinterLib {
@@ -33,7 +34,11 @@ protected:
         }
         SetDBPath(shared.Path());
     }
-    void TearDown() override { F::ClearAll(); }
+    void TearDown() override {
+        F::ClearAll();
+        // Joins the search's thread, which the program must not leave behind.
+        printerIO::PrinterIOFacade::Terminate();
+    }
 
     // Runs a search; the entries by name. calls counts onResult's calls.
     PIOErr Search(const std::vector<std::string>& models, bool broadcast,

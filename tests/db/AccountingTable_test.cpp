@@ -70,6 +70,20 @@ TEST_F(AccountingTableTest, RecordsReadBackOldestFirstWithoutMilliseconds) {
     EXPECT_TRUE(rows[0].data.empty());  // NULL data
 }
 
+TEST_F(AccountingTableTest, ARowWithADateOutOfRangeReadsWithoutTimestampAndStays) {
+    shared_.Exec("INSERT INTO accounting VALUES('K3', '2147483648-1-1 0:0:0', x'05')");
+    AccountingTable table(shared_.Path().c_str());
+    db::Timestamp end;  // the job-information path's range: its text orders before this
+    end.Set(9999, 12, 31, 23, 59, 59, 0);
+    std::vector<HistoryRecord> rows;
+    ASSERT_TRUE(table.SelectNewest("K3", db::Timestamp(), end, &rows, 1));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].datetime.GetTime(), 0);
+    EXPECT_EQ(rows[0].data, (testdb::Bytes{0x05}));
+    EXPECT_EQ(*shared_.Query("SELECT datetime FROM accounting WHERE printer_id = 'K3'")[0][0],
+              "2147483648-1-1 0:0:0");
+}
+
 TEST_F(AccountingTableTest, LimitsPickTheOldestOrTheNewest) {
     AccountingTable table(shared_.Path().c_str());
     const std::pair<long, std::size_t> limits[] = {{0, 3}, {-1, 3}, {1, 1}, {2, 2}, {5, 3}};

@@ -189,6 +189,58 @@ TEST_F(SQLiteStatementTest, TextThatIsNoTimestampReadsAsZero) {
     for (int index : {1, 2, 3}) EXPECT_EQ(s->GetTimestamp(index).GetTime(), 0) << index;
 }
 
+// Texts the management program may have stored: each field is checked
+// against its range before any arithmetic; out of range reads as no
+// timestamp (0 seconds), and the row itself is left as it was.
+TEST_F(SQLiteStatementTest, StoredTextsWithFieldsOutOfRangeReadAsNoTimestamp) {
+    testdb::ScopedTimeZone zone(testdb::kZoneUtc);
+    struct Case {
+        const char* text;
+        int year, month, day, hour, minute, second;  // all 0: no timestamp
+    };
+    const Case cases[] = {
+        {"2024-07-15 10:20:30.007", 2024, 7, 15, 10, 20, 30},
+        {"1-1-1 0:0:0", 1, 1, 1, 0, 0, 0},
+        {"9999-12-31 23:59:60", 9999, 12, 31, 23, 59, 60},
+        {" 2024- 7- 5  1: 2: 3 trailing", 2024, 7, 5, 1, 2, 3},
+        {"+2024-02-30 00:00:00", 2024, 2, 30, 0, 0, 0},  // normalised to March 1st
+        {"2147483648-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"99999999999999999999-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"-2147483648-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"0-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"10000-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-0-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-13-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024--1-1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-0 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-32 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 24:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 -1:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:60:0", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:0:61", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:0:2147483648", 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:0", 0, 0, 0, 0, 0, 0},
+        {"2024/1/1 0:0:0", 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        shared_.Exec("DELETE FROM t");
+        shared_.Exec(std::string("INSERT INTO t(a) VALUES('") + c.text + "')");
+        db::SQLStatement* s = Prepare("SELECT a FROM t");
+        ASSERT_EQ(s->ExecuteQuery(), Row);
+        time_t expected = 0;
+        if (c.year != 0) {
+            db::Timestamp t;
+            t.Set(c.year, c.month, c.day, c.hour, c.minute, c.second, 0);
+            expected = t.GetTime();
+        }
+        const db::Timestamp read = s->GetTimestamp(1);
+        EXPECT_EQ(read.GetTime(), expected) << c.text;
+        EXPECT_EQ(read.GetMilliseconds(), 0) << c.text;
+        s->Reset();
+        EXPECT_EQ(*shared_.Query("SELECT a FROM t")[0][0], c.text);
+    }
+}
+
 TEST_F(SQLiteStatementTest, ExecutedStatementsAreTimedWithTheirValues) {
     db::SQLStatement* s = Prepare("INSERT INTO t VALUES(?, ?, ?)");
     s->BindInt(1, 42);

@@ -240,7 +240,13 @@ private:
 
 int main(int argc, char** argv) {
     if (argc > 1) zelko::Logger::GetInstance().Open(argv[1]);
-    Driver driver;
-    return e2edriver::ServeLines(
-        [&](const std::vector<std::string>& words) { return driver.Run(words); });
+    int rc = 0;
+    {
+        Driver driver;
+        rc = e2edriver::ServeLines(
+            [&](const std::vector<std::string>& words) { return driver.Run(words); });
+    }
+    // Joins the last search's thread; every facade is gone by now.
+    PrinterIOFacade::Terminate();
+    return rc;
 }
