@@ -36,7 +36,7 @@ struct UpdateOutputs {
 // simulator module k47_status), with the update cycle run against it.
 class StatusUpdatePrinter {
 public:
-    explicit StatusUpdatePrinter(const std::string& model = SimulatedPrinter::kModel)
+    explicit StatusUpdatePrinter(const std::string& model = SimulatedPrinter::DefaultModel())
         : printer({"k47_status"}, model) {}
 
     // states: a JSON array of k47_status states.
