@@ -1,14 +1,13 @@
 #pragma once
 
-#include "families/k47/FamilyK47.h"
+#include "PrinterLib/Family.h"
 
 namespace testutil {
 
-// The family the printer-library tests run their sequences and facades
-// with.
-inline const PrinterLib::Family& ProgramFamily() {
-    static const PrinterLib::FamilyK47 family;
-    return family;
-}
+// The family a test program runs its sequences and facades with: each
+// program that uses the shared printer fixtures defines it once, in its
+// ProgramFamily_test.cpp (the printer-library tests: the test family; a
+// family's tests: that family).
+const PrinterLib::Family& ProgramFamily();
 
 }  // namespace testutil

@@ -1,7 +1,17 @@
-// Every facade of this test program is made for the tests' family, as the
+// Every facade of this test program is made for the test family, as the
 // program's main hands its family to the agent.
 #include "tests/PrinterLib/ProgramFamily.h"
 #include "PrinterLib/PrinterLibFacade.h"
+#include "tests/PrinterLib/TestFamily.h"
+
+namespace testutil {
+
+const PrinterLib::Family& ProgramFamily() {
+    static const TestFamily family;
+    return family;
+}
+
+}  // namespace testutil
 
 namespace {
 

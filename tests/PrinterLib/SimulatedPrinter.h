@@ -22,26 +22,27 @@
 namespace simtest {
 
 // What a sequence operation runs against in a test: the printer simulator
-// as a K47 printer (k47_printer, then the printer models of tests/sim named
+// (its base printer k47_printer, then the printer models of tests/sim named
 // in modules, which take its bank count), a printers table whose row
 // "Simulated" points at it over the LAN, the row's I/O facade locked, and
-// the family's catalogue, sequence and printer data for model. The log goes
-// to a scratch file (log.Has(...)).
+// the catalogue, sequence and printer data of the program's family
+// (testutil::ProgramFamily) for model, by default the family's first model.
+// The log goes to a scratch file (log.Has(...)).
 class SimulatedPrinter {
 public:
     static constexpr const char* kName = "Simulated";
     static constexpr const char* kSerial = "SIM0000001";
-    static constexpr const char* kModel = "ZELKO VT-K4700 Series";
+    static std::string DefaultModel() { return testutil::ProgramFamily().Models().front().name; }
 
     explicit SimulatedPrinter(const std::vector<std::string>& modules = {},
-                              const std::string& model = kModel,
+                              const std::string& model = DefaultModel(),
                               const std::string& address = "127.0.0.1")
         : sim(address, ModuleArguments(modules)),
           info(kSerial),
           spec(ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), model)),
           sequence(PrinterLib::VerrinSequence::Create(testutil::ProgramFamily(), model)) {
         SetDBPath(shared.Path());
-        shared.InsertPrinter(kName, kSerial, model, 0, LanOption(address), {});
+        shared.InsertPrinter(kName, kSerial, model, 0, LanOption(address, model), {});
         info.SetModelName(zelko::String(model));
         info.SetIPAddress(zelko::String(address));
         io = std::make_unique<printerIO::PrinterIOFacade>(zelko::String(kName));
@@ -72,12 +73,15 @@ public:
         return out;
     }
 
-    static testdb::Bytes LanOption(const std::string& address) {
+    // The row's LAN option; its model is model without the maker's name.
+    static testdb::Bytes LanOption(const std::string& address, const std::string& model) {
+        const std::string maker = "ZELKO ";
         _tagPIF_PRINTER_ r;
         r.kind = _tagPIF_PRINTER_::kLibraryKind;
         r.interfaceType = PifInterface::kIpv4;
         SetPifText(r.manufacturer, "ZELKO");
-        SetPifText(r.model, "VT-K4700 Series");
+        SetPifText(r.model,
+                   model.compare(0, maker.size(), maker) == 0 ? model.substr(maker.size()) : model);
         SetPifText(r.address, address);
         SetPifText(r.identity, kSerial);
         return PifPrinterToBytes(r);

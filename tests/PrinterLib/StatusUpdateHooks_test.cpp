@@ -9,6 +9,7 @@
 #include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/StatusTestFamily.h"
 #include "tests/PrinterLib/StatusUpdatePrinter.h"
+#include "tests/PrinterLib/TestFamily.h"
 
 namespace PrinterLib {
 namespace {
@@ -46,7 +47,8 @@ TEST_F(StatusUpdateHooksTest, InkSlotsAfterTheErrorDetailsThenTheExtraQuery) {
 }
 
 TEST_F(StatusUpdateHooksTest, CommonOrderPutsTheInkSlotsBeforeTheMediaStep) {
-    p.printer.sequence = VerrinSequence::Create(testutil::ProgramFamily(), p.printer.kModel);
+    p.printer.sequence =
+        VerrinSequence::Create(testutil::ProgramFamily(), testutil::TestFamily::kModel);
     p.Script(R"([{"errors": [7], "ink_slots": [1, 0]}])");
     const boost::shared_ptr<StatusReply> reply = testutil::ProgramFamily().NewStatusReply();
     p.printer.sequence->UpdatePrinterStatus(*p.printer.io, p.printer.info, *p.printer.spec,

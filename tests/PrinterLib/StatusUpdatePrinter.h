@@ -32,11 +32,12 @@ struct UpdateOutputs {
     picojson::object status, media, monitoringHistory, jobHistory, staticInfo;
 };
 
-// A simulated K47 whose status and answers follow a script of states (the
-// simulator module k47_status), with the update cycle run against it.
+// A simulated printer whose status and answers follow a script of states
+// (the simulator module k47_status), with the update cycle of the
+// program's family run against it.
 class StatusUpdatePrinter {
 public:
-    explicit StatusUpdatePrinter(const std::string& model = SimulatedPrinter::kModel)
+    explicit StatusUpdatePrinter(const std::string& model = SimulatedPrinter::DefaultModel())
         : printer({"k47_status"}, model) {}
 
     // states: a JSON array of k47_status states.

@@ -20,7 +20,7 @@ SUITES = "PrinterSearchSimTest.*"
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tests", required=True, help="the printer library's unit-test program")
+    parser.add_argument("--tests", required=True, help="the K47 family's unit-test program")
     args = parser.parse_args()
     a = printer_sim.PrinterSim("127.0.0.5", broadcast=True)
     printer_sim.install_module(a, "k47_printer")

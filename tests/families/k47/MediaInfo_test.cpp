@@ -6,7 +6,7 @@
 #include "PrinterLib/VerrinSequence.h"
 #include "support/MakeString.h"
 #include "support/MediaIDStorageReader.h"
-#include "tests/PrinterLib/MediaPrinter.h"
+#include "tests/families/k47/MediaPrinter.h"
 
 namespace PrinterLib {
 namespace {

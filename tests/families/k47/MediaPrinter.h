@@ -63,7 +63,7 @@ inline picojson::object Json(const std::string& text) {
 // stored status.
 class MediaPrinter : public simtest::SimulatedPrinter {
 public:
-    explicit MediaPrinter(const std::string& model = kModel)
+    explicit MediaPrinter(const std::string& model = DefaultModel())
         : SimulatedPrinter({"k47_media"}, model) {
         StoreStatusCode(simtest::kIdle);
     }

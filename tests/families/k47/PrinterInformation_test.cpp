@@ -10,10 +10,11 @@
 
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "families/k47/ModelNames.h"
 #include "tests/PrinterLib/OperationStatus.h"
-#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/common/Scratch.h"
+#include "tests/families/k47/K47Family.h"
 #include "tests/printerio/pelok/USBFakePrinter.h"
 
 namespace PrinterLib {
@@ -158,16 +159,14 @@ TEST(StaticInfoUsbTest, AUsbPrinterHasNoAddress) {
     testutil::ScratchLog log;
     testdb::ManagementDatabase shared;
     SetDBPath(shared.Path());
-    shared.InsertPrinter("USB", usb->serial, simtest::SimulatedPrinter::kModel, 1,
+    shared.InsertPrinter("USB", usb->serial, ModelNameK47, 1,
                          PifPrinterToBytes(usbfake::RecordOf(*usb, false)), {});
     PrinterInfo info(usb->serial);
-    info.SetModelName(zelko::String(simtest::SimulatedPrinter::kModel));
+    info.SetModelName(zelko::String(ModelNameK47));
     info.SetRegionID(zelko::String("20"));
     info.SetIPAddress(zelko::String("192.0.2.1"));
-    auto spec =
-        ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), simtest::SimulatedPrinter::kModel);
-    auto sequence =
-        VerrinSequence::Create(testutil::ProgramFamily(), simtest::SimulatedPrinter::kModel);
+    auto spec = ESCP::EscpCommandSpec::Create(testutil::K47Family(), ModelNameK47);
+    auto sequence = VerrinSequence::Create(testutil::K47Family(), ModelNameK47);
     picojson::object out;
     {
         printerIO::PrinterIOFacade io(zelko::String("USB"));

@@ -5,7 +5,7 @@
 
 #include "PrinterLib/VerrinSequence.h"
 #include "support/MakeString.h"
-#include "tests/PrinterLib/MediaPrinter.h"
+#include "tests/families/k47/MediaPrinter.h"
 
 namespace PrinterLib {
 namespace {
@@ -45,7 +45,7 @@ std::string Bank(const std::string& changes = "{}") {
 
 class MediaSettingsTest : public ::testing::Test {
 protected:
-    explicit MediaSettingsTest(const std::string& model = simtest::SimulatedPrinter::kModel)
+    explicit MediaSettingsTest(const std::string& model = simtest::SimulatedPrinter::DefaultModel())
         : printer(model) {}
 
     PIOErr SetMedia(const std::string& request) {

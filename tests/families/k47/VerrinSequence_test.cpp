@@ -7,7 +7,7 @@
 
 #include "support/MediaIDStorageReader.h"
 #include "support/WorkingPath.h"
-#include "tests/PrinterLib/ProgramFamily.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -16,21 +16,19 @@ TEST(VerrinSequenceCreateTest, FamilyNamesAndTheEmptyNameOnly) {
     for (const char* model :
          {"ZELKO VT-K4700 Series", "ZELKO VT-K4700H Series FpFy", "ZELKO VT-K4700H Series LcLm",
           "ZELKO VT-K4700H Series OrV", "ZELKO VT-D4700 Series", ""}) {
-        EXPECT_TRUE(VerrinSequence::Create(testutil::ProgramFamily(), model))
-            << '"' << model << '"';
+        EXPECT_TRUE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
     }
     for (const char* model : {"ZELKO VT-K4700H Series", "ZELKO VT-K4700 Series ",
                               "zelko vt-k4700 series", "ZELKO VT-K2700 Series"}) {
-        EXPECT_FALSE(VerrinSequence::Create(testutil::ProgramFamily(), model))
-            << '"' << model << '"';
+        EXPECT_FALSE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
     }
 }
 
 class VerrinSequenceTest : public ::testing::Test {
 protected:
     VerrinSequenceTest()
-        : sequence(VerrinSequence::Create(testutil::ProgramFamily(), "")),
-          spec(ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), "")),
+        : sequence(VerrinSequence::Create(testutil::K47Family(), "")),
+          spec(ESCP::EscpCommandSpec::Create(testutil::K47Family(), "")),
           io(zelko::String("no-such-printer")),
           info("SEQ-KEY") {}
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PrinterLib/VerrinSequence.h"
-#include "tests/PrinterLib/MediaPrinter.h"
+#include "tests/families/k47/MediaPrinter.h"
 
 namespace PrinterLib {
 namespace {
@@ -18,7 +18,7 @@ std::string Keys(const picojson::object& o) {
 
 class MediaCacheTest : public ::testing::Test {
 protected:
-    explicit MediaCacheTest(const std::string& model = simtest::SimulatedPrinter::kModel)
+    explicit MediaCacheTest(const std::string& model = simtest::SimulatedPrinter::DefaultModel())
         : printer(model) {}
 
     PIOErr Defaults(const std::string& request, picojson::object& out) {

@@ -8,8 +8,8 @@
 
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
-#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
+#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using statustest::Fill;
 
 boost::shared_ptr<const StatusReply> StoredReply() {
-    const boost::shared_ptr<StatusReply> reply = testutil::ProgramFamily().NewStatusReply();
+    const boost::shared_ptr<StatusReply> reply = testutil::K47Family().NewStatusReply();
     Fill(*reply, {{0x01, {4}},
                   {0x04, {16, 34}},
                   {0x0C, {0x58, 0x02}},
@@ -49,7 +49,7 @@ std::string JsonWithoutTime(VerrinSequence& sequence, const StatusReply& reply) 
 // update thread copies it into the next reply and builds that one.
 TEST(StatusJsonConcurrencyTest, PublishedReplyIsReadFromManyThreads) {
     const boost::shared_ptr<const StatusReply> stored = StoredReply();
-    auto sequence = VerrinSequence::Create(testutil::ProgramFamily(), "");
+    auto sequence = VerrinSequence::Create(testutil::K47Family(), "");
     ASSERT_TRUE(sequence);
     const std::string expected = JsonWithoutTime(*sequence, *stored);
     const std::string expectedText = stored->GetStatusText();
@@ -72,13 +72,13 @@ TEST(StatusJsonConcurrencyTest, PublishedReplyIsReadFromManyThreads) {
         });
     }
     std::thread update([&] {
-        auto own = VerrinSequence::Create(testutil::ProgramFamily(), "");
+        auto own = VerrinSequence::Create(testutil::K47Family(), "");
         while (!readersDone) {
-            StatusReply next(testutil::ProgramFamily().GetStatusRules());
+            StatusReply next(testutil::K47Family().GetStatusRules());
             next.Assign(*stored, 0);
             next.ParseMediaRecord();
             if (next.Differs(*stored)) ++mismatches;
-            StatusReply offline(testutil::ProgramFamily().GetStatusRules());
+            StatusReply offline(testutil::K47Family().GetStatusRules());
             offline.SetAsCopy(*stored, STATUS_CODE_Offline);
             JsonWithoutTime(*own, offline);
         }
