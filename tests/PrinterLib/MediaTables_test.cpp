@@ -23,13 +23,20 @@ constexpr MediaItem kLabel{0x23, "Label", V::Text, "Not found Label"};
 constexpr MediaItem kMark{0x26, nullptr, V::SetFlag, nullptr};
 constexpr MediaItem kLoad{0x14, "Load", V::Byte, "Not found Load"};
 
-MediaTables TestTables() {
+MediaTables MakeTestTables() {
     MediaTables tables;
     tables.bank = {kKind, kSpeed, kStep, kExtra, kLabel};
     tables.write = {kStep, kKind, kMark, kExtra, kSpeed};
     tables.separate = {kLoad};
     tables.numbered = 3;
     tables.nameField = 4;
+    return tables;
+}
+
+// One table for the whole program, as a family's: a missing item the reader
+// answers points into it.
+const MediaTables& TestTables() {
+    static const MediaTables tables = MakeTestTables();
     return tables;
 }
 
