@@ -3,6 +3,7 @@
 #include <boost/shared_ptr.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PrinterLib/StatusRules.h"
@@ -40,6 +41,13 @@ struct ModelTraits {
 
     // -- Media.
     const MediaTables* media = nullptr;  // null: the model has no media items
+
+    // A model of that name with no trait set.
+    static ModelTraits Named(std::string modelName) {
+        ModelTraits traits;
+        traits.name = std::move(modelName);
+        return traits;
+    }
 };
 
 // One printer family: its models and their traits, its tables and the

@@ -6,18 +6,14 @@ namespace {
 
 constexpr int kBankCount = 10;
 
-ModelTraits Model(const std::string& name) {
-    ModelTraits traits;
-    traits.name = name;
-    return traits;
-}
-
 }  // namespace
 
 FamilyK27::FamilyK27()
     : Family("K27",
-             {Model("ZELKO VT-K2700 Series"), Model("ZELKO VT-K2700H Series FpFy"),
-              Model("ZELKO VT-K2700H Series LcLm"), Model("ZELKO VT-K2700H Series OrVi")},
-             Model(""), kBankCount) {}
+             {ModelTraits::Named("ZELKO VT-K2700 Series"),
+              ModelTraits::Named("ZELKO VT-K2700H Series FpFy"),
+              ModelTraits::Named("ZELKO VT-K2700H Series LcLm"),
+              ModelTraits::Named("ZELKO VT-K2700H Series OrVi")},
+             ModelTraits::Named(""), kBankCount) {}
 
 }  // namespace PrinterLib

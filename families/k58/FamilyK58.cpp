@@ -6,16 +6,12 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-ModelTraits Model(const std::string& name) {
-    ModelTraits traits;
-    traits.name = name;
-    return traits;
-}
-
 }  // namespace
 
 FamilyK58::FamilyK58()
-    : Family("K58", {Model("ZELKO VT-K58000 Series"), Model("ZELKO VT-K63000 Series")}, Model(""),
-             kBankCount) {}
+    : Family("K58",
+             {ModelTraits::Named("ZELKO VT-K58000 Series"),
+              ModelTraits::Named("ZELKO VT-K63000 Series")},
+             ModelTraits::Named(""), kBankCount) {}
 
 }  // namespace PrinterLib
