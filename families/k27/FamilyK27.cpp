@@ -1,5 +1,10 @@
 #include "families/k27/FamilyK27.h"
 
+#include <memory>
+
+#include "families/k27/CatalogueK27.h"
+#include "families/k27/ModelNames.h"
+
 namespace PrinterLib {
 
 namespace {
@@ -10,10 +15,12 @@ constexpr int kBankCount = 10;
 
 FamilyK27::FamilyK27()
     : Family("K27",
-             {ModelTraits::Named("ZELKO VT-K2700 Series"),
-              ModelTraits::Named("ZELKO VT-K2700H Series FpFy"),
-              ModelTraits::Named("ZELKO VT-K2700H Series LcLm"),
-              ModelTraits::Named("ZELKO VT-K2700H Series OrVi")},
+             {ModelTraits::Named(ModelNameK27), ModelTraits::Named(ModelNameK27H_FpFy),
+              ModelTraits::Named(ModelNameK27H_LcLm), ModelTraits::Named(ModelNameK27H_OrVi)},
              ModelTraits::Named(""), kBankCount) {}
+
+std::unique_ptr<ESCP::EscpCommandSpec> FamilyK27::NewCatalogue() const {
+    return std::make_unique<ESCP::CatalogueK27>();
+}
 
 }  // namespace PrinterLib
