@@ -44,6 +44,10 @@ struct StatusRules {
         int cleaningColorName = kNoCode;
         // The ink slot states a new reply holds: this many states 0.
         int initialSlotStates = 0;
+
+        // Entries longer than this make the list unusable; kAnyCount: any
+        // size (an entry's values beyond its first six are not kept).
+        int maxEntrySize = kAnyCount;
     };
 
     // Record 0Dh: one value byte per tank.
