@@ -4,6 +4,7 @@
 
 #include "families/k27/CatalogueK27.h"
 #include "families/k27/ModelNames.h"
+#include "families/k27/StatusRulesK27.h"
 
 namespace PrinterLib {
 
@@ -17,7 +18,9 @@ FamilyK27::FamilyK27()
     : Family("K27",
              {ModelTraits::Named(ModelNameK27), ModelTraits::Named(ModelNameK27H_FpFy),
               ModelTraits::Named(ModelNameK27H_LcLm), ModelTraits::Named(ModelNameK27H_OrVi)},
-             ModelTraits::Named(""), kBankCount) {}
+             ModelTraits::Named(""), kBankCount) {
+    UseStatusRules(StatusRulesK27());
+}
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK27::NewCatalogue() const {
     return std::make_unique<ESCP::CatalogueK27>();
