@@ -240,8 +240,10 @@ void VerrinSequence::UpdateCleaningProgress(PrinterInfo& info, const StatusReply
     std::int64_t start = kNoCleaningStart;
     if (total != 0 && total == old.GetCleaningTime() &&
         reply.GetStatusCode() == old.GetStatusCode()) {
+        // The stored "no start" and any other value at or below zero are no
+        // start the monotonic clock can have given.
         const double stored = info.GetNumber(JsonKey::cleaningstart_timepoint);
-        if (stored != 0) start = NanosecondsFromSeconds(stored);
+        if (stored > 0) start = NanosecondsFromSeconds(stored);
     } else {
         const int code = reply.GetStatusCode();
         if (total != 0 && (code == STATUS_CODE_Cleaning || code == STATUS_CODE_Initializing)) {
