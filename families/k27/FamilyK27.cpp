@@ -4,6 +4,7 @@
 
 #include "families/k27/CatalogueK27.h"
 #include "families/k27/ModelNames.h"
+#include "families/k27/SequenceK27.h"
 #include "families/k27/StatusRulesK27.h"
 
 namespace PrinterLib {
@@ -24,6 +25,10 @@ FamilyK27::FamilyK27()
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK27::NewCatalogue() const {
     return std::make_unique<ESCP::CatalogueK27>();
+}
+
+std::unique_ptr<VerrinSequence> FamilyK27::NewSequence() const {
+    return std::make_unique<SequenceK27>(*this);
 }
 
 }  // namespace PrinterLib

@@ -5,12 +5,13 @@
 namespace PrinterLib {
 
 // The K27 family: the VT-K2700 model and its three H ink sets; 10 media
-// banks. Its catalogue is its own.
+// banks. Its catalogue and sequence are its own.
 class FamilyK27 : public Family {
 public:
     FamilyK27();
 
     std::unique_ptr<ESCP::EscpCommandSpec> NewCatalogue() const override;
+    std::unique_ptr<VerrinSequence> NewSequence() const override;
 };
 
 }  // namespace PrinterLib

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "PrinterLib/VerrinSequence.h"
+
+namespace PrinterLib {
+
+// The K27 printers' sequence: the common operations, except that they
+// have no heater to preheat and one printer-information section.
+class SequenceK27 : public VerrinSequence {
+public:
+    explicit SequenceK27(const Family& family) : VerrinSequence(family) {}
+
+    // PrinterNotSupported, with nothing sent.
+    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&) override;
+
+protected:
+    std::vector<unsigned char> PrinterInfoSections() const override;
+};
+
+}  // namespace PrinterLib
