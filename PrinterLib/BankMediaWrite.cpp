@@ -8,6 +8,7 @@
 #include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/PrinterInfo.h"
 #include "PrinterLib/TruncatedNumber.h"
+#include "PrinterLib/Utf8Prefix.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "support/Base64.h"
 
@@ -38,8 +39,14 @@ const double* FiniteNumber(const picojson::object& bank, const std::string& key)
     return number && std::isfinite(*number) ? number : nullptr;
 }
 
+// Whether the number, its fraction dropped, is 0 up to what width bytes hold.
+bool FitsWidth(double number, std::size_t width) {
+    const double n = std::trunc(number);
+    return n >= 0 && n < std::ldexp(1.0, static_cast<int>(8 * width));
+}
+
 // The item's value bytes; false when its members are absent or unusable.
-bool ItemData(const MediaItem& item, const picojson::object& bank, int numbered,
+bool ItemData(const MediaItem& item, const picojson::object& bank, int numbered, bool strict,
               BankMediaWrite::Bytes& data) {
     switch (item.value) {
         case MediaValue::SetFlag:
@@ -62,6 +69,7 @@ bool ItemData(const MediaItem& item, const picojson::object& bank, int numbered,
         default: {
             const double* number = FiniteNumber(bank, item.key);
             if (!number) return false;
+            if (strict && !FitsWidth(*number, static_cast<std::size_t>(item.value))) return false;
             AppendLittleEndian(data, TruncatedLowBits(*number),
                                static_cast<std::size_t>(item.value));
             return true;
@@ -71,10 +79,10 @@ bool ItemData(const MediaItem& item, const picojson::object& bank, int numbered,
 
 // Appends the item as id, length, data. False for a required item whose
 // members are absent or unusable; an optional one is then left out.
-bool AppendItem(const MediaItem& item, const picojson::object& bank, int numbered,
+bool AppendItem(const MediaItem& item, const picojson::object& bank, int numbered, bool strict,
                 BankMediaWrite::Bytes& out) {
     BankMediaWrite::Bytes data;
-    if (!ItemData(item, bank, numbered, data)) return !item.required;
+    if (!ItemData(item, bank, numbered, strict, data)) return !item.required;
     out.push_back(item.id);
     out.push_back(static_cast<unsigned char>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
@@ -86,16 +94,18 @@ bool DecodeBank(const picojson::object& object, const MediaTables& tables, BankM
     write.resetOnly = write.reset && object.size() == 1;
     if (write.resetOnly) return true;
     for (const MediaItem& item : tables.write) {
-        if (!AppendItem(item, object, tables.numbered, write.parameters)) return false;
+        if (!AppendItem(item, object, tables.numbered, tables.strictRequests, write.parameters)) {
+            return false;
+        }
     }
     if (tables.nameField > 0) {
         const std::string* name = FindJsonString(object, kMediaName);
         if (!name) return false;
-        write.name.emplace(name->begin(), name->begin() + std::min(name->size(), tables.nameField));
+        write.name = Utf8Prefix(*name, tables.nameField);
     }
     for (const MediaItem& item : tables.separate) {
         BankMediaWrite::Bytes single;
-        if (!AppendItem(item, object, tables.numbered, single)) return false;
+        if (!AppendItem(item, object, tables.numbered, tables.strictRequests, single)) return false;
         if (!single.empty()) write.separate.push_back(std::move(single));
     }
     const auto backup = object.find(kBackup);

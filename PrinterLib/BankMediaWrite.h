@@ -33,7 +33,10 @@ struct BankMediaWrite {
     // a bank member that is no object is skipped. BadArguments, writes
     // partly filled, when a required member is missing or of the wrong
     // type, a number is not finite, a text item does not fit its one-byte
-    // length, or "MediaTable" is no valid Base64 text.
+    // length, or "MediaTable" is no valid Base64 text; with the tables'
+    // strictRequests also when a number, its fraction dropped, is outside
+    // what its width holds. The name field takes the first bytes of
+    // "MediaName" that fit, never part of a code point.
     // REQUIRES: HasOnlyBankMembers(request, bankCount).
     static PIOErr Decode(const picojson::object& request, int bankCount, const MediaTables& tables,
                          std::vector<BankMediaWrite>& writes);

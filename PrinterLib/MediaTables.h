@@ -30,6 +30,13 @@ struct MediaTables {
     std::size_t nameField = 0;
     std::vector<SetMediaStep> steps;  // per bank, after the initialisation
     std::vector<int> baseMedia;       // the base media "all" stands for
+
+    // -- Request and reply checks a family asks for beyond the common ones.
+    // When set: a bank number asked for outside 1 to the bank count, a base
+    // medium outside 0 to 255, or a written number outside what its width
+    // holds (after dropping the fraction) is a bad request; a media list
+    // shorter than the bank count is an unreadable reply.
+    bool strictRequests = false;
 };
 
 }  // namespace PrinterLib

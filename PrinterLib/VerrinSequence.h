@@ -169,7 +169,9 @@ public:
     // From the bank cache, without printer I/O: in["no"] is a non-empty
     // array of bank numbers or "all". out[bank] is the cached object or
     // null, plus "version" 0 and "utc" (the cache's date). BadArguments for
-    // any other "no" (nothing written); NoData while the cache is empty.
+    // any other "no" (nothing written), and with the model's strictRequests
+    // for a bank outside 1 to the bank count; NoData while the cache is
+    // empty.
     PIOErr GetCachedMediaInfo(const PrinterInfo&, const Params& in, picojson::object& out);
     // Default media of in["baseMedia"] (an array of numbers or "all"): the
     // cached ones, and those not cached read from the printer, after which

@@ -97,6 +97,11 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
         ZLOG("convert ASCII to binary error");
         return PIOErr::PrinterReply;
     }
+    if (Media(info).strictRequests &&
+        bytes.size() < static_cast<std::size_t>(GetFamily().BankCount())) {
+        ZLOG("media list too short: ", bytes.size());
+        return PIOErr::PrinterReply;
+    }
     picojson::array changes;
     for (unsigned char b : bytes) changes.emplace_back(static_cast<double>(b));
 

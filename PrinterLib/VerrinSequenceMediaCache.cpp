@@ -2,6 +2,7 @@
 // and the bank cache answered without printer I/O.
 #include <boost/thread/locks.hpp>
 
+#include <cmath>
 #include <string>
 
 #include "PrinterLib/MediaInfoParser.h"
@@ -55,6 +56,18 @@ bool NumberList(const picojson::object& in, const std::string& key, bool allowEm
     return false;
 }
 
+// The numbers a request may name, once their fraction is dropped.
+constexpr int kLastBaseMedium = 0xFF;
+
+// Whether every number (finite) lies in first..last once truncated.
+bool AllInRange(const picojson::array& numbers, int first, int last) {
+    for (const picojson::value& number : numbers) {
+        const double n = std::trunc(number.get<double>());
+        if (n < first || n > last) return false;
+    }
+    return true;
+}
+
 std::string StoredText(const PrinterInfo& info, const std::string& key) {
     boost::shared_lock<boost::shared_mutex> lock(info.StoreLock());
     const auto found = info.Store().find(key);
@@ -68,6 +81,9 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
                                           picojson::object& out) {
     picojson::array banks;
     if (!NumberList(in, "no", false, Numbers(1, GetFamily().BankCount()), banks)) {
+        return PIOErr::BadArguments;
+    }
+    if (Media(info).strictRequests && !AllInRange(banks, 1, GetFamily().BankCount())) {
         return PIOErr::BadArguments;
     }
     const picojson::object cache = info.GetObject(JsonKey::mediaParam);
@@ -86,6 +102,9 @@ PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Param
                                             picojson::array& missing, picojson::object& out) {
     picojson::array numbers;
     if (!NumberList(in, JsonKey::baseMedia, true, Numbers(Media(info).baseMedia), numbers)) {
+        return PIOErr::BadArguments;
+    }
+    if (Media(info).strictRequests && !AllInRange(numbers, 0, kLastBaseMedium)) {
         return PIOErr::BadArguments;
     }
     const picojson::object cache = info.GetObject(JsonKey::baseMedia);
@@ -132,8 +151,11 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     if (found == in.end() || !found->second.is<picojson::array>()) return PIOErr::BadArguments;
     const picojson::array& numbers = found->second.get<picojson::array>();
     if (!AllFiniteNumbers(numbers)) return PIOErr::BadArguments;
-    if (numbers.empty()) return PIOErr::OK;
     const MediaTables& tables = Media(info);
+    if (tables.strictRequests && !AllInRange(numbers, 0, kLastBaseMedium)) {
+        return PIOErr::BadArguments;
+    }
+    if (numbers.empty()) return PIOErr::OK;
     auto pack = spec.DefaultMediaInfo();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());

@@ -6,6 +6,7 @@
 
 #include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/SequenceExchange.h"
+#include "PrinterLib/Utf8Prefix.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "messaging/JsonKeyConstants.h"
 
@@ -49,16 +50,6 @@ Bytes LittleEndian32(long long value) {
     Bytes bytes;
     AppendLittleEndian(bytes, static_cast<std::uint32_t>(value), 4);
     return bytes;
-}
-
-// The text's first bytes up to size, without a code point cut in two.
-Bytes Utf8Prefix(const std::string& text, std::size_t size) {
-    std::size_t cut = text.size();
-    if (cut > size) {
-        cut = size;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    }
-    return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
 }
 
 }  // namespace
