@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "families/k27/CatalogueK27.h"
+#include "families/k27/MediaTablesK27.h"
 #include "families/k27/ModelNames.h"
 #include "families/k27/SequenceK27.h"
 #include "families/k27/StatusRulesK27.h"
@@ -13,13 +14,19 @@ namespace {
 
 constexpr int kBankCount = 10;
 
+ModelTraits K2700(const std::string& name) {
+    ModelTraits traits = ModelTraits::Named(name);
+    traits.media = &MediaTablesK2700();
+    return traits;
+}
+
 }  // namespace
 
 FamilyK27::FamilyK27()
     : Family("K27",
-             {ModelTraits::Named(ModelNameK27), ModelTraits::Named(ModelNameK27H_FpFy),
-              ModelTraits::Named(ModelNameK27H_LcLm), ModelTraits::Named(ModelNameK27H_OrVi)},
-             ModelTraits::Named(""), kBankCount) {
+             {K2700(ModelNameK27), K2700(ModelNameK27H_FpFy), K2700(ModelNameK27H_LcLm),
+              K2700(ModelNameK27H_OrVi)},
+             K2700(""), kBankCount) {
     UseStatusRules(StatusRulesK27());
 }
 
