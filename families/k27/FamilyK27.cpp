@@ -7,6 +7,7 @@
 #include "families/k27/ModelNames.h"
 #include "families/k27/SequenceK27.h"
 #include "families/k27/StatusRulesK27.h"
+#include "families/k27/StatusSheetK27.h"
 
 namespace PrinterLib {
 
@@ -14,8 +15,15 @@ namespace {
 
 constexpr int kBankCount = 10;
 
-ModelTraits K2700(const std::string& name) {
+template <typename Sheet>
+std::unique_ptr<StatusSheet> MakeSheet() {
+    return std::make_unique<Sheet>();
+}
+
+// sheet: null for the empty name, which has no status sheet.
+ModelTraits K2700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
     ModelTraits traits = ModelTraits::Named(name);
+    traits.statusSheet = sheet;
     traits.media = &MediaTablesK2700();
     return traits;
 }
@@ -24,9 +32,13 @@ ModelTraits K2700(const std::string& name) {
 
 FamilyK27::FamilyK27()
     : Family("K27",
-             {K2700(ModelNameK27), K2700(ModelNameK27H_FpFy), K2700(ModelNameK27H_LcLm),
-              K2700(ModelNameK27H_OrVi)},
-             K2700(""), kBankCount) {
+             {
+                 K2700(ModelNameK27, MakeSheet<StatusSheetK27>),
+                 K2700(ModelNameK27H_FpFy, MakeSheet<StatusSheetK27H_FpFy>),
+                 K2700(ModelNameK27H_LcLm, MakeSheet<StatusSheetK27H_LcLm>),
+                 K2700(ModelNameK27H_OrVi, MakeSheet<StatusSheetK27H_OrVi>),
+             },
+             K2700("", nullptr), kBankCount) {
     UseStatusRules(StatusRulesK27());
 }
 
