@@ -79,9 +79,13 @@ def answer(category, items):
 
 
 class StatusSheet:
-    def __init__(self):
+    """defaults: the items of each category without a script (DEFAULT_ITEMS
+    unless a family's module gives its own)."""
+
+    def __init__(self, defaults=None):
         self.lock = threading.Lock()
         self.scripts = {}
+        self.defaults = DEFAULT_ITEMS if defaults is None else defaults
 
     def next_answer(self, category):
         with self.lock:
@@ -96,7 +100,7 @@ class StatusSheet:
         category = command[-1]
         step = self.next_answer(category)
         if step is None:
-            items = DEFAULT_ITEMS.get(category)
+            items = self.defaults.get(category)
             return NA if items is None else answer(category, items)
         kind = step["kind"]
         if kind == "na":

@@ -1,0 +1,85 @@
+"""The media banks of a simulated K27: k47_media's banks, commands and
+faults with the K27 data. What differs:
+
+  - 10 banks (from k27_printer) with the K27 parameter items; a parameter
+    write carries the media name as a trailing 60-byte item 23h, which the
+    printer keeps without its zero fill;
+  - the media change list always counts ten banks (k47_media's
+    "k47_media_list" length then cuts only the change bytes);
+  - the default media of base media 1 to 4, each a 28-byte block of the
+    nine default items.
+
+Install it with --module k27_media, after k27_printer (and k27_status).
+Commands: those of k47_media under the prefix "k27_media" in place of
+"k47_media" ({"cmd": "k27_media"}, {"cmd": "k27_media_bank", ...},
+{"cmd": "k27_media_fault", ...}, ...).
+"""
+
+import k27_status
+import k47_media
+
+BASE_MEDIA = 4
+NAME_ITEM = 0x23
+
+
+def first_bank_items(bank):
+    """The parameter items bank starts with (id -> data bytes)."""
+    name = ("Bank %02d" % bank).encode()
+    media_id = 0x1000 + bank
+    return k47_media._items([
+        (0x01, [(bank - 1) % 3 + 1]), (0x03, [2]), (0x04, [bank % 10]), (0x05, [0x2C, 0x01]),
+        (0x06, [3]), (0x07, [4]), (0x08, [1]), (0x13, [2]), (0x17, [0]), (0x23, name),
+        (0x24, media_id.to_bytes(4, "little")), (0x26, [1]), (0x4A, [1]),
+    ])
+
+
+def first_default_items(number):
+    """The nine default items of a base medium: 28 bytes as a record."""
+    return k47_media._items([
+        (0x03, [number]), (0x04, [1]), (0x05, [0x10, 0x00]), (0x06, [2]), (0x07, [3]),
+        (0x08, [0]), (0x13, [3]), (0x17, [1]), (0x4A, [0]),
+    ])
+
+
+class K27Banks(k47_media.MediaBanks):
+    def __init__(self, sim):
+        super().__init__(sim)
+        self.banks = {n: {"change": 0, "items": first_bank_items(n),
+                          "backup": k47_media.first_backup(n)}
+                      for n in range(1, self.bank_count + 1)}
+        self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
+
+    def _media_info(self, command, key, kind):
+        changes = bytes(self.banks[n]["change"] for n in range(1, self.bank_count + 1))
+        if self.list_length is not None:
+            changes = changes[:self.list_length]
+        if kind == "empty":
+            changes = b""
+        return k27_status.media_info_reply(changes)
+
+    def _write_parameters(self, command, bank, kind):
+        answer = super()._write_parameters(command, bank, kind)
+        items = self.banks.get(bank, {}).get("items", {})
+        if NAME_ITEM in items:
+            items[NAME_ITEM] = items[NAME_ITEM].rstrip(b"\x00")
+        return answer
+
+    def _initialize(self, command, flagged, kind):
+        answer = super()._initialize(command, flagged, kind)
+        bank = flagged & 0x7F
+        if answer == k47_media.OK:
+            self.banks[bank]["items"] = first_bank_items(bank)
+        return answer
+
+
+def install(sim):
+    # Under k47_media's name, whose commands it answers.
+    sim.k47_media = K27Banks(sim)
+    sim.add_handler("d4", sim.k47_media.d4)
+
+
+def command(sim, request):
+    cmd = request.get("cmd", "")
+    if not cmd.startswith("k27_media"):
+        return None
+    return k47_media.command(sim, dict(request, cmd="k47" + cmd[3:]))
