@@ -13,6 +13,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "sim"))
+import k27_media  # noqa: E402
+import k27_status  # noqa: E402
 import k47_media  # noqa: E402
 import k47_status  # noqa: E402
 import printer_sim  # noqa: E402
@@ -122,6 +124,28 @@ def media_records():
     }
 
 
+def k27_status_blocks():
+    """K27 status blocks without their "@BDC ST2\r\n": 4 and 6 inks, an
+    error with a tank and the other records, an ink record of entry size 7."""
+    states = {
+        "idle": {},
+        "six_inks": {"inks": [[1, 1, 80, 70], [2, 2, 0, 70], [3, 3, 105, 70], [4, 4, 3, 70],
+                              [5, 5, 103, 70], [6, 6, 97, 70]], "warnings": [21, 32]},
+        "error": {"status": 0, "tanks": [60], "cleaning_time": 30, "paper_remain": [1, 500],
+                  "event_mark": [3, 4], "replacement": 40},
+        "bad_ink": {"ink_record": "07" + "32" * 42},
+    }
+    return {name: printer_sim.make_status(k27_status.status_records(state))[len(b"@BDC ST2\r\n"):]
+            for name, state in states.items()}
+
+
+def k27_media_records():
+    return {
+        "bank_03": k47_media.record(k27_media.first_bank_items(3)),
+        "default_2": k47_media.record(k27_media.first_default_items(2)),
+    }
+
+
 def corpora():
     answers = sim_answers()
     replies = escp_replies()
@@ -152,6 +176,10 @@ def corpora():
         "media_info": media_records(),
         # What the database's date columns hold.
         "stored_timestamp": {"stored": b"2024-07-15 10:20:30.007", "epoch": b"1970-01-01 00:00:00"},
+        # Two steering bytes (read result, an error code), then the block.
+        "k27_status_record": {name: b"\x00\x1a" + block
+                              for name, block in k27_status_blocks().items()},
+        "k27_media_items": k27_media_records(),
     }
 
 
