@@ -236,8 +236,9 @@ public:
     // it is not idle.
     PIOErr SetTime(Io&, const PrinterInfo&, Spec&, const Params& in);
     // in: "no" (the bank, 0-255), "dataLength", "printLength" (32-bit,
-    // signed or not, and not 0 once truncated).
-    PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params& in);
+    // signed or not, and not 0 once truncated). Virtual for a family that
+    // has no media feed adjustment.
+    virtual PIOErr SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params& in);
     // in: "friendlyName", sent as its first 60 UTF-8 bytes at most, cut
     // before a code point that would not fit whole.
     PIOErr SetPrinterFriendlyName(Io&, const PrinterInfo&, Spec&, const Params& in);
@@ -282,7 +283,9 @@ public:
     // (StatusSheet::Create) into out: OK when at least one category was
     // gathered, PrinterReply when none was, PrinterNotSupported without any
     // exchange for a model that has no sheet. The input is not read.
-    PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
+    // Virtual for a family whose one sheet serves every model name.
+    virtual PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&,
+                                     picojson::object&);
 
 private:
     // -- Frame.

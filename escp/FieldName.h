@@ -73,4 +73,9 @@ inline constexpr char kRegion[] = "rid";
 inline constexpr char kDds[] = "dds";
 }  // namespace DeviceId
 
+// The printer's warning and ink cartridge information, as its queries
+// answer them.
+inline constexpr char kWarningInformation[] = "warningInformation";
+inline constexpr char kInkCartridgeInfo[] = "ink_cartridge_info";
+
 }  // namespace ESCP::FieldName

@@ -1,15 +1,46 @@
 #include "families/h41/FamilyH41.h"
 
+#include <boost/make_shared.hpp>
+
+#include "families/h41/EscpCommandSpecH41.h"
+#include "families/h41/MediaTablesH41.h"
+#include "families/h41/ModelNames.h"
+#include "families/h41/StatusReplyH41.h"
+#include "families/h41/StatusRulesH41.h"
+#include "families/h41/StatusSheetH41.h"
+#include "families/h41/VerrinSequenceH41.h"
+
 namespace PrinterLib {
 
 namespace {
 
 constexpr int kBankCount = 50;
 
+std::unique_ptr<StatusSheet> MakeSheet() { return std::make_unique<StatusSheetH41>(); }
+
+ModelTraits H4100(const std::string& name) {
+    ModelTraits traits = ModelTraits::Named(name);
+    traits.statusSheet = MakeSheet;
+    traits.media = &MediaTablesH41();
+    return traits;
+}
+
 }  // namespace
 
-FamilyH41::FamilyH41()
-    : Family("H41", {ModelTraits::Named("ZELKO VT-H4100 Series")}, ModelTraits::Named(""),
-             kBankCount) {}
+FamilyH41::FamilyH41() : Family("H41", {H4100(ModelNameH41)}, H4100(""), kBankCount) {
+    UseStatusRules(StatusRulesH41());
+}
+
+std::unique_ptr<ESCP::EscpCommandSpec> FamilyH41::NewCatalogue() const {
+    return std::make_unique<ESCP::EscpCommandSpecH41>();
+}
+
+std::unique_ptr<VerrinSequence> FamilyH41::NewSequence() const {
+    return std::make_unique<VerrinSequenceH41>(*this);
+}
+
+boost::shared_ptr<StatusReply> FamilyH41::NewStatusReply() const {
+    return boost::make_shared<StatusReplyH41>(GetStatusRules());
+}
 
 }  // namespace PrinterLib
