@@ -75,7 +75,9 @@ public:
     // 60 s old. When the new reply differs from the stored one, status is
     // filled from it and it is stored; otherwise status and the stored reply
     // stay as they were. interval: 3 with a job, 10 without, 20 without a
-    // status body or offline. The two histories are not used. Always OK.
+    // status body or offline. The two histories are not used. OK, or
+    // Shutdown once sequences are stopped (SequenceStop.h): then nothing is
+    // stored and status stays as it was.
     PIOErr UpdateStatus(Io&, PrinterInfo&, Spec&, int& interval, picojson::object& status,
                         picojson::object& media, picojson::object& monitoringHistory,
                         picojson::object& jobHistory, picojson::object& staticInfo);
