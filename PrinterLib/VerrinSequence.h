@@ -204,7 +204,8 @@ public:
     // send result.
     virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
     // Starts the heaters as Preheat() says. With the common policy: whatever
-    // the status; BadCommand when the exchange fails, InvalidFormat when the
+    // the status; BadCommand when the exchange fails (Shutdown when it was
+    // refused because sequences are stopped), InvalidFormat when the
     // answer is a refusal or fits no form. Without the idle test or the
     // answer's match their results do not occur; a failed send is then its
     // own code.

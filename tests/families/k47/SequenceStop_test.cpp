@@ -7,10 +7,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "PrinterLib/SequenceStop.h"
 #include "PrinterLib/VerrinSequence.h"
 #include "families/k47/ModelNames.h"
+#include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/PrinterLib/StatusUpdatePrinter.h"
 #include "tests/common/Scratch.h"
@@ -91,6 +93,30 @@ TEST(SequenceStopTest, ALongOperationEndsWithShutdownAfterTheExchangeInProgress)
         }
         boost::filesystem::remove_all(dir);
     }
+}
+
+// A request the runner takes after the stop sends nothing at all, and says
+// why it did nothing: Shutdown, not the failure its own exchange would give.
+TEST(SequenceStopTest, AnOperationStartedAfterTheStopSendsNothing) {
+    using Operation = PIOErr (VerrinSequence::*)(printerIO::PrinterIOFacade&, const PrinterInfo&,
+                                                 ESCP::EscpCommandSpec&, const picojson::object&);
+    const std::pair<const char*, Operation> operations[] = {
+        {"preheat", &VerrinSequence::PreheatHeater},
+        {"nozzle check", &VerrinSequence::CheckNozzle},
+        {"clean nozzle", &VerrinSequence::CleanNozzle},
+    };
+    simtest::SimulatedPrinter printer({}, ModelNameK47);
+    printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
+    const std::size_t asked = printer.sim.Requests().size();
+    StopSequences();
+    for (const auto& [name, operation] : operations) {
+        EXPECT_EQ(((*printer.sequence).*operation)(*printer.io, printer.info, *printer.spec, {}),
+                  PIOErr::Shutdown)
+            << name;
+    }
+    ResumeSequences();
+    EXPECT_EQ(printer.sim.Requests().size(), asked);
+    EXPECT_TRUE(printer.sim.Jobs().empty());
 }
 
 // An update reads the status, then its details one query at a time; stopped
