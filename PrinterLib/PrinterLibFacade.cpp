@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 #include <unordered_set>
 
+#include "PrinterLib/SequenceStop.h"
 #include "PrinterLib/StatusReplyLight.h"
 #include "db/VerrinDBAccessor.h"
 #include "messaging/JsonKeyConstants.h"
@@ -191,6 +192,8 @@ PIOErr PrinterLibFacade::MakeCatalogueAndSequence() {
 
 PIOErr PrinterLibFacade::OpenPrinterFacade(std::unique_ptr<Io>& io) {
     io.reset();
+    // Without an I/O facade the caller marks nothing offline.
+    if (SequencesStopped()) return PIOErr::Shutdown;
     io.reset(new Io(id));
     PIOErr rc = io->Lock();
     if (rc == PIOErr::OK) {

@@ -124,7 +124,8 @@ public:
 
     // Opens the printer for one operation and re-keys the facade to the
     // serial number the printer reports. io holds the I/O facade on return,
-    // also after a failure.
+    // also after a failure; once sequences are stopped (SequenceStop.h) it
+    // is empty and the result is Shutdown, with nothing opened.
     PIOErr OpenPrinterFacade(std::unique_ptr<Io>& io);
 
     int GetFlags();

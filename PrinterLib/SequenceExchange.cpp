@@ -24,4 +24,18 @@ void LogMatchFailure(LogSite site, const ExchangeTexts& texts, ReplyResult resul
                    " Reply: ", Base64Encode(reply.bytes, 0, nullptr, false)));
 }
 
+PIOErr CheckNotStopped(LogSite site, const ExchangeTexts& texts) {
+    if (!SequencesStopped()) return PIOErr::OK;
+    LogSendFailure(site, texts, PIOErr::Shutdown);
+    return PIOErr::Shutdown;
+}
+
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, const EscpCommand& request, bool flag,
+                      LogSite site, const ExchangeTexts& texts) {
+    if (CheckNotStopped(site, texts) != PIOErr::OK) return PIOErr::Shutdown;
+    const PIOErr rc = io.Send(request, flag);
+    if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
+    return rc;
+}
+
 }  // namespace PrinterLib

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PrinterLib/PrinterInfo.h"
+#include "PrinterLib/SequenceStop.h"
 #include "escp/EscpCommand.h"
 #include "escp/EscpPack.h"
 #include "escp/FieldName.h"
@@ -51,6 +52,8 @@ struct ExchangeTexts {
 // too, but leaves its form matched, so pack.GetResult() tells it from a
 // reply that fits no form (FAILED). On OK, pack.GetMatchedReply() holds the
 // captured fields.
+// Once sequences are stopped (SequenceStop.h), this and every exchange below
+// send nothing and return Shutdown, logged at site like a failed send.
 // Define errors of the command layer are not caught.
 template <typename Pack>
 PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site, EscpCommand& reply,
@@ -74,6 +77,9 @@ PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite sit
 template <typename Pack>
 PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, bool flag, LogSite site,
                       const ExchangeTexts& texts = {});
+// The same for a request already built (a job of several commands).
+PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, const EscpCommand& request, bool flag,
+                      LogSite site, const ExchangeTexts& texts = {});
 
 // The log lines of a failed exchange, for operations that send otherwise.
 void LogSendFailure(LogSite site, const ExchangeTexts& texts, PIOErr rc);
@@ -82,12 +88,16 @@ void LogSendFailure(LogSite site, const ExchangeTexts& texts, PIOErr rc);
 // texts.matchError, that text + result text.
 void LogMatchFailure(LogSite site, const ExchangeTexts& texts, ReplyResult result,
                      const EscpCommand& request, const EscpCommand& reply);
+// Shutdown, logged at site as a failed send, once sequences are stopped;
+// OK otherwise.
+PIOErr CheckNotStopped(LogSite site, const ExchangeTexts& texts);
 
 template <typename Pack>
 PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
                          EscpCommand& reply, const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand();
     reply = EscpCommand();
+    if (CheckNotStopped(site, texts) != PIOErr::OK) return PIOErr::Shutdown;
+    const EscpCommand request = pack.GetRequest().BuildCommand();
     const PIOErr rc = io.SendReceive(request, reply);
     if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
     return rc;
@@ -96,8 +106,9 @@ PIOErr ExchangeUnmatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite sit
 template <typename Pack>
 PIOErr ExchangeMatched(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site, EscpCommand& reply,
                        const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand();
     reply = EscpCommand();
+    if (CheckNotStopped(site, texts) != PIOErr::OK) return PIOErr::Shutdown;
+    const EscpCommand request = pack.GetRequest().BuildCommand();
     const PIOErr rc = io.SendReceive(request, reply);
     if (rc != PIOErr::OK) {
         LogSendFailure(site, texts, rc);
@@ -125,10 +136,7 @@ PIOErr ExchangeWrite(printerIO::PrinterIOFacade& io, Pack& pack, LogSite site,
 template <typename Pack>
 PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, Pack& pack, bool flag, LogSite site,
                       const ExchangeTexts& texts) {
-    const EscpCommand request = pack.GetRequest().BuildCommand();
-    const PIOErr rc = io.Send(request, flag);
-    if (rc != PIOErr::OK) LogSendFailure(site, texts, rc);
-    return rc;
+    return SendUnanswered(io, pack.GetRequest().BuildCommand(), flag, site, texts);
 }
 
 }  // namespace PrinterLib

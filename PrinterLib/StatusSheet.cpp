@@ -20,7 +20,10 @@ PIOErr StatusSheet::Gather(Io& io, Spec& spec, picojson::object& out, int filter
     for (const StatusSheetCategory& category : table) {
         if (filter != kEveryCategory && filter != static_cast<int>(category.code)) continue;
         Entry entry{std::string(), picojson::value(picojson::object())};
-        if (GetCategoryInfo(io, spec, category, entry) != PIOErr::OK) continue;
+        const PIOErr rc = GetCategoryInfo(io, spec, category, entry);
+        // A stopped sequence asks no further category.
+        if (rc == PIOErr::Shutdown) return rc;
+        if (rc != PIOErr::OK) continue;
         out.emplace(std::move(entry.first), std::move(entry.second));
         result = PIOErr::OK;
         if (filter != kEveryCategory) break;

@@ -58,7 +58,9 @@ public:
     // succeeds) and adds one member per category gathered to out; a member
     // already in out is never replaced. OK when at least one category was
     // gathered, PrinterReply when none was or the table is empty. A failing
-    // category is left out and the next one asked for.
+    // category is left out and the next one asked for; a stopped sequence
+    // (SequenceStop.h) ends the walk with Shutdown, out keeping what was
+    // gathered.
     virtual PIOErr Gather(Io& io, Spec& spec, picojson::object& out, int filter);
 
     // The sheet's categories: the table it was made with, or none.

@@ -75,7 +75,9 @@ public:
     // 60 s old. When the new reply differs from the stored one, status is
     // filled from it and it is stored; otherwise status and the stored reply
     // stay as they were. interval: 3 with a job, 10 without, 20 without a
-    // status body or offline. The two histories are not used. Always OK.
+    // status body or offline. The two histories are not used. OK, or
+    // Shutdown once sequences are stopped (SequenceStop.h): then nothing is
+    // stored and status stays as it was.
     PIOErr UpdateStatus(Io&, PrinterInfo&, Spec&, int& interval, picojson::object& status,
                         picojson::object& media, picojson::object& monitoringHistory,
                         picojson::object& jobHistory, picojson::object& staticInfo);
@@ -204,7 +206,8 @@ public:
     // send result.
     virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
     // Starts the heaters as Preheat() says. With the common policy: whatever
-    // the status; BadCommand when the exchange fails, InvalidFormat when the
+    // the status; BadCommand when the exchange fails (Shutdown when it was
+    // refused because sequences are stopped), InvalidFormat when the
     // answer is a refusal or fits no form. Without the idle test or the
     // answer's match their results do not occur; a failed send is then its
     // own code.

@@ -90,10 +90,7 @@ EscpCommand VerrinSequence::NozzleCheckJob(Spec& spec) {
 
 PIOErr VerrinSequence::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
-    const EscpCommand job = NozzleCheckJob(spec);
-    const PIOErr rc = io.Send(job, true);
-    if (rc != PIOErr::OK) LogSendFailure(SEQUENCE_SITE, ExchangeTexts{}, rc);
-    return rc;
+    return SendUnanswered(io, NozzleCheckJob(spec), true, SEQUENCE_SITE);
 }
 
 PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
@@ -108,9 +105,9 @@ PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo& info, Spec& spec
     texts.sendError = "ex0039 error ";
     // A failed send can be PrinterReply too, so sending and matching are
     // told apart here rather than by the code.
-    if (ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply, texts) != PIOErr::OK) {
-        return PIOErr::BadCommand;
-    }
+    const PIOErr rc = ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply, texts);
+    if (rc == PIOErr::Shutdown) return rc;
+    if (rc != PIOErr::OK) return PIOErr::BadCommand;
     const ReplyResult result = pack.ParseReply(reply);
     if (result != ReplyResult::OK) {
         LogMatchFailure(SEQUENCE_SITE, texts, result, pack.GetRequest().BuildCommand(), reply);

@@ -83,11 +83,14 @@ PIOErr VerrinSequence::UpdateStatus(Io& io, PrinterInfo& info, Spec& spec, int& 
     if (!old) old = GetFamily().NewStatusReply();
     if (!old->IsOnline()) {
         const PIOErr rc = GatherPrinterStaticInfo(io, info, spec, Params(), staticInfo);
+        if (rc == PIOErr::Shutdown) return rc;
         if (rc != PIOErr::OK && old->GetStatusText() != StatusTextUpdating) return PIOErr::OK;
     }
 
     const boost::shared_ptr<StatusReply> reply = GetFamily().NewStatusReply();
     bool changed = UpdatePrinterStatus(io, info, spec, *old, *reply);
+    // A status read in part is never stored nor reported.
+    if (SequencesStopped()) return PIOErr::Shutdown;
 
     if (!reply->HasReply() || reply->GetStatusCode() == STATUS_CODE_Offline) {
         interval = kOfflineInterval;
@@ -106,6 +109,7 @@ PIOErr VerrinSequence::UpdateStatus(Io& io, PrinterInfo& info, Spec& spec, int& 
         RefreshMediaInfo(io, *reply, *old, info, spec, media, changed);
     }
     UpdateLongTermInfo(io, info, spec, *old, *reply, changed);
+    if (SequencesStopped()) return PIOErr::Shutdown;
     if (changed) StoreStatus(info, reply, status);
     return PIOErr::OK;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <boost/chrono/system_clocks.hpp>
 #include <boost/thread/thread.hpp>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <locale>
 #include <string>
 
+#include "PrinterLib/SequenceStop.h"
 #include "agent/RequestFuncs.h"
 #include "agent/RequestParser.h"
 #include "agent/VerrinAgent.h"
@@ -17,6 +19,7 @@
 #include "messaging/ZMAgentReceiver.h"
 #include "messaging/ZMQContext.h"
 #include "messaging/ZMQ_TIMEOUT.h"
+#include "printerio/PrinterIOFacade.h"
 #include "support/Logger.h"
 
 // main's own lines carry its name, as every other component's carry theirs.
@@ -110,6 +113,18 @@ Table MakeCommandTable(const std::string& exitWord, VerrinAgent& agent, Runner& 
     };
 }
 
+// A runner still running past its limit may use the monitors, the facades,
+// the consoles and every static object: none of them is torn down, and the
+// process ends without returning from main, so no destructor runs under it.
+[[noreturn]] void EndWithRunnerLeft(boost::thread& receiving) {
+    MAIN_LOG("a request runner did not end within ", VerrinAgent::Runner::kJoinSeconds,
+             " s; ending the process with it");
+    receiving.join();
+    MAIN_LOG("VerrinAgent end");
+    std::cout.flush();
+    ::_exit(EXIT_SUCCESS);
+}
+
 }  // namespace
 
 int AgentMain(int argc, char** argv, const PrinterLib::Family& family) {
@@ -180,7 +195,15 @@ int AgentMain(int argc, char** argv, const PrinterLib::Family& family) {
     parser.Stop();
     second.Stop();
     first.Stop();
+    // A runner busy with a printer ends after the exchange in progress.
+    PrinterLib::StopSequences();
+    const auto limit =
+        boost::chrono::steady_clock::now() + boost::chrono::seconds(Runner::kJoinSeconds);
+    const bool secondEnded = second.Join(limit);
+    if (!(first.Join(limit) && secondEnded)) EndWithRunnerLeft(receiving);
     VerrinAgent::Terminate();
+    // No runner, monitor or facade holds a connection any more.
+    printerIO::PrinterIOFacade::Terminate();
     Verrin::VerrinConsole::Stop();
     Verrin::VerrinConsole::Release();
     receiving.join();

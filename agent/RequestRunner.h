@@ -87,9 +87,18 @@ public:
     }
 
     // Queues the stop item behind the high-priority items already queued.
+    // Does not wait for the thread (Join does).
     virtual void Stop() {
         if (!thread_.joinable()) return;
         state_->queue.PushHigh(Item{});
+    }
+
+    // After Stop: waits until deadline for the thread to end and joins it.
+    // True when it was joined (or never started); false when it is still
+    // running at the deadline, left running and joinable.
+    // REQUIRES: called by the runner's owner, not on the runner's thread.
+    bool Join(boost::chrono::steady_clock::time_point deadline) {
+        return JoinThreadUntil(thread_, deadline);
     }
 
     // Queues a request; with milliseconds > 0 its deadline starts now.

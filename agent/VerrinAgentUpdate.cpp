@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PrinterLib/PrinterMonitoringChecker.h"
+#include "PrinterLib/SequenceStop.h"
 #include "agent/UDPNotice.h"
 #include "agent/VerrinAgent.h"
 #include "db/PrinterRecord.h"
@@ -92,7 +93,7 @@ PIOErr VerrinAgent::Update(Verrin::PrinterID& printer, const picojson::object&, 
     std::unique_ptr<Facade::Io> io;
     picojson::object status;
     const bool opened = facade->PreUpdate(io, period, status);
-    if (!io) return PIOErr::PrinterOffline;
+    if (!io) return PrinterLib::SequencesStopped() ? PIOErr::Shutdown : PIOErr::PrinterOffline;
     if (!status.empty()) {
         printer.serial = facade->GetPrinterInfoValue()[Values::Key];
         ZLOG(PublishStatus(printer, status));

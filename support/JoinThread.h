@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/chrono/system_clocks.hpp>
 #include <boost/thread/thread.hpp>
 
 // Waits at most `seconds` (on the monotonic clock) for thread to end and
@@ -12,3 +13,7 @@
 // Throws boost::thread_resource_error (EDEADLK) when thread is the calling
 // thread.
 bool JoinThread(boost::thread& thread, int seconds);
+
+// As JoinThread, waiting until deadline: threads that were asked to stop
+// together share one limit.
+bool JoinThreadUntil(boost::thread& thread, boost::chrono::steady_clock::time_point deadline);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "support/Base64.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 
@@ -105,6 +108,57 @@ TEST_F(SequenceExchangeTest, UnmatchedExchangeIsTheSendResult) {
     EscpCommand reply;
     EXPECT_EQ(ExchangeUnmatched(*printer.io, pack, SEQUENCE_SITE, reply), PIOErr::OK);
     EXPECT_EQ(Text(reply), "anything");
+}
+
+// Once sequences are stopped no exchange reaches the printer: each returns
+// Shutdown and logs it at its site; resumed, they send again.
+class StoppedExchangeTest : public SequenceExchangeTest {
+protected:
+    void TearDown() override { ResumeSequences(); }
+};
+
+TEST_F(StoppedExchangeTest, EveryExchangeIsRefusedUnsentAndLoggedAtItsSite) {
+    printer.sim.SetD4(kVersionRequest, simtest::Bytes("@BDC PS\r\nvi:00:1.23;\x0c"));
+    auto pack = printer.spec->FirmwareVersion();
+    using Exchange = std::function<PIOErr(ExchangeTexts&)>;
+    const std::pair<const char*, Exchange> exchanges[] = {
+        {"matched",
+         [&](ExchangeTexts& t) {
+             EscpCommand reply;
+             return ExchangeMatched(*printer.io, pack, LogSite{"matched", 1}, reply, t);
+         }},
+        {"write",
+         [&](ExchangeTexts& t) {
+             return ExchangeWrite(*printer.io, pack, LogSite{"write", 2}, t);
+         }},
+        {"unmatched",
+         [&](ExchangeTexts& t) {
+             EscpCommand reply;
+             return ExchangeUnmatched(*printer.io, pack, LogSite{"unmatched", 3}, reply, t);
+         }},
+        {"unanswered",
+         [&](ExchangeTexts& t) {
+             return SendUnanswered(*printer.io, pack, false, LogSite{"unanswered", 4}, t);
+         }},
+        {"built",
+         [&](ExchangeTexts& t) {
+             return SendUnanswered(*printer.io, pack.GetRequest().BuildCommand(), true,
+                                   LogSite{"built", 5}, t);
+         }},
+    };
+    StopSequences();
+    for (const auto& [name, exchange] : exchanges) {
+        ExchangeTexts texts;
+        texts.sendError = std::string(name) + " error ";
+        EXPECT_EQ(exchange(texts), PIOErr::Shutdown) << name;
+        EXPECT_TRUE(printer.log.Has(name, texts.sendError + "PIOErr::Shutdown")) << name;
+    }
+    EXPECT_TRUE(printer.D4Commands().empty());
+
+    ResumeSequences();
+    ExchangeTexts texts;
+    EXPECT_EQ(exchanges[0].second(texts), PIOErr::OK);
+    EXPECT_EQ(printer.D4Commands(), std::vector<std::vector<std::uint8_t>>{kVersionRequest});
 }
 
 }  // namespace

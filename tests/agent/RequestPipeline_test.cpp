@@ -165,6 +165,24 @@ TEST(RequestRunnerTest, StopRunsHighItemsQueuedBeforeItAndNothingElse) {
     EXPECT_EQ(journal.Now(), (std::vector<std::string>{"block:stall", "op:high"}));
 }
 
+// What the agent's shutdown relies on: a runner still inside an operation
+// at the deadline is reported and left running; once it ends it is joined.
+TEST(RequestRunnerTest, JoinAfterStopWaitsOnlyUntilTheDeadline) {
+    Journal journal;
+    Gate gate;
+    Runner runner;
+    runner.Start();
+    runner.Push(255, gate.Blocker(journal), Msg("stall"), {});
+    journal.WaitFor(1);
+    runner.Stop();
+    EXPECT_FALSE(runner.Join(boost::chrono::steady_clock::now()));
+    gate.Open();
+    EXPECT_TRUE(runner.Join(boost::chrono::steady_clock::now() + boost::chrono::seconds(30)));
+    runner.Push(255, Recorder(journal, "op"), Msg("afterJoin"), {});
+    EXPECT_TRUE(runner.Join(boost::chrono::steady_clock::now()));
+    EXPECT_EQ(journal.Now(), (std::vector<std::string>{"block:stall"}));
+}
+
 TEST(RequestRunnerTest, StopBeforeStartQueuesNothing) {
     Journal journal;
     Runner runner;
