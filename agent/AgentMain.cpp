@@ -193,6 +193,7 @@ int AgentMain(int argc, char** argv, const PrinterLib::Family& family) {
     MAIN_LOG("VerrinAgent quiting...");
     receiver.Quit();
     parser.Stop();
+    parser.Join();
     second.Stop();
     first.Stop();
     // A runner busy with a printer ends after the exchange in progress.

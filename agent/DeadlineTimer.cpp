@@ -7,13 +7,15 @@ namespace Verrin {
 
 DeadlineTimer::DeadlineTimer() : thread_([this] { Loop(); }) {}
 
-DeadlineTimer::~DeadlineTimer() {
+DeadlineTimer::~DeadlineTimer() { Stop(); }
+
+void DeadlineTimer::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     condition_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 DeadlineTimer::Ticket DeadlineTimer::Schedule(const std::shared_ptr<void>& owner,

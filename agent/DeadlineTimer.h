@@ -29,6 +29,11 @@ public:
     // Stops the thread and joins it; pending deadlines never fire.
     ~DeadlineTimer();
 
+    // Waits for a deadline that is firing, then stops the thread and joins
+    // it: no pending or later deadline fires any more. Idempotent.
+    // REQUIRES: not called from a deadline's callable.
+    void Stop();
+
     // Calls onExpiry on the timer thread `milliseconds` from now, unless
     // `owner` has been destroyed or the deadline cancelled by then. Deadlines
     // that fall due together fire in the order they were scheduled.

@@ -63,6 +63,12 @@ public:
         Append(Queued{Routing(), std::string(), true});
     }
 
+    // After Stop: waits for the parse thread, which only parses and queues,
+    // and joins it, so nothing is dispatched or answered from it afterwards.
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
 private:
     struct Queued {
         Routing routing;

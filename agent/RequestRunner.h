@@ -95,10 +95,14 @@ public:
 
     // After Stop: waits until deadline for the thread to end and joins it.
     // True when it was joined (or never started); false when it is still
-    // running at the deadline, left running and joinable.
+    // running at the deadline, left running and joinable. Once joined, the
+    // runner's deadlines are stopped too: a request left in its queue is
+    // never answered afterwards, so nothing replies while the process ends.
     // REQUIRES: called by the runner's owner, not on the runner's thread.
     bool Join(boost::chrono::steady_clock::time_point deadline) {
-        return JoinThreadUntil(thread_, deadline);
+        if (!JoinThreadUntil(thread_, deadline)) return false;
+        state_->timer.Stop();
+        return true;
     }
 
     // Queues a request; with milliseconds > 0 its deadline starts now.

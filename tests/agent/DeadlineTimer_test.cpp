@@ -82,6 +82,43 @@ TEST(DeadlineTimerTest, CancelReleasesTheDeadlineAtOnceAndItNeverFires) {
     EXPECT_EQ(fired.WaitFor(2), (std::vector<std::string>{"after", "idle"}));
 }
 
+// Stop returns only after the deadline that is firing has ended, and no
+// deadline fires after it.
+TEST(DeadlineTimerConcurrencyTest, StopWaitsForTheFiringDeadlineAndEndsTheRest) {
+    Fired fired;
+    const auto owner = std::make_shared<int>(0);
+    Verrin::DeadlineTimer timer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firing = false;
+    bool release = false;
+    timer.Schedule(owner, 1, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        firing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        lock.unlock();
+        fired.Note("slow")();
+    });
+    timer.Schedule(owner, 50, fired.Note("later"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return firing; });
+    }
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    });
+    timer.Stop();
+    EXPECT_EQ(fired.WaitFor(0), (std::vector<std::string>{"slow"}));
+    timer.Stop();  // again: nothing to do
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fired.WaitFor(0), (std::vector<std::string>{"slow"}));
+    releaser.join();
+}
+
 TEST(DeadlineTimerConcurrencyTest, SchedulesAndCancelsFromManyThreads) {
     Fired fired;
     const auto owner = std::make_shared<int>(0);

@@ -183,6 +183,25 @@ TEST(RequestRunnerTest, JoinAfterStopWaitsOnlyUntilTheDeadline) {
     EXPECT_EQ(journal.Now(), (std::vector<std::string>{"block:stall"}));
 }
 
+// At exit the runner is joined with a request still queued behind the stop:
+// its deadline must not answer it later, while the process tears down what
+// a reply goes through.
+TEST(RequestRunnerTest, AJoinedRunnerNeverAnswersAQueuedRequestByItsDeadline) {
+    Journal journal;
+    Gate gate;
+    Runner runner;
+    runner.Start();
+    runner.Push(255, gate.Blocker(journal), Msg("stall"), {});
+    journal.WaitFor(1);
+    runner.PushTimed(0, Recorder(journal, "op"), Msg("queued"), {}, Recorder(journal, "timeout"),
+                     150);
+    runner.Stop();
+    gate.Open();
+    ASSERT_TRUE(runner.Join(boost::chrono::steady_clock::now() + boost::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // well past the deadline
+    EXPECT_EQ(journal.Now(), (std::vector<std::string>{"block:stall"}));
+}
+
 TEST(RequestRunnerTest, StopBeforeStartQueuesNothing) {
     Journal journal;
     Runner runner;
