@@ -138,7 +138,9 @@ class K27AgentTest(unittest.TestCase):
             "warnings": [21, 32], "tanks": [60], "heater": [0, 40, 38, True]}])
         before = len(self.s.events("NotifyStatus"))
         self.assertEqual(self.reply("StartPrinter")["result"], OK)
-        event = self.s.wait_event("NotifyStatus", lambda e: e["args"].get("status") == "Ready",
+        # An update in flight may still publish the state before the script.
+        event = self.s.wait_event("NotifyStatus",
+                                  lambda e: e["args"].get("warning") == [21, 32],
                                   after=before, timeout_s=60)[3]
         status = event["args"]
         self.assertEqual(sorted(status), sorted([
@@ -197,10 +199,13 @@ class K27AgentTest(unittest.TestCase):
 
     def test_a_bank_change_is_notified_for_that_bank_only(self):
         self.read_banks()
+        # The first reading's notice of every bank may still be on its way.
+        self.s.wait_event("NotifyMedia", lambda e: len(e["args"].get("media", [])) == 10)
         before = len(self.s.events("NotifyMedia"))
         self.media({"cmd": "k27_media_bank", "bank": 7, "items": {"23": b"Film".hex()}})
         self.read_banks()
-        event = self.s.wait_event("NotifyMedia", lambda e: True, after=before)[3]
+        event = self.s.wait_event("NotifyMedia", lambda e: 7 in e["args"].get("media", []),
+                                  after=before)[3]
         self.assertEqual(event["args"]["media"], [7])
         self.assertEqual(self.reply("GetMediaInfo", {"no": [7]})["args"]["7"]["MediaName"],
                          "Film")

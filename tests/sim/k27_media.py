@@ -48,6 +48,7 @@ class K27Banks(k47_media.MediaBanks):
                           "backup": k47_media.first_backup(n)}
                       for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
+        self.base_media = BASE_MEDIA
 
     def _media_info(self, command, key, kind):
         changes = bytes(self.banks[n]["change"] for n in range(1, self.bank_count + 1))

@@ -146,6 +146,9 @@ class MediaBanks:
         self.banks = {n: {"change": 0, "items": first_bank_items(n), "backup": first_backup(n)}
                       for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
+        # The base media a "wrong_bank" fault answers in turn (a family's
+        # module may have fewer).
+        self.base_media = BASE_MEDIA
         self.current = 1
         self.list_length = None
         self.faults = []
@@ -266,7 +269,7 @@ class MediaBanks:
     def _default_media(self, command, number, kind):
         if number not in self.defaults:
             return HEADER + EX + b":" + bytes([DEFAULT_MEDIA, number, 0, 0]) + b"NA" + END
-        answered = number % BASE_MEDIA + 1 if kind == "wrong_bank" else number
+        answered = number % self.base_media + 1 if kind == "wrong_bank" else number
         data = b"" if kind == "empty" else record(self.defaults[answered])
         return HEADER + EX + b":" + bytes([DEFAULT_MEDIA, answered]) + \
             len(data).to_bytes(2, "little") + data + END

@@ -81,7 +81,14 @@ TEST(MediaK27Test, DefaultsOfAllAreOneTwoAndFourAndABadBlockIsNotCached) {
     EXPECT_EQ(out.at("4").get("BaseMedia").get<double>(), 4);
     EXPECT_EQ(out.at("4").get("DryTimeforPage").get<double>(), 16);
 
-    // 26 bytes (the block's form still fits) without item 4Ah: unreadable.
+    // The defaults of another base medium are not the asked one's.
+    printer.Media("k27_media_fault", R"("op":"default_media","kind":"wrong_bank")");
+    picojson::object other;
+    EXPECT_EQ(printer.Defaults("[3]", other), PIOErr::PrinterReply);
+    EXPECT_EQ(printer.info.GetObject("baseMedia").count("3"), 0u);
+
+    // 26 bytes (the block's form still fits) without items 13h and 4Ah:
+    // unreadable.
     printer.Media("k27_media_default", R"("number":3,"remove":["13","4a"],"items":{"30":"0102"})");
     picojson::object more;
     EXPECT_EQ(printer.Defaults("[3]", more), PIOErr::PrinterReply);
