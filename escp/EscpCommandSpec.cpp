@@ -17,20 +17,7 @@ using Byte = EscpValueElementBase<unsigned char>;
 constexpr std::uint64_t kEscpFlags = 0x01;
 constexpr std::uint64_t kInquiryFlags = 0x10;
 
-// The first data byte of an "ex" command: reading or changing.
-constexpr unsigned char kRead = 0x01;
-constexpr unsigned char kWrite = 0x00;
-
-// Function codes of the "ex" commands.
-constexpr unsigned char kLongTermFunction = 0x4A;
-constexpr unsigned char kPreheatFunction = 0x39;
-constexpr unsigned char kMediaFunction = 0x1B;
-constexpr unsigned char kSelectMediaFunction = 0x1C;
-constexpr unsigned char kInitializeMediaFunction = 0x1E;
-constexpr unsigned char kErrorFunction = 0x40;
-constexpr unsigned char kPrinterInfoFunction = 0x36;
-constexpr unsigned char kInkSlotFunction = 0x47;
-constexpr unsigned char kFriendlyNameFunction = 0x4B;
+using namespace Wire::Extended;
 
 constexpr auto kEx = D4::kExtended;
 constexpr auto kExReply = Reply::Prefix(D4::kExtended);
