@@ -4,10 +4,13 @@
 
 namespace PrinterLib {
 
-// The K58 family: the VT-K58000 and VT-K63000 models; 50 media banks.
+// The K58 family: the VT-K58000 and VT-K63000 models; 50 media banks. Its
+// catalogue is EscpCommandSpecK58.
 class FamilyK58 : public Family {
 public:
     FamilyK58();
+
+    std::unique_ptr<ESCP::EscpCommandSpec> NewCatalogue() const override;
 };
 
 }  // namespace PrinterLib
