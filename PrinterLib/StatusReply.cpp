@@ -248,6 +248,10 @@ PIOErr StatusReply::GetInkInfo(std::vector<InkInfo>& inks) const {
     if (!data) return PIOErr::PrinterReply;
     const int entrySize = data[0];
     if (entrySize == 0) return PIOErr::PrinterReply;
+    const int maxEntrySize = Rules().inks.maxEntrySize;
+    if (maxEntrySize != StatusRules::kAnyCount && entrySize > maxEntrySize) {
+        return PIOErr::PrinterReply;
+    }
     // The size byte is no part of any entry.
     const int count = (len - 1) / entrySize;
     inks.assign(count, InkInfo());

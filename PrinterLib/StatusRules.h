@@ -44,6 +44,10 @@ struct StatusRules {
         int cleaningColorName = kNoCode;
         // The ink slot states a new reply holds: this many states 0.
         int initialSlotStates = 0;
+
+        // The largest entry size of a usable ink record, or kAnyCount (the
+        // values past InkInfo's are then not kept).
+        int maxEntrySize = kAnyCount;
     };
 
     // Record 0Dh: one value byte per tank.
