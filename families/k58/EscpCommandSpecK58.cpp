@@ -111,11 +111,17 @@ EscpPack<D4Define> EscpCommandSpecK58::GetDefaultMediaParametersK63() const {
     return DefaultMedia(kDefaultsK63);
 }
 
+// A refusal that echoes four bytes would fit an answer of two counts and
+// states; an answer of no states would fit that refusal, as a reply that
+// ends early fits a form whose rest is literal. So the answer whose count
+// is the states that follow comes first, then that refusal, then an answer
+// whose count is not the states' (the reader cuts the count to them).
 EscpPack<D4Define> EscpCommandSpecK58::InkSlotState() const {
     return EscpPack<D4Define>(
-        EscpCommandSpec::InkSlotState().GetRequest(),
+        EscpCommandSpec::InkSlotState().GetRequest(), HeaderNaReply(), BareNaReply(),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
+                    EscpArray(Field::kReplyField, EscpArray::CountedBy(Field::kN1)), kT),
         HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
-        HeaderNaReply(), BareNaReply(),
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
                     EscpArray(Field::kReplyField, 0), kT));
 }

@@ -18,9 +18,9 @@ namespace ESCP {
 //   DefaultMediaInfo: the defaults are a block of 75 bytes in "reply
 //     field"; GetDefaultMediaParametersK63 the same with 69 bytes. A block
 //     two bytes short fits too, its last two bytes then being the ";" FF.
-//   InkSlotState: the refusals are tried before the answer, so that a
-//     refusal is never read as states; the states are every byte up to the
-//     end (a count beyond them is the reader's to cut).
+//   InkSlotState: a refusal is never read as states; an answer whose count
+//     is not the number of states that follow still fits, with every byte
+//     up to the end (the reader cuts the count to them).
 //   Preheat: the bare refusal and the busy answers are expected too.
 // Holds no state; may be used from any thread.
 class EscpCommandSpecK58 : public EscpCommandSpec {

@@ -7,6 +7,7 @@
 #include "families/k58/ModelNames.h"
 #include "families/k58/StatusReplyK58.h"
 #include "families/k58/StatusRulesK58.h"
+#include "families/k58/VerrinSequenceK58.h"
 
 namespace PrinterLib {
 
@@ -14,16 +15,33 @@ namespace {
 
 constexpr int kBankCount = 50;
 
+ModelTraits Model(const std::string& name) {
+    ModelTraits traits = ModelTraits::Named(name);
+    traits.hasInkSlots = true;
+    return traits;
+}
+
+StatusUpdateRules UpdateRules() {
+    StatusUpdateRules rules;
+    rules.inkSlotQuery = InkSlotQuery::AfterErrorDetails;
+    rules.parseFailureLog = ParseFailureLog::ResultOnly;
+    return rules;
+}
+
 }  // namespace
 
 FamilyK58::FamilyK58()
-    : Family("K58", {ModelTraits::Named(ModelNameK58), ModelTraits::Named(ModelNameK63)},
-             ModelTraits::Named(""), kBankCount) {
+    : Family("K58", {Model(ModelNameK58), Model(ModelNameK63)}, Model(""), kBankCount) {
     UseStatusRules(StatusRulesK58());
+    UseStatusUpdateRules(UpdateRules());
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK58::NewCatalogue() const {
     return std::make_unique<ESCP::EscpCommandSpecK58>();
+}
+
+std::unique_ptr<VerrinSequence> FamilyK58::NewSequence() const {
+    return std::make_unique<VerrinSequenceK58>(*this);
 }
 
 boost::shared_ptr<StatusReply> FamilyK58::NewStatusReply() const {

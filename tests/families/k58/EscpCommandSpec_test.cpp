@@ -186,6 +186,8 @@ const ReplyCase kReplies[] = {
      Join({kH, Text("ex:"), {0x00, 0x02, 0x00, 0x00}, Text("NA"), kT}), ReplyResult::NA},
     {"inkSlots", MATCH(InkSlotState), Join({kH, Text("ex:"), {8, 8}, Bytes(8, 1), kT}),
      ReplyResult::OK},
+    // No states: not a refusal cut short.
+    {"inkSlotsNone", MATCH(InkSlotState), Join({kH, Text("ex:"), {8, 0}, kT}), ReplyResult::OK},
     // A refusal with its four echo bytes is a refusal, not two counts and states.
     {"inkSlotsRefusedWithEcho", MATCH(InkSlotState),
      Join({kH, Text("ex:"), {0x00, 0x47, 0x00, 0x00}, Text("NA"), kT}), ReplyResult::NA},
