@@ -193,9 +193,9 @@ public:
                                           picojson::object& out);
 
     // -- Maintenance (VerrinSequenceMaintenance.cpp). None reads params.
-    // Head cleaning, sent without reading an answer. PrinterBusy (nothing
-    // sent) without a stored status or when it is not idle; else the send
-    // result.
+    // Head cleaning with the model's cleaning command, sent without reading
+    // an answer. PrinterBusy (nothing sent) without a stored status or when
+    // it is not idle; else the send result.
     virtual PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
     // The nozzle-check pattern as one remote-mode job (NozzleCheckJob),
     // sent without reading an answer. PrinterBusy as CleanNozzle; else the
@@ -222,6 +222,10 @@ public:
     struct PreheatPolicy {
         bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
         bool matchesAnswer = true;  // the answer must be acceptance
+        // With matchesAnswer: the results of a write (ExchangeWrite): the
+        // send result, PrinterReply for a refusal or an answer of no form,
+        // PrinterBusy for "BUSY".
+        bool writeResults = false;
     };
 
     // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
