@@ -28,10 +28,18 @@ StatusUpdateRules UpdateRules() {
     return rules;
 }
 
+// The K63 cleans with the extended command; the K58 and unknown models
+// with the common one.
+ModelTraits K63(const std::string& name) {
+    ModelTraits traits = Model(name);
+    traits.cleaning = &ESCP::EscpCommandSpec::CleanHeadExtended;
+    return traits;
+}
+
 }  // namespace
 
 FamilyK58::FamilyK58()
-    : Family("K58", {Model(ModelNameK58), Model(ModelNameK63)}, Model(""), kBankCount) {
+    : Family("K58", {Model(ModelNameK58), K63(ModelNameK63)}, Model(""), kBankCount) {
     UseStatusRules(StatusRulesK58());
     UseStatusUpdateRules(UpdateRules());
 }

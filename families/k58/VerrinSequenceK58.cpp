@@ -1,9 +1,34 @@
 #include "families/k58/VerrinSequenceK58.h"
 
 #include "families/k58/StatusReplyK58.h"
+#include "messaging/JsonHelpers.h"
 #include "messaging/JsonKeyConstants.h"
 
 namespace PrinterLib {
+
+namespace {
+
+constexpr unsigned char kInfoSection = 0x10;
+constexpr char kMode[] = "mode";
+
+}  // namespace
+
+PIOErr VerrinSequenceK58::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spec,
+                                      const Params& in) {
+    if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
+    if (!FindJsonString(in, kMode)) return PIOErr::BadArguments;
+    return VerrinSequence::CheckNozzle(io, info, spec, in);
+}
+
+VerrinSequence::PreheatPolicy VerrinSequenceK58::Preheat() const {
+    PreheatPolicy policy;
+    policy.needsIdle = true;
+    policy.matchesAnswer = true;
+    policy.writeResults = true;
+    return policy;
+}
+
+std::vector<unsigned char> VerrinSequenceK58::PrinterInfoSections() const { return {kInfoSection}; }
 
 void VerrinSequenceK58::AddPrinterInfoMembers(const StatusReply& reply,
                                               picojson::object& printerInfo) {

@@ -2,21 +2,32 @@
 
 #include <picojson.h>
 
+#include <vector>
+
 #include "PrinterLib/VerrinSequence.h"
 
 namespace PrinterLib {
 
 // The K58 family's printer operations: the common ones, with the status
-// JSON's head mode, reel and roll bits.
+// JSON's head mode, reel and roll bits, a nozzle check that demands its
+// mode, a preheat of an idle printer whose answer is matched as a write's,
+// and an information file of section 10h alone.
 class VerrinSequenceK58 : public VerrinSequence {
 public:
     // family must outlive the sequence.
     explicit VerrinSequenceK58(const Family& family) : VerrinSequence(family) {}
 
+    // As the common form, after the idle test BadArguments, nothing sent,
+    // unless in["mode"] is a text. The mode changes nothing the printer is
+    // sent.
+    PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params& in) override;
+
 protected:
     // "headMode", "reelEnabled" and "rollEnabled" of a K58 reply (those of
     // a reply without records for any other).
     void AddPrinterInfoMembers(const StatusReply& reply, picojson::object& printerInfo) override;
+    PreheatPolicy Preheat() const override;
+    std::vector<unsigned char> PrinterInfoSections() const override;
 };
 
 }  // namespace PrinterLib
