@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PrinterLib/MediaItem.h"
+#include "escp/EscpCommandSpec.h"
 
 namespace PrinterLib {
 
@@ -13,6 +14,9 @@ enum class SetMediaStep {
     Parameters,  // the items of MediaTables::write (and the name field)
     Separate,    // each item of MediaTables::separate in a parameter write of its own
     Backup,      // the decoded "MediaTable", when the bank has one
+    // Copies the adjustment of bank "sourceAdjustData" (a number, another
+    // bank) into the bank; no copy without one.
+    CopyAdjustment,
 };
 
 // One model's media items and how its banks are written: the data the
@@ -30,6 +34,13 @@ struct MediaTables {
     std::size_t nameField = 0;
     std::vector<SetMediaStep> steps;  // per bank, after the initialisation
     std::vector<int> baseMedia;       // the base media "all" stands for
+
+    // The catalogue entry that reads a base medium's defaults.
+    using DefaultsCommand = ESCP::EscpPack<ESCP::D4Define> (ESCP::EscpCommandSpec::*)() const;
+    DefaultsCommand defaultsCommand = &ESCP::EscpCommandSpec::DefaultMediaInfo;
+    // False: the write of a bank is not known for the model, so SetMedia
+    // refuses it (PrinterNotSupported) before anything is sent.
+    bool writable = true;
 };
 
 }  // namespace PrinterLib

@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +143,8 @@ public:
     // BadArguments with nothing sent. Otherwise the first failing command's
     // code (send result; PrinterReply for a refusal or unknown answer;
     // PrinterBusy for "BUSY"); a failure of a separate write does not stop
-    // the writes after it.
+    // the writes after it. PrinterNotSupported, nothing sent, when the
+    // model's tables are not writable.
     virtual PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -349,11 +351,15 @@ protected:
     // -- Media.
     // The media tables of the printer's model.
     const MediaTables& Media(const PrinterInfo&) const;
-    // The tables a bank read decodes by: those the family gives the empty
-    // model name, as a family's bank items are the same for all its models.
-    // A family whose bank items differ by model overrides this and asks the
-    // printer which it is.
-    virtual const MediaTables& BankReadTables(Io&);
+    // The tables a bank read decodes by into tables: those the family gives
+    // the empty model name, as a family's bank items are the same for all
+    // its models, and OK. A family whose bank items differ by model
+    // overrides this and asks the printer which it is; a failure to ask is
+    // its result, and the banks are then not read.
+    virtual PIOErr BankReadTables(Io&, const MediaTables*& tables);
+    // The fewest change bytes a usable media list holds (a shorter one is
+    // PrinterReply, nothing read or stored): 1 here.
+    virtual std::size_t MediaListMinimum() const { return 1; }
 
     // -- Maintenance, settings, printer and job information.
 protected:

@@ -134,7 +134,7 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     if (!AllFiniteNumbers(numbers)) return PIOErr::BadArguments;
     if (numbers.empty()) return PIOErr::OK;
     const MediaTables& tables = Media(info);
-    auto pack = spec.DefaultMediaInfo();
+    auto pack = (spec.*tables.defaultsCommand)();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());
         pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), asked);
