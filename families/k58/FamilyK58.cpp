@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "families/k58/EscpCommandSpecK58.h"
+#include "families/k58/MediaTablesK58.h"
 #include "families/k58/ModelNames.h"
 #include "families/k58/StatusReplyK58.h"
 #include "families/k58/StatusRulesK58.h"
@@ -15,9 +16,10 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-ModelTraits Model(const std::string& name) {
+ModelTraits Model(const std::string& name, const MediaTables& media) {
     ModelTraits traits = ModelTraits::Named(name);
     traits.hasInkSlots = true;
+    traits.media = &media;
     return traits;
 }
 
@@ -31,7 +33,7 @@ StatusUpdateRules UpdateRules() {
 // The K63 cleans with the extended command; the K58 and unknown models
 // with the common one.
 ModelTraits K63(const std::string& name) {
-    ModelTraits traits = Model(name);
+    ModelTraits traits = Model(name, MediaTablesK63());
     traits.cleaning = &ESCP::EscpCommandSpec::CleanHeadExtended;
     return traits;
 }
@@ -39,7 +41,8 @@ ModelTraits K63(const std::string& name) {
 }  // namespace
 
 FamilyK58::FamilyK58()
-    : Family("K58", {Model(ModelNameK58), K63(ModelNameK63)}, Model(""), kBankCount) {
+    : Family("K58", {Model(ModelNameK58, MediaTablesK58()), K63(ModelNameK63)},
+             Model("", MediaTablesK58Unknown()), kBankCount) {
     UseStatusRules(StatusRulesK58());
     UseStatusUpdateRules(UpdateRules());
 }

@@ -1,8 +1,11 @@
 #include "families/k58/VerrinSequenceK58.h"
 
+#include "families/k58/MediaTablesK58.h"
+#include "families/k58/ModelNames.h"
 #include "families/k58/StatusReplyK58.h"
 #include "messaging/JsonHelpers.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/Logger.h"
 
 namespace PrinterLib {
 
@@ -29,6 +32,22 @@ VerrinSequence::PreheatPolicy VerrinSequenceK58::Preheat() const {
 }
 
 std::vector<unsigned char> VerrinSequenceK58::PrinterInfoSections() const { return {kInfoSection}; }
+
+PIOErr VerrinSequenceK58::BankReadTables(Io& io, const MediaTables*& tables) {
+    zelko::String description;
+    const PIOErr rc = io.GetDeviceIDString(description);
+    if (rc != PIOErr::OK) {
+        zelko::Logger::GetInstance().Write("GatherChangedMediaInfo", __LINE__,
+                                           MakeString("GetDeviceIDString error: ", rc));
+        return rc;
+    }
+    tables = description.ToUtf8() == ModelNameK58 ? &MediaTablesK58() : &MediaTablesK63();
+    return PIOErr::OK;
+}
+
+std::size_t VerrinSequenceK58::MediaListMinimum() const {
+    return static_cast<std::size_t>(GetFamily().BankCount());
+}
 
 void VerrinSequenceK58::AddPrinterInfoMembers(const StatusReply& reply,
                                               picojson::object& printerInfo) {

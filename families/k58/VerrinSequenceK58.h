@@ -11,7 +11,9 @@ namespace PrinterLib {
 // The K58 family's printer operations: the common ones, with the status
 // JSON's head mode, reel and roll bits, a nozzle check that demands its
 // mode, a preheat of an idle printer whose answer is matched as a write's,
-// and an information file of section 10h alone.
+// an information file of section 10h alone, bank reads whose numbered
+// values follow the model the printer's device ID names, and a media list
+// of every bank.
 class VerrinSequenceK58 : public VerrinSequence {
 public:
     // family must outlive the sequence.
@@ -28,6 +30,11 @@ protected:
     void AddPrinterInfoMembers(const StatusReply& reply, picojson::object& printerInfo) override;
     PreheatPolicy Preheat() const override;
     std::vector<unsigned char> PrinterInfoSections() const override;
+    // The K58's tables when the device ID's description names the K58,
+    // else the nine-value tables; the device ID's failure is the result.
+    PIOErr BankReadTables(Io&, const MediaTables*& tables) override;
+    // The family's bank count: the printer announces every bank.
+    std::size_t MediaListMinimum() const override;
 };
 
 }  // namespace PrinterLib
