@@ -8,6 +8,7 @@
 #include "families/k58/ModelNames.h"
 #include "families/k58/StatusReplyK58.h"
 #include "families/k58/StatusRulesK58.h"
+#include "families/k58/StatusSheetK58.h"
 #include "families/k58/VerrinSequenceK58.h"
 
 namespace PrinterLib {
@@ -16,10 +17,13 @@ namespace {
 
 constexpr int kBankCount = 50;
 
+std::unique_ptr<StatusSheet> MakeSheet() { return std::make_unique<StatusSheetK58>(); }
+
 ModelTraits Model(const std::string& name, const MediaTables& media) {
     ModelTraits traits = ModelTraits::Named(name);
     traits.hasInkSlots = true;
     traits.media = &media;
+    traits.statusSheet = name.empty() ? nullptr : MakeSheet;
     return traits;
 }
 
