@@ -57,12 +57,13 @@ class K58MediaBanks(k47_media.MediaBanks):
         self.defaults = {n: first_default_items(n, count) for n in BASE_MEDIA}
         self.copies = []
 
-    def _classify(self, c):
+    @staticmethod
+    def _classify(c):
         c = bytes(c)
         if len(c) == 12 and c[:10] == k47_media.EX + bytes([8, 0, 0, 0, 0, 0, 0x1B,
                                                             COPY_FUNCTION]):
             return "copy", (c[10], c[11])
-        return super()._classify(c)
+        return k47_media.MediaBanks._classify(c)
 
     def _copy(self, command, banks, kind):
         source, bank = banks
