@@ -308,8 +308,8 @@ protected:
     bool ReadStatus(Io&, const StatusReply& old, StatusReply& reply);
     // The ink slot states of the models that report them: old's states,
     // replaced by the printer's when the query succeeds. The states are
-    // the count byte's number of bytes after it; a reply holding fewer fits
-    // no reply form, so the query counts as failed.
+    // the count byte's number of bytes after it (fewer when the reply form
+    // holds fewer); a matched form without count or states is no states.
     virtual void GetInkSlotState(Io&, const PrinterInfo&, Spec&, const StatusReply& old,
                                  StatusReply& reply);
     // After a good read: the media record, and the current bank's cached
