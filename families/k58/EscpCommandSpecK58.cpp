@@ -35,6 +35,8 @@ constexpr std::size_t kDefaultsK63 = 69;
 
 constexpr auto kExReply = Reply::Prefix(D4::kExtended);
 constexpr auto kT = Reply::kTerminator;
+// The count of an ink slot answer without states.
+constexpr unsigned char kNoStates = 0x00;
 
 }  // namespace
 
@@ -112,15 +114,15 @@ EscpPack<D4Define> EscpCommandSpecK58::GetDefaultMediaParametersK63() const {
 }
 
 // A refusal that echoes four bytes would fit an answer of two counts and
-// states; an answer of no states would fit that refusal, as a reply that
-// ends early fits a form whose rest is literal. So the answer whose count
-// is the states that follow comes first, then that refusal, then an answer
-// whose count is not the states' (the reader cuts the count to them).
+// states, so it is tried before the answers; an answer without states
+// would fit that refusal (a reply that ends early fits a form whose rest
+// is literal), so that answer, whose count is a literal 0 and which has no
+// states, is tried before it. The last answer's count
+// need not be the states that follow: the reader cuts it to them.
 EscpPack<D4Define> EscpCommandSpecK58::InkSlotState() const {
     return EscpPack<D4Define>(
         EscpCommandSpec::InkSlotState().GetRequest(), HeaderNaReply(), BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
-                    EscpArray(Field::kReplyField, EscpArray::CountedBy(Field::kN1)), kT),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), kNoStates, kT),
         HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
                     EscpArray(Field::kReplyField, 0), kT));

@@ -191,6 +191,10 @@ const ReplyCase kReplies[] = {
     // A refusal with its four echo bytes is a refusal, not two counts and states.
     {"inkSlotsRefusedWithEcho", MATCH(InkSlotState),
      Join({kH, Text("ex:"), {0x00, 0x47, 0x00, 0x00}, Text("NA"), kT}), ReplyResult::NA},
+    {"inkSlotsRefusedEchoingTheEnd", MATCH(InkSlotState),
+     Join({kH, Text("ex:"), {0x00, 0x04}, kT, Text("NA"), kT}), ReplyResult::NA},
+    {"inkSlotsRefusedEchoingACount", MATCH(InkSlotState),
+     Join({kH, Text("ex:"), {0x00, 0x04, 0x00, 0x00}, Text("NA"), kT}), ReplyResult::NA},
     {"inkSlotsRefusedWithHeader", MATCH(InkSlotState), Join({kH, Text("ex:NA"), kT}),
      ReplyResult::NA},
     {"inkSlotsRefused", MATCH(InkSlotState), Join({Text("ex:NA"), kT}), ReplyResult::NA},
