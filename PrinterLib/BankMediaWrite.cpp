@@ -20,6 +20,7 @@ constexpr unsigned char kFlagSet = 0x01;
 constexpr std::size_t kMaxItemLength = 0xFF;
 constexpr char kMediaName[] = "MediaName";
 constexpr char kBackup[] = "MediaTable";
+constexpr char kCopySource[] = "sourceAdjustData";
 
 // "reset" asks for an initialisation when it holds anything but absent,
 // null, false, 0 or the empty text.
@@ -89,10 +90,29 @@ bool AppendItem(const MediaItem& item, const picojson::object& bank, int numbere
     return true;
 }
 
-bool DecodeBank(const picojson::object& object, const MediaTables& tables, BankMediaWrite& write) {
+bool HasStep(const MediaTables& tables, SetMediaStep step) {
+    return std::find(tables.steps.begin(), tables.steps.end(), step) != tables.steps.end();
+}
+
+// The copy's source bank: a number naming another bank than the written
+// one. False for a number that is no bank.
+bool DecodeCopy(const picojson::object& object, int bankCount, BankMediaWrite& write) {
+    const double* source = FindJsonNumber(object, kCopySource);
+    if (!source) return true;
+    if (!std::isfinite(*source) || *source < 1 || *source >= bankCount + 1) return false;
+    const std::uint8_t bank = TruncatedLowByte(*source);
+    if (bank != write.bank) write.copyFrom = bank;
+    return true;
+}
+
+bool DecodeBank(const picojson::object& object, const MediaTables& tables, int bankCount,
+                BankMediaWrite& write) {
     write.reset = IsResetSet(object);
     write.resetOnly = write.reset && object.size() == 1;
     if (write.resetOnly) return true;
+    if (HasStep(tables, SetMediaStep::CopyAdjustment) && !DecodeCopy(object, bankCount, write)) {
+        return false;
+    }
     for (const MediaItem& item : tables.write) {
         if (!AppendItem(item, object, tables.numbered, tables.strictRequests, write.parameters)) {
             return false;
@@ -142,7 +162,7 @@ PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount,
         if (found == request.end() || !found->second.is<picojson::object>()) continue;
         BankMediaWrite write;
         write.bank = static_cast<std::uint8_t>(n);
-        if (!DecodeBank(found->second.get<picojson::object>(), tables, write)) {
+        if (!DecodeBank(found->second.get<picojson::object>(), tables, bankCount, write)) {
             return PIOErr::BadArguments;
         }
         writes.push_back(std::move(write));

@@ -23,6 +23,8 @@ struct BankMediaWrite {
     std::optional<Bytes> name;    // its name field; none: the write has no name field
     std::vector<Bytes> separate;  // one parameter write each, in table order
     std::optional<Bytes> backup;  // "MediaTable" decoded; none: not written
+    // The bank whose adjustment is copied first; none: no copy.
+    std::optional<std::uint8_t> copyFrom;
 
     // Whether every member name of request is "version" or a bank number
     // "1" to bankCount as decimal text without leading zeros.
@@ -33,10 +35,12 @@ struct BankMediaWrite {
     // a bank member that is no object is skipped. BadArguments, writes
     // partly filled, when a required member is missing or of the wrong
     // type, a number is not finite, a text item does not fit its one-byte
-    // length, or "MediaTable" is no valid Base64 text; with the tables'
-    // strictRequests also when a number, its fraction dropped, is outside
-    // what its width holds. The name field takes the first bytes of
-    // "MediaName" that fit, never part of a code point.
+    // length, "MediaTable" is no valid Base64 text, or (with a copy step) a
+    // number "sourceAdjustData" is no bank (one of another type is ignored,
+    // and so is the bank's own number); with the tables' strictRequests
+    // also when a number, its fraction dropped, is outside what its width
+    // holds. The name field takes the first bytes of "MediaName" that fit,
+    // never part of a code point.
     // REQUIRES: HasOnlyBankMembers(request, bankCount).
     static PIOErr Decode(const picojson::object& request, int bankCount, const MediaTables& tables,
                          std::vector<BankMediaWrite>& writes);

@@ -42,6 +42,11 @@ struct ModelTraits {
     // -- Media.
     const MediaTables* media = nullptr;  // null: the model has no media items
 
+    // -- Maintenance.
+    // The catalogue entry of the model's head cleaning.
+    using CleaningCommand = ESCP::EscpPack<ESCP::RemoteDefine> (ESCP::EscpCommandSpec::*)() const;
+    CleaningCommand cleaning = &ESCP::EscpCommandSpec::Cleaning;
+
     // A model of that name with no trait set.
     static ModelTraits Named(std::string modelName) {
         ModelTraits traits;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PrinterLib/MediaItem.h"
+#include "escp/EscpCommandSpec.h"
 
 namespace PrinterLib {
 
@@ -13,6 +14,9 @@ enum class SetMediaStep {
     Parameters,  // the items of MediaTables::write (and the name field)
     Separate,    // each item of MediaTables::separate in a parameter write of its own
     Backup,      // the decoded "MediaTable", when the bank has one
+    // Copies the adjustment of bank "sourceAdjustData" (a number, another
+    // bank) into the bank; no copy without one.
+    CopyAdjustment,
 };
 
 // One model's media items and how its banks are written: the data the
@@ -34,9 +38,15 @@ struct MediaTables {
     // -- Request and reply checks a family asks for beyond the common ones.
     // When set: a bank number asked for outside 1 to the bank count, a base
     // medium outside 0 to 255, or a written number outside what its width
-    // holds (after dropping the fraction) is a bad request; a media list
-    // shorter than the bank count is an unreadable reply.
+    // holds (after dropping the fraction) is a bad request.
     bool strictRequests = false;
+
+    // The catalogue entry that reads a base medium's defaults.
+    using DefaultsCommand = ESCP::EscpPack<ESCP::D4Define> (ESCP::EscpCommandSpec::*)() const;
+    DefaultsCommand defaultsCommand = &ESCP::EscpCommandSpec::DefaultMediaInfo;
+    // False: the write of a bank is not known for the model, so SetMedia
+    // refuses it (PrinterNotSupported) before anything is sent.
+    bool writable = true;
 };
 
 }  // namespace PrinterLib

@@ -84,8 +84,9 @@ public:
 
     // -- Records (absent or too short: PrinterReply; no body: Sequence
     // where the accessor says so).
-    // Sequence without a body; PrinterReply without a usable ink record or
-    // when its entry count is not one of the rules' counts (the list may
+    // Sequence without a body; PrinterReply without a usable ink record
+    // (also one whose entry size is above the rules' largest, the list then
+    // empty) or when its entry count is not one of the rules' counts (the list may
     // then be filled in record order, without states). The inks stand in
     // the rules' order, with the states of their remain codes, warnings,
     // error codes and ink slot states.

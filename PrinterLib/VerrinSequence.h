@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,8 @@ public:
     // BadArguments with nothing sent. Otherwise the first failing command's
     // code (send result; PrinterReply for a refusal or unknown answer;
     // PrinterBusy for "BUSY"); a failure of a separate write does not stop
-    // the writes after it.
+    // the writes after it. PrinterNotSupported, nothing sent, when the
+    // model's tables are not writable.
     virtual PIOErr SetMedia(Io&, const PrinterInfo&, Spec&, const Params&);
     // The facade's form: runs the form below with the stored status reply.
     PIOErr GatherMediaInfo(Io&, PrinterInfo&, Spec&, const Params&, picojson::object&);
@@ -197,9 +199,9 @@ public:
                                           picojson::object& out);
 
     // -- Maintenance (VerrinSequenceMaintenance.cpp). None reads params.
-    // Head cleaning, sent without reading an answer. PrinterBusy (nothing
-    // sent) without a stored status or when it is not idle; else the send
-    // result.
+    // Head cleaning with the model's cleaning command, sent without reading
+    // an answer. PrinterBusy (nothing sent) without a stored status or when
+    // it is not idle; else the send result.
     virtual PIOErr CleanNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
     // The nozzle-check pattern as one remote-mode job (NozzleCheckJob),
     // sent without reading an answer. PrinterBusy as CleanNozzle; else the
@@ -227,6 +229,10 @@ public:
     struct PreheatPolicy {
         bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
         bool matchesAnswer = true;  // the answer must be acceptance
+        // With matchesAnswer: the results of a write (ExchangeWrite): the
+        // send result, PrinterReply for a refusal or an answer of no form,
+        // PrinterBusy for "BUSY".
+        bool writeResults = false;
     };
 
     // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
@@ -310,8 +316,8 @@ protected:
     bool ReadStatus(Io&, const StatusReply& old, StatusReply& reply);
     // The ink slot states of the models that report them: old's states,
     // replaced by the printer's when the query succeeds. The states are
-    // the count byte's number of bytes after it; a reply holding fewer fits
-    // no reply form, so the query counts as failed.
+    // the count byte's number of bytes after it (fewer when the reply form
+    // holds fewer); a matched form without count or states is no states.
     virtual void GetInkSlotState(Io&, const PrinterInfo&, Spec&, const StatusReply& old,
                                  StatusReply& reply);
     // After a good read: the media record, and the current bank's cached
@@ -353,11 +359,15 @@ protected:
     // -- Media.
     // The media tables of the printer's model.
     const MediaTables& Media(const PrinterInfo&) const;
-    // The tables a bank read decodes by: those the family gives the empty
-    // model name, as a family's bank items are the same for all its models.
-    // A family whose bank items differ by model overrides this and asks the
-    // printer which it is.
-    virtual const MediaTables& BankReadTables(Io&);
+    // The tables a bank read decodes by into tables: those the family gives
+    // the empty model name, as a family's bank items are the same for all
+    // its models, and OK. A family whose bank items differ by model
+    // overrides this and asks the printer which it is; a failure to ask is
+    // its result, and the banks are then not read.
+    virtual PIOErr BankReadTables(Io&, const MediaTables*& tables);
+    // The fewest change bytes a usable media list holds (a shorter one is
+    // PrinterReply, nothing read or stored): 1 here.
+    virtual std::size_t MediaListMinimum() const { return 1; }
 
     // -- Maintenance, settings, printer and job information.
 protected:

@@ -49,7 +49,7 @@ EscpCommand Built(Pack pack) {
 
 PIOErr VerrinSequence::CleanNozzle(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
     if (!StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
-    auto pack = spec.Cleaning();
+    auto pack = (spec.*Traits(info).cleaning)();
     pack.GetRequest().SetObj<unsigned char>(ByteField(FieldName::kM1, 0), kCleaningKind);
     return SendUnanswered(io, pack, false, SEQUENCE_SITE);
 }
@@ -101,6 +101,7 @@ PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo& info, Spec& spec
     if (!policy.matchesAnswer) {
         return ExchangeUnmatched(io, pack, SEQUENCE_SITE, reply);
     }
+    if (policy.writeResults) return ExchangeWrite(io, pack, SEQUENCE_SITE);
     ExchangeTexts texts;
     texts.sendError = "ex0039 error ";
     // A failed send can be PrinterReply too, so sending and matching are

@@ -97,9 +97,8 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
         ZLOG("convert ASCII to binary error");
         return PIOErr::PrinterReply;
     }
-    if (Media(info).strictRequests &&
-        bytes.size() < static_cast<std::size_t>(GetFamily().BankCount())) {
-        ZLOG("media list too short: ", bytes.size());
+    if (bytes.size() < MediaListMinimum()) {
+        ZLOG("media list too short: ", static_cast<int>(bytes.size()));
         return PIOErr::PrinterReply;
     }
     picojson::array changes;
@@ -126,7 +125,10 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
                                               picojson::object& out) {
     if (!AllFiniteNumbers(banks)) return PIOErr::BadArguments;
     if (banks.empty()) return PIOErr::OK;
-    const MediaTables& tables = BankReadTables(io);
+    const MediaTables* read = nullptr;
+    const PIOErr chosen = BankReadTables(io, read);
+    if (chosen != PIOErr::OK) return chosen;
+    const MediaTables& tables = *read;
     auto parameters = spec.ReadMediaParameter();
     auto backup = spec.ReadMediaBackupData();
     for (const picojson::value& value : banks) {
@@ -173,7 +175,10 @@ const MediaTables& VerrinSequence::Media(const PrinterInfo& info) const {
     return family_.Media(info.GetModelName().ToUtf8());
 }
 
-const MediaTables& VerrinSequence::BankReadTables(Io&) { return family_.Media(std::string()); }
+PIOErr VerrinSequence::BankReadTables(Io&, const MediaTables*& tables) {
+    tables = &family_.Media(std::string());
+    return PIOErr::OK;
+}
 
 void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply& old,
                                       PrinterInfo& info, Spec& spec, picojson::object& out,

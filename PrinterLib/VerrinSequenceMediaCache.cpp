@@ -156,7 +156,7 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
         return PIOErr::BadArguments;
     }
     if (numbers.empty()) return PIOErr::OK;
-    auto pack = spec.DefaultMediaInfo();
+    auto pack = (spec.*tables.defaultsCommand)();
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());
         pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), asked);

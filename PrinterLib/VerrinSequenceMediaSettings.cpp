@@ -28,6 +28,7 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
         return PIOErr::BadArguments;
     }
     const MediaTables& tables = Media(info);
+    if (!tables.writable) return PIOErr::PrinterNotSupported;
     std::vector<BankMediaWrite> writes;
     if (BankMediaWrite::Decode(in, GetFamily().BankCount(), tables, writes) != PIOErr::OK) {
         return PIOErr::BadArguments;
@@ -74,6 +75,16 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
                         if (rc != PIOErr::OK) result = fail(rc);
                     }
                     break;
+                case SetMediaStep::CopyAdjustment: {
+                    if (!write.copyFrom) break;
+                    auto copy = spec.CopyMediaAdjustment();
+                    copy.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0),
+                                                            *write.copyFrom);
+                    copy.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM3, 0), write.bank);
+                    rc = ExchangeWrite(io, copy, SEQUENCE_SITE);
+                    if (rc != PIOErr::OK) return fail(rc);
+                    break;
+                }
                 case SetMediaStep::Backup:
                     if (!write.backup) break;
                     backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), write.bank);

@@ -214,9 +214,13 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     if (ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
         return;
     }
-    // The states are counted by the byte before them; the reply form takes
-    // exactly that many, so they never run past the reply.
+    // The states are counted by the byte before them, cut to what the reply
+    // holds. A form without them is an answer of no states.
     const auto* matched = pack.GetMatchedReply();
+    if (!matched->HasObj(FieldName::kN1) || !matched->HasObj(FieldName::kReplyField)) {
+        reply.SetInkSlotStates({});
+        return;
+    }
     const unsigned count = matched->GetObj<unsigned char>(Byte(FieldName::kN1, 0));
     reply.SetInkSlotStates(FirstBytes(
         matched->GetObj<std::vector<unsigned char>>(ESCP::EscpArray(FieldName::kReplyField, 0)),

@@ -99,6 +99,8 @@ public:
     // "GetAnyObj") when there is none.
     EscpElement& GetAnyObj(const char* elementName);
     const EscpElement& GetAnyObj(const char* elementName) const;
+    // Whether an element has that name.
+    bool HasObj(const char* elementName) const { return nameIndex.count(elementName) != 0; }
 
     // The value under key's name, from an element of key's exact class:
     // GetObj<unsigned char>(named byte) gives the byte,

@@ -79,6 +79,23 @@ inline constexpr auto kTime = MakeText("ti");
 inline constexpr auto kStatusSheet = MakeText("ss");
 }  // namespace D4
 
+// The "ex" commands: after the parameter count, a byte that says reading or
+// changing, three zero bytes and the function code.
+namespace Extended {
+inline constexpr unsigned char kRead = 0x01;
+inline constexpr unsigned char kWrite = 0x00;
+
+inline constexpr unsigned char kLongTermFunction = 0x4A;
+inline constexpr unsigned char kPreheatFunction = 0x39;
+inline constexpr unsigned char kMediaFunction = 0x1B;
+inline constexpr unsigned char kSelectMediaFunction = 0x1C;
+inline constexpr unsigned char kInitializeMediaFunction = 0x1E;
+inline constexpr unsigned char kErrorFunction = 0x40;
+inline constexpr unsigned char kPrinterInfoFunction = 0x36;
+inline constexpr unsigned char kInkSlotFunction = 0x47;
+inline constexpr unsigned char kFriendlyNameFunction = 0x4B;
+}  // namespace Extended
+
 // Replies: "@BDC PS" CR LF heads an answer of the control channel,
 // "@BDC ST2" CR LF a status block; a command code and ":" start the body,
 // ";" FF ends it.
@@ -114,22 +131,5 @@ inline constexpr auto kRegion = MakeText("RID:");
 inline constexpr auto kDds = MakeText("DDS:");
 inline constexpr auto kPrinterClass = MakeText("PRINTER");
 }  // namespace DeviceId
-
-// The "ex" commands of the control channel: the first data byte says
-// reading or changing, a function code says what.
-namespace Extended {
-inline constexpr unsigned char kRead = 0x01;
-inline constexpr unsigned char kWrite = 0x00;
-
-inline constexpr unsigned char kLongTermFunction = 0x4A;
-inline constexpr unsigned char kPreheatFunction = 0x39;
-inline constexpr unsigned char kMediaFunction = 0x1B;
-inline constexpr unsigned char kSelectMediaFunction = 0x1C;
-inline constexpr unsigned char kInitializeMediaFunction = 0x1E;
-inline constexpr unsigned char kErrorFunction = 0x40;
-inline constexpr unsigned char kPrinterInfoFunction = 0x36;
-inline constexpr unsigned char kInkSlotFunction = 0x47;
-inline constexpr unsigned char kFriendlyNameFunction = 0x4B;
-}  // namespace Extended
 
 }  // namespace ESCP::Wire

@@ -16,4 +16,8 @@ std::vector<unsigned char> SequenceK27::PrinterInfoSections() const {
     return {kInformationSection};
 }
 
+std::size_t SequenceK27::MediaListMinimum() const {
+    return static_cast<std::size_t>(GetFamily().BankCount());
+}
+
 }  // namespace PrinterLib

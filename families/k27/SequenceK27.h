@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "PrinterLib/VerrinSequence.h"
@@ -17,6 +18,8 @@ public:
 
 protected:
     std::vector<unsigned char> PrinterInfoSections() const override;
+    // A media list holds one change byte per bank.
+    std::size_t MediaListMinimum() const override;
 };
 
 }  // namespace PrinterLib

@@ -1,0 +1,131 @@
+#include "families/k58/EscpCommandSpecK58.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "escp/FieldName.h"
+
+namespace ESCP {
+
+namespace {
+
+using namespace Wire;
+using namespace Wire::Extended;
+namespace Field = FieldName;
+using Byte = EscpValueElementBase<unsigned char>;
+
+// Remote-mode commands with this flag travel through the printer's SNMP
+// command tunnel when it is on the LAN.
+constexpr std::uint64_t kTunnelFlags = 0x40;
+
+constexpr auto kServiceValue = MakeText("SV");
+// The media function's sub-command that copies a bank's adjustment.
+constexpr unsigned char kCopyAdjustment = 0x10;
+// The media list of fifty banks: its count, least significant byte first.
+constexpr unsigned char kBankCountLow = 50;
+constexpr unsigned char kBankCountHigh = 0;
+// Section of the printer information block, and the record head of the
+// media name in a parameter write (item 23h, 60 bytes).
+constexpr unsigned char kInfoSection = 0x10;
+constexpr unsigned char kMediaNameItem = 0x23;
+constexpr std::size_t kMediaNameSize = 60;
+// The default media blocks of the two models.
+constexpr std::size_t kDefaultsK58 = 75;
+constexpr std::size_t kDefaultsK63 = 69;
+
+constexpr auto kExReply = Reply::Prefix(D4::kExtended);
+constexpr auto kT = Reply::kTerminator;
+// The count of an ink slot answer without states.
+constexpr unsigned char kNoStates = 0x00;
+
+}  // namespace
+
+EscpPack<RemoteDefine> EscpCommandSpecK58::Cleaning() const {
+    return EscpPack<RemoteDefine>(
+        RemoteDefine(kTunnelFlags, Remote::kCleaning, 0x02, 0x00, 0x00, Byte(Field::kM1, 0)));
+}
+
+EscpPack<RemoteDefine> EscpCommandSpecK58::CleanHeadExtended() const {
+    return EscpPack<RemoteDefine>(
+        RemoteDefine(0, Remote::kCleaning, 0x04, 0x00, 0x00, Byte(Field::kM1, 0), 0x00, 0x00));
+}
+
+EscpPack<RemoteDefine> EscpCommandSpecK58::RemoteSV() const {
+    return EscpPack<RemoteDefine>(RemoteDefine(kTunnelFlags, kServiceValue, 0x00, 0x00));
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::Preheat() const {
+    auto pack = EscpCommandSpec::Preheat();
+    pack.AppendReply(BareNaReply());
+    pack.AppendReply(HeaderBusyReply());
+    pack.AppendReply(BareBusyReply());
+    return pack;
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::WriteMediaParameter() const {
+    auto pack = EscpCommandSpec::WriteMediaParameter();
+    pack.GetRequest().Init(kMediaNameItem, static_cast<unsigned char>(kMediaNameSize),
+                           EscpArray(Field::kName, kMediaNameSize));
+    return pack;
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::MediaInfo() const {
+    return EscpPack<D4Define>(
+        EscpCommandSpec::MediaInfo().GetRequest(),
+        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, 0x5D, kBankCountLow, kBankCountHigh,
+                    EscpArray(Field::kMediaReplyField, 0), kT),
+        HeaderNaReply(), BareNaReply());
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::CopyMediaAdjustment() const {
+    return EscpPack<D4Define>(
+        D4Define(0, D4::kExtended, 0x08, 0x00, kWrite, 0x00, 0x00, 0x00, kMediaFunction,
+                 kCopyAdjustment, Byte(Field::kM2, 0), Byte(Field::kM3, 0)),
+        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::PrinterInfoBlock() const {
+    const auto common = EscpCommandSpec::PrinterInfoBlock();
+    EscpPack<D4Define> pack(D4Define(0, D4::kExtended, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00,
+                                     kPrinterInfoFunction, kInfoSection, Byte(Field::kML, 0),
+                                     Byte(Field::kMH, 0), Byte(Field::kN1, 0), Byte(Field::kN2, 0),
+                                     Byte(Field::kN3, 0), Byte(Field::kN4, 0)));
+    for (ReplyDefine reply : common.GetReplies()) pack.AppendReply(std::move(reply));
+    return pack;
+}
+
+// The refusals first, as a header refusal would fit an answer with "NA" in
+// its block.
+EscpPack<D4Define> EscpCommandSpecK58::DefaultMedia(std::size_t size) const {
+    return EscpPack<D4Define>(
+        EscpCommandSpec::DefaultMediaInfo().GetRequest(),
+        HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
+        BareNaReply(),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), Byte(Field::kM2, 0),
+                    EscpArray(Field::kNdLndH, 2), EscpArray(Field::kReplyField, size), kT));
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::DefaultMediaInfo() const {
+    return DefaultMedia(kDefaultsK58);
+}
+
+EscpPack<D4Define> EscpCommandSpecK58::GetDefaultMediaParametersK63() const {
+    return DefaultMedia(kDefaultsK63);
+}
+
+// A refusal that echoes four bytes would fit an answer of two counts and
+// states, so it is tried before the answers; an answer without states
+// would fit that refusal (a reply that ends early fits a form whose rest
+// is literal), so that answer, whose count is a literal 0 and which has no
+// states, is tried before it. The last answer's count
+// need not be the states that follow: the reader cuts it to them.
+EscpPack<D4Define> EscpCommandSpecK58::InkSlotState() const {
+    return EscpPack<D4Define>(
+        EscpCommandSpec::InkSlotState().GetRequest(), HeaderNaReply(), BareNaReply(),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), kNoStates, kT),
+        HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
+                    EscpArray(Field::kReplyField, 0), kT));
+}
+
+}  // namespace ESCP
