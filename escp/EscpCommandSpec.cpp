@@ -40,6 +40,11 @@ constexpr auto kDiNa = Join(Reply::Prefix(D4::kDeviceId), Reply::kNa);
 constexpr auto kInquiryReply = Reply::Prefix(Remote::kInquiry);
 constexpr auto kT = Reply::kTerminator;
 
+D4Define MediaListRequest() {
+    return D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00, 0x00,
+                    kMediaListSelector);
+}
+
 }  // namespace
 
 ReplyDefine EscpCommandSpec::OkReply() { return ReplyDefine(ReplyResult::OK, kExOk, kT); }
@@ -146,7 +151,9 @@ EscpPack<D4Define> EscpCommandSpec::Preheat() const {
         HeaderNaReply());
 }
 
-EscpPack<D4Define> EscpCommandSpec::WriteMediaParameter() const {
+EscpPack<D4Define> EscpCommandSpec::WriteMediaParameter() const { return ParameterWriteForm(); }
+
+EscpPack<D4Define> EscpCommandSpec::ParameterWriteForm() {
     return EscpPack<D4Define>(
         D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  0x00, Byte(Field::kM2, 0), 0x00, EscpArray(Field::kParameterField, 0)),
@@ -163,6 +170,13 @@ EscpPack<D4Define> EscpCommandSpec::ReadMediaParameter() const {
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kMm1, 0), Byte(Field::kMm2, 0),
                     Byte(Field::kMm3, 0), Byte(Field::kNL, 0), Byte(Field::kNH, 0),
                     EscpArray(Field::kMediaReplyField, 0), kT));
+}
+
+EscpPack<D4Define> EscpCommandSpec::NamedParameterWriteForm(std::size_t nameSize) {
+    EscpPack<D4Define> pack = ParameterWriteForm();
+    pack.GetRequest().Init(kMediaNameItem, static_cast<unsigned char>(nameSize),
+                           EscpArray(Field::kName, nameSize));
+    return pack;
 }
 
 EscpPack<D4Define> EscpCommandSpec::MediaFeedAdjustment() const {
@@ -190,10 +204,19 @@ EscpPack<D4Define> EscpCommandSpec::ReadMediaBackupData() const {
 
 EscpPack<D4Define> EscpCommandSpec::MediaInfo() const {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x08, 0x00, kRead, 0x00, 0x00, 0x00, kMediaFunction, 0x00, 0x00, 0x5D),
-        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, 0x5D, Byte(Field::kNL, 0),
+        MediaListRequest(),
+        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, kMediaListSelector, Byte(Field::kNL, 0),
                     Byte(Field::kNH, 0), EscpArray(Field::kMediaReplyField, 0), kT),
         HeaderNaReply(), BareNaReply());
+}
+
+EscpPack<D4Define> EscpCommandSpec::FixedMediaListForm(std::uint16_t banks) {
+    return EscpPack<D4Define>(MediaListRequest(),
+                              HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, kMediaListSelector,
+                                          static_cast<unsigned char>(banks & 0xFF),
+                                          static_cast<unsigned char>(banks >> 8),
+                                          EscpArray(Field::kMediaReplyField, 0), kT),
+                              HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::SelectMedia() const {
@@ -230,16 +253,16 @@ EscpPack<D4Define> EscpCommandSpec::PrinterInfoBlock() const {
         HeaderNaReply(), BareNaReply());
 }
 
-// A header refusal would fit the answer with "NA" as its data; the refusals
-// are tried first.
-EscpPack<D4Define> EscpCommandSpec::DefaultMediaInfo() const {
+EscpPack<D4Define> EscpCommandSpec::DefaultMediaInfo() const { return DefaultMediaForm(0); }
+
+EscpPack<D4Define> EscpCommandSpec::DefaultMediaForm(std::size_t block) {
     return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x07, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction, 0x11,
-                 Byte(Field::kM2, 0)),
+        D4Define(0, kEx, 0x07, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction,
+                 kDefaultMediaSection, Byte(Field::kM2, 0)),
         HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
         BareNaReply(),
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), Byte(Field::kM2, 0),
-                    EscpArray(Field::kNdLndH, 2), EscpArray(Field::kReplyField, 0), kT));
+                    EscpArray(Field::kNdLndH, 2), EscpArray(Field::kReplyField, block), kT));
 }
 
 // The header refusal would fit the answer with "N" and "A" as its two
@@ -286,6 +309,11 @@ void EscpCommandSpec::NoSuchCommand(const char* entry) {
 EscpPack<RemoteDefine> EscpCommandSpec::RemoteSV() const { NoSuchCommand(__func__); }
 
 EscpPack<RemoteDefine> EscpCommandSpec::CleanHeadExtended() const { NoSuchCommand(__func__); }
+
+EscpPack<RemoteDefine> EscpCommandSpec::ExtendedCleaningForm() {
+    return EscpPack<RemoteDefine>(
+        RemoteDefine(0, Remote::kCleaning, 0x04, 0x00, 0x00, Byte(Field::kM1, 0), 0x00, 0x00));
+}
 
 EscpPack<D4Define> EscpCommandSpec::CopyMediaAdjustment() const { NoSuchCommand(__func__); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -161,6 +163,22 @@ protected:
     // "ex:BUSY" ";" FF: not done now.
     static ReplyDefine BareBusyReply();
 
+    // The default media read: request field "m2"; reply fields "m1", "m2",
+    // "ndLndH" and a "reply field" of block bytes (0: any length; a block two
+    // bytes short takes the reply's end as its last two); of the refusal
+    // "m1m2". A header refusal would fit the answer with "NA" as its data, so
+    // the refusals are tried first.
+    static EscpPack<D4Define> DefaultMediaForm(std::size_t block);
+    // The media list whose answer counts exactly banks; any other count fits
+    // no form. Reply field: "replyField".
+    static EscpPack<D4Define> FixedMediaListForm(std::uint16_t banks);
+    // The parameter write closed by the media name item of nameSize bytes.
+    // Request fields: "m2", "parameterField", "name" (zero-filled). May
+    // answer busy.
+    static EscpPack<D4Define> NamedParameterWriteForm(std::size_t nameSize);
+    // A head cleaning with two zero bytes after the kind. Request field: "m1".
+    static EscpPack<RemoteDefine> ExtendedCleaningForm();
+
     // A form that starts with the reply header as the four elements
     // "@BDC" 20 "PS" CR LF, followed by the elements given (as for Init).
     template <typename... Args>
@@ -168,6 +186,10 @@ protected:
         return ReplyDefine(result, Wire::Reply::kBdc, Wire::kSpace, Wire::Reply::kPs, Wire::kCrLf,
                            std::forward<Args>(args)...);
     }
+
+private:
+    // The parameter write without a media name.
+    static EscpPack<D4Define> ParameterWriteForm();
 };
 
 }  // namespace ESCP

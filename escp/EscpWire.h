@@ -94,6 +94,14 @@ inline constexpr unsigned char kErrorFunction = 0x40;
 inline constexpr unsigned char kPrinterInfoFunction = 0x36;
 inline constexpr unsigned char kInkSlotFunction = 0x47;
 inline constexpr unsigned char kFriendlyNameFunction = 0x4B;
+
+// After the media function's zero byte: the selector of the media list; of
+// the printer information function, the section of the default media.
+inline constexpr unsigned char kMediaListSelector = 0x5D;
+inline constexpr unsigned char kDefaultMediaSection = 0x11;
+// A parameter write that names its medium closes with this item, 60 bytes.
+inline constexpr unsigned char kMediaNameItem = 0x23;
+inline constexpr std::size_t kMediaNameSize = 60;
 }  // namespace Extended
 
 // Replies: "@BDC PS" CR LF heads an answer of the control channel,

@@ -21,14 +21,9 @@ constexpr std::uint64_t kTunnelFlags = 0x40;
 constexpr auto kServiceValue = MakeText("SV");
 // The media function's sub-command that copies a bank's adjustment.
 constexpr unsigned char kCopyAdjustment = 0x10;
-// The media list of fifty banks: its count, least significant byte first.
-constexpr unsigned char kBankCountLow = 50;
-constexpr unsigned char kBankCountHigh = 0;
-// Section of the printer information block, and the record head of the
-// media name in a parameter write (item 23h, 60 bytes).
+constexpr std::uint16_t kMediaListBanks = 50;
+// Section of the printer information block.
 constexpr unsigned char kInfoSection = 0x10;
-constexpr unsigned char kMediaNameItem = 0x23;
-constexpr std::size_t kMediaNameSize = 60;
 // The default media blocks of the two models.
 constexpr std::size_t kDefaultsK58 = 75;
 constexpr std::size_t kDefaultsK63 = 69;
@@ -46,8 +41,7 @@ EscpPack<RemoteDefine> EscpCommandSpecK58::Cleaning() const {
 }
 
 EscpPack<RemoteDefine> EscpCommandSpecK58::CleanHeadExtended() const {
-    return EscpPack<RemoteDefine>(
-        RemoteDefine(0, Remote::kCleaning, 0x04, 0x00, 0x00, Byte(Field::kM1, 0), 0x00, 0x00));
+    return ExtendedCleaningForm();
 }
 
 EscpPack<RemoteDefine> EscpCommandSpecK58::RemoteSV() const {
@@ -63,18 +57,11 @@ EscpPack<D4Define> EscpCommandSpecK58::Preheat() const {
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::WriteMediaParameter() const {
-    auto pack = EscpCommandSpec::WriteMediaParameter();
-    pack.GetRequest().Init(kMediaNameItem, static_cast<unsigned char>(kMediaNameSize),
-                           EscpArray(Field::kName, kMediaNameSize));
-    return pack;
+    return NamedParameterWriteForm(Extended::kMediaNameSize);
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::MediaInfo() const {
-    return EscpPack<D4Define>(
-        EscpCommandSpec::MediaInfo().GetRequest(),
-        HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, 0x5D, kBankCountLow, kBankCountHigh,
-                    EscpArray(Field::kMediaReplyField, 0), kT),
-        HeaderNaReply(), BareNaReply());
+    return FixedMediaListForm(kMediaListBanks);
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::CopyMediaAdjustment() const {
@@ -94,23 +81,12 @@ EscpPack<D4Define> EscpCommandSpecK58::PrinterInfoBlock() const {
     return pack;
 }
 
-// The refusals first, as a header refusal would fit an answer with "NA" in
-// its block.
-EscpPack<D4Define> EscpCommandSpecK58::DefaultMedia(std::size_t size) const {
-    return EscpPack<D4Define>(
-        EscpCommandSpec::DefaultMediaInfo().GetRequest(),
-        HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
-        BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), Byte(Field::kM2, 0),
-                    EscpArray(Field::kNdLndH, 2), EscpArray(Field::kReplyField, size), kT));
-}
-
 EscpPack<D4Define> EscpCommandSpecK58::DefaultMediaInfo() const {
-    return DefaultMedia(kDefaultsK58);
+    return DefaultMediaForm(kDefaultsK58);
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::GetDefaultMediaParametersK63() const {
-    return DefaultMedia(kDefaultsK63);
+    return DefaultMediaForm(kDefaultsK63);
 }
 
 // A refusal that echoes four bytes would fit an answer of two counts and

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include "escp/EscpCommandSpec.h"
 
 namespace ESCP {
@@ -39,10 +37,6 @@ public:
     EscpPack<RemoteDefine> CleanHeadExtended() const override;
     EscpPack<D4Define> CopyMediaAdjustment() const override;
     EscpPack<D4Define> GetDefaultMediaParametersK63() const override;
-
-private:
-    // A default media read whose block has size bytes.
-    EscpPack<D4Define> DefaultMedia(std::size_t size) const;
 };
 
 }  // namespace ESCP
