@@ -46,17 +46,10 @@ def default_block(items):
 class H41MediaBanks(k47_media.MediaBanks):
     def __init__(self, sim):
         super().__init__(sim)
-        self.banks = {n: {"change": 0, "items": first_bank_items(n),
-                          "backup": k47_media.first_backup(n)}
-                      for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
 
-    def _initialize(self, command, flagged, kind):
-        answer = super()._initialize(command, flagged, kind)
-        bank = flagged & 0x7F
-        if answer == k47_media.OK:
-            self.banks[bank]["items"] = first_bank_items(bank)
-        return answer
+    def _first_bank_items(self, bank):
+        return first_bank_items(bank)
 
     def _default_media(self, command, number, kind):
         if number not in self.defaults:

@@ -19,7 +19,6 @@ import k27_status
 import k47_media
 
 BASE_MEDIA = 4
-NAME_ITEM = 0x23
 
 
 def first_bank_items(bank):
@@ -42,35 +41,19 @@ def first_default_items(number):
 
 
 class K27Banks(k47_media.MediaBanks):
+    strips_name_fill = True
+
     def __init__(self, sim):
         super().__init__(sim)
-        self.banks = {n: {"change": 0, "items": first_bank_items(n),
-                          "backup": k47_media.first_backup(n)}
-                      for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
         self.base_media = BASE_MEDIA
 
-    def _media_info(self, command, key, kind):
-        changes = bytes(self.banks[n]["change"] for n in range(1, self.bank_count + 1))
-        if self.list_length is not None:
-            changes = changes[:self.list_length]
-        if kind == "empty":
-            changes = b""
+    def _first_bank_items(self, bank):
+        return first_bank_items(bank)
+
+    @staticmethod
+    def _media_info_reply(changes):
         return k27_status.media_info_reply(changes)
-
-    def _write_parameters(self, command, bank, kind):
-        answer = super()._write_parameters(command, bank, kind)
-        items = self.banks.get(bank, {}).get("items", {})
-        if NAME_ITEM in items:
-            items[NAME_ITEM] = items[NAME_ITEM].rstrip(b"\x00")
-        return answer
-
-    def _initialize(self, command, flagged, kind):
-        answer = super()._initialize(command, flagged, kind)
-        bank = flagged & 0x7F
-        if answer == k47_media.OK:
-            self.banks[bank]["items"] = first_bank_items(bank)
-        return answer
 
 
 def install(sim):

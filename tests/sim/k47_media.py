@@ -65,6 +65,7 @@ INITIALIZE_FUNCTION = 0x1E
 INFO_FUNCTION = 0x36
 DEFAULT_MEDIA = 0x11
 BACKUP_MARK = 0x80
+NAME_ITEM = 0x23
 READ = 0x01
 
 MEDIA_INFO = k47_status.MEDIA_INFO
@@ -134,7 +135,14 @@ class Fault:
 
 
 class MediaBanks:
-    """The banks, the default media and the current bank. Thread-safe."""
+    """The banks, the default media and the current bank. Thread-safe.
+
+    A family's module overrides _first_bank_items and _media_info_reply, and
+    sets strips_name_fill when its printer keeps a written media name
+    without the write's zero fill.
+    """
+
+    strips_name_fill = False
 
     def __init__(self, sim):
         self._sim = sim
@@ -143,7 +151,8 @@ class MediaBanks:
         if not self.bank_count:
             raise ValueError("a printer without media banks: install its printer module "
                              "(k47_printer) before k47_media")
-        self.banks = {n: {"change": 0, "items": first_bank_items(n), "backup": first_backup(n)}
+        self.banks = {n: {"change": 0, "items": self._first_bank_items(n),
+                          "backup": first_backup(n)}
                       for n in range(1, self.bank_count + 1)}
         self.defaults = {n: first_default_items(n) for n in range(1, BASE_MEDIA + 1)}
         # The base media a "wrong_bank" fault answers in turn (a family's
@@ -200,6 +209,13 @@ class MediaBanks:
             return "default_media", c[10]
         return None, None
 
+    def _first_bank_items(self, bank):
+        return first_bank_items(bank)
+
+    @staticmethod
+    def _media_info_reply(changes):
+        return k47_status.media_info_reply(changes)
+
     def _bump(self, bank):
         self.banks[bank]["change"] = (self.banks[bank]["change"] + 1) % 256
 
@@ -209,7 +225,7 @@ class MediaBanks:
             changes = changes[:self.list_length]
         if kind == "empty":
             changes = b""
-        return k47_status.media_info_reply(changes)
+        return self._media_info_reply(changes)
 
     def _answered(self, bank, kind, limit):
         if kind == "wrong_bank":
@@ -237,7 +253,10 @@ class MediaBanks:
     def _write_parameters(self, command, bank, kind):
         if bank not in self.banks:
             return BARE_NA
-        self.banks[bank]["items"].update(split_items(command[12:]))
+        items = self.banks[bank]["items"]
+        items.update(split_items(command[12:]))
+        if self.strips_name_fill and NAME_ITEM in items:
+            items[NAME_ITEM] = items[NAME_ITEM].rstrip(b"\x00")
         self._bump(bank)
         return OK
 
@@ -252,7 +271,7 @@ class MediaBanks:
         bank = flagged & 0x7F
         if not flagged & BACKUP_MARK or bank not in self.banks:
             return BARE_NA
-        self.banks[bank]["items"] = first_bank_items(bank)
+        self.banks[bank]["items"] = self._first_bank_items(bank)
         self.banks[bank]["backup"] = first_backup(bank)
         self._bump(bank)
         return OK

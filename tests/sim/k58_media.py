@@ -20,7 +20,6 @@ import k47_media
 
 BASE_MEDIA = (0, 1, 2, 3)
 COPY_FUNCTION = 0x10
-NAME_ITEM = 0x23
 
 
 def values(sim):
@@ -34,7 +33,7 @@ def first_bank_items(bank, count):
         (0x04, [bank % 10 + i for i in range(count)]), (0x12, [1]), (0x45, [0]), (0x03, [2]),
         (0x06, [3]), (0x07, [4]), (0x10, [5]), (0x14, [1]), (0x08, [1]), (0x17, [0]),
         (0x13, [i + 1 for i in range(count)]), (0x46, [45]),
-        (0x24, (0x58000 + bank).to_bytes(4, "little")), (NAME_ITEM, name),
+        (0x24, (0x58000 + bank).to_bytes(4, "little")), (k47_media.NAME_ITEM, name),
     ])
 
 
@@ -48,13 +47,11 @@ def first_default_items(number, count):
 
 
 class K58MediaBanks(k47_media.MediaBanks):
+    strips_name_fill = True
+
     def __init__(self, sim):
         super().__init__(sim)
-        count = values(sim)
-        self.banks = {n: {"change": 0, "items": first_bank_items(n, count),
-                          "backup": k47_media.first_backup(n)}
-                      for n in range(1, self.bank_count + 1)}
-        self.defaults = {n: first_default_items(n, count) for n in BASE_MEDIA}
+        self.defaults = {n: first_default_items(n, values(sim)) for n in BASE_MEDIA}
         self.copies = []
 
     @staticmethod
@@ -73,20 +70,8 @@ class K58MediaBanks(k47_media.MediaBanks):
         self._bump(bank)
         return k47_media.OK
 
-    def _write_parameters(self, command, bank, kind):
-        answer = super()._write_parameters(command, bank, kind)
-        items = self.banks.get(bank, {}).get("items", {})
-        # The printer keeps the name without the write's zero fill.
-        if NAME_ITEM in items:
-            items[NAME_ITEM] = items[NAME_ITEM].rstrip(b"\x00")
-        return answer
-
-    def _initialize(self, command, flagged, kind):
-        answer = super()._initialize(command, flagged, kind)
-        bank = flagged & 0x7F
-        if answer == k47_media.OK:
-            self.banks[bank]["items"] = first_bank_items(bank, values(self._sim))
-        return answer
+    def _first_bank_items(self, bank):
+        return first_bank_items(bank, values(self._sim))
 
     def copy_list(self):
         with self._lock:
