@@ -21,8 +21,6 @@ Install it with --module h41_status, instead of k47_status (it takes that
 module's place, so k47_media's bank selection reaches it).
 """
 
-import copy
-
 import k47_status
 import printer_sim
 
@@ -65,6 +63,8 @@ def status_block(state):
 
 
 class ScriptedH41(k47_status.ScriptedPrinter):
+    defaults = DEFAULT
+
     def __init__(self):
         super().__init__()
         self._reads = 0
@@ -81,14 +81,8 @@ class ScriptedH41(k47_status.ScriptedPrinter):
         limit = state["reads_before_refusal"]
         return limit is not None and reads > limit
 
-    def current(self):
-        with self._lock:
-            return dict(DEFAULT, **copy.deepcopy(self._states[self._index])), self._index
-
-    def status(self):
-        state, _ = self.current()
-        if state["status_read"] == "refused" or self._refused_read(state):
-            return printer_sim.REFUSE
+    @staticmethod
+    def _status_block(state):
         return status_block(state)
 
     def d4(self, command):

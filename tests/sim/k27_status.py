@@ -69,10 +69,8 @@ class K27Printer(k47_status.ScriptedPrinter):
     def script(self, states, loop=False):
         super().script([dict(K27_DEFAULT, **s) for s in states] or [dict(K27_DEFAULT)], loop)
 
-    def status(self):
-        state, _ = self.current()
-        if state["status_read"] == "refused":
-            return printer_sim.REFUSE
+    @staticmethod
+    def _status_block(state):
         if state["status_block"] is not None:
             return bytes.fromhex(state["status_block"])
         return printer_sim.make_status(status_records(state))

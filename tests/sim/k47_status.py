@@ -196,7 +196,13 @@ def media_info_reply(changes):
 
 
 class ScriptedPrinter:
-    """The script and the current state of one simulated K47. Thread-safe."""
+    """The script and the current state of one simulated K47. Thread-safe.
+
+    A family's module sets defaults and overrides _status_block, and
+    _refused_read to refuse a read the state does not refuse.
+    """
+
+    defaults = DEFAULT
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -229,12 +235,19 @@ class ScriptedPrinter:
 
     def current(self):
         with self._lock:
-            return dict(DEFAULT, **copy.deepcopy(self._states[self._index])), self._index
+            return dict(self.defaults, **copy.deepcopy(self._states[self._index])), self._index
 
     def status(self):
         state, _ = self.current()
-        if state["status_read"] == "refused":
+        if state["status_read"] == "refused" or self._refused_read(state):
             return printer_sim.REFUSE
+        return self._status_block(state)
+
+    def _refused_read(self, state):
+        return False
+
+    @staticmethod
+    def _status_block(state):
         return status_block(state)
 
     def d4(self, command):
