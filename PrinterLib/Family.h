@@ -47,6 +47,12 @@ struct ModelTraits {
     using CleaningCommand = ESCP::EscpPack<ESCP::RemoteDefine> (ESCP::EscpCommandSpec::*)() const;
     CleaningCommand cleaning = &ESCP::EscpCommandSpec::Cleaning;
 
+    // The statusSheet of a model whose sheet is a Sheet.
+    template <typename Sheet>
+    static std::unique_ptr<StatusSheet> MakeSheet() {
+        return std::make_unique<Sheet>();
+    }
+
     // A model of that name with no trait set.
     static ModelTraits Named(std::string modelName) {
         ModelTraits traits;

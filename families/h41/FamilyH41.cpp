@@ -16,11 +16,9 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-std::unique_ptr<StatusSheet> MakeSheet() { return std::make_unique<StatusSheetH41>(); }
-
 ModelTraits H4100(const std::string& name) {
     ModelTraits traits = ModelTraits::Named(name);
-    traits.statusSheet = MakeSheet;
+    traits.statusSheet = ModelTraits::MakeSheet<StatusSheetH41>;
     traits.media = &MediaTablesH41();
     return traits;
 }

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kBankCount = 10;
 
-template <typename Sheet>
-std::unique_ptr<StatusSheet> MakeSheet() {
-    return std::make_unique<Sheet>();
-}
-
 // sheet: null for the empty name, which has no status sheet.
 ModelTraits K2700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
     ModelTraits traits = ModelTraits::Named(name);
@@ -33,10 +28,10 @@ ModelTraits K2700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
 FamilyK27::FamilyK27()
     : Family("K27",
              {
-                 K2700(ModelNameK27, MakeSheet<StatusSheetK27>),
-                 K2700(ModelNameK27H_FpFy, MakeSheet<StatusSheetK27H_FpFy>),
-                 K2700(ModelNameK27H_LcLm, MakeSheet<StatusSheetK27H_LcLm>),
-                 K2700(ModelNameK27H_OrVi, MakeSheet<StatusSheetK27H_OrVi>),
+                 K2700(ModelNameK27, ModelTraits::MakeSheet<StatusSheetK27>),
+                 K2700(ModelNameK27H_FpFy, ModelTraits::MakeSheet<StatusSheetK27H_FpFy>),
+                 K2700(ModelNameK27H_LcLm, ModelTraits::MakeSheet<StatusSheetK27H_LcLm>),
+                 K2700(ModelNameK27H_OrVi, ModelTraits::MakeSheet<StatusSheetK27H_OrVi>),
              },
              K2700("", nullptr), kBankCount) {
     UseStatusRules(StatusRulesK27());

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-template <typename Sheet>
-std::unique_ptr<StatusSheet> MakeSheet() {
-    return std::make_unique<Sheet>();
-}
-
 ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
     ModelTraits traits;
     traits.name = name;
@@ -41,11 +36,11 @@ ModelTraits D4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
 FamilyK47::FamilyK47()
     : Family("K47",
              {
-                 K4700(ModelNameK47, MakeSheet<StatusSheetK47>),
-                 K4700(ModelNameK47H_FpFy, MakeSheet<StatusSheetK47H_FpFy>),
-                 K4700(ModelNameK47H_LcLm, MakeSheet<StatusSheetK47H_LcLm>),
-                 K4700(ModelNameK47H_OrV, MakeSheet<StatusSheetK47H_OrV>),
-                 D4700(ModelNameD47, MakeSheet<StatusSheetD47>),
+                 K4700(ModelNameK47, ModelTraits::MakeSheet<StatusSheetK47>),
+                 K4700(ModelNameK47H_FpFy, ModelTraits::MakeSheet<StatusSheetK47H_FpFy>),
+                 K4700(ModelNameK47H_LcLm, ModelTraits::MakeSheet<StatusSheetK47H_LcLm>),
+                 K4700(ModelNameK47H_OrV, ModelTraits::MakeSheet<StatusSheetK47H_OrV>),
+                 D4700(ModelNameD47, ModelTraits::MakeSheet<StatusSheetD47>),
              },
              D4700("", nullptr), kBankCount) {
     UseStatusRules(StatusRulesK47());

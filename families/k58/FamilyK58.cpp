@@ -17,13 +17,11 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-std::unique_ptr<StatusSheet> MakeSheet() { return std::make_unique<StatusSheetK58>(); }
-
 ModelTraits Model(const std::string& name, const MediaTables& media) {
     ModelTraits traits = ModelTraits::Named(name);
     traits.hasInkSlots = true;
     traits.media = &media;
-    traits.statusSheet = name.empty() ? nullptr : MakeSheet;
+    traits.statusSheet = name.empty() ? nullptr : ModelTraits::MakeSheet<StatusSheetK58>;
     return traits;
 }
 
