@@ -24,20 +24,6 @@ constexpr auto kEx = D4::kExtended;
 constexpr auto kExReply = Reply::Prefix(D4::kExtended);
 constexpr auto kT = Reply::kTerminator;
 
-// A status query "ex" 05 00 01 00 00 00 [function], answered by two count
-// bytes, which nothing reads, and the field up to the end. The refusal with
-// the header would fit the answer with "N" and "A" as the count bytes and
-// an empty field, so the refusals are tried first.
-EscpPack<D4Define> StatusQuery(unsigned char function, ElementName field) {
-    return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x05, 0x00, kRead, 0x00, 0x00, 0x00, function),
-        ReplyDefine(ReplyResult::NA, Reply::kBdc, kBlank, Reply::kPs, kCrLf,
-                    Join(kExReply, Reply::kNa), kT),
-        ReplyDefine(ReplyResult::NA, Join(kExReply, Reply::kNa), kT),
-        ReplyDefine(ReplyResult::OK, Reply::kBdc, kBlank, Reply::kPs, kCrLf, kExReply,
-                    Byte(Field::kNL, 0), Byte(Field::kNH, 0), EscpArray(field, 0), kT));
-}
-
 }  // namespace
 
 EscpPack<RemoteDefine> EscpCommandSpecH41::PaperPath() const { NoSuchCommand(__func__); }
@@ -72,6 +58,18 @@ EscpPack<D4Define> EscpCommandSpecH41::DefaultMediaInfo() const {
 }
 
 EscpPack<D4Define> EscpCommandSpecH41::InkSlotState() const { NoSuchCommand(__func__); }
+
+// A status query "ex" 05 00 01 00 00 00 [function], answered by two count
+// bytes, which nothing reads, and the field up to the end. The refusal with
+// the header would fit the answer with "N" and "A" as the count bytes and
+// an empty field, so the refusals are tried first.
+EscpPack<D4Define> EscpCommandSpecH41::StatusQuery(unsigned char function, ElementName field) {
+    return EscpPack<D4Define>(
+        D4Define(0, kEx, 0x05, 0x00, kRead, 0x00, 0x00, 0x00, function), HeaderNaReply(),
+        BareNaReply(),
+        ReplyDefine(ReplyResult::OK, Reply::kBdc, kBlank, Reply::kPs, kCrLf, kExReply,
+                    Byte(Field::kNL, 0), Byte(Field::kNH, 0), EscpArray(field, 0), kT));
+}
 
 EscpPack<D4Define> EscpCommandSpecH41::QueryWarningInformation() const {
     return StatusQuery(kWarningFunction, Field::kWarningInformation);

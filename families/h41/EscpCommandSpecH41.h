@@ -32,6 +32,10 @@ public:
     EscpPack<RemoteDefine> CleanHeadExtended() const override;
     EscpPack<D4Define> QueryWarningInformation() const override;
     EscpPack<D4Define> QueryInkCartridgeInfo() const override;
+
+private:
+    // The query of function, whose answer's field is field.
+    static EscpPack<D4Define> StatusQuery(unsigned char function, ElementName field);
 };
 
 }  // namespace ESCP
