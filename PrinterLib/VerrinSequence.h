@@ -96,7 +96,8 @@ public:
     // changes nothing. Always OK.
     PIOErr SetOffline(Io&, PrinterInfo&, int& interval, picojson::object& status);
     // The long-term cleaning counters; {0, 0, 0} on failure: the send
-    // result, or PrinterReply for a reply that fits no form or refuses.
+    // result, or PrinterReply for a reply that fits no form or refuses
+    // (logged as the family's update rules say).
     virtual PIOErr GetLongTermInfo(Io&, Spec&, NoticeCleaningInfo& counters);
     // The facade's form: "cleaningInfo", "cleaningLength", "cleaningPages"
     // and empty "monitoring" and "jobData" into result, untouched on

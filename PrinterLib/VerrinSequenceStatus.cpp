@@ -284,8 +284,7 @@ PIOErr VerrinSequence::GetLongTermInfo(Io& io, Spec& spec, NoticeCleaningInfo& c
     counters = NoticeCleaningInfo();
     auto pack = spec.LongTermInfo();
     EscpCommand answer;
-    ExchangeTexts texts;
-    texts.sendError = "ex4A error ";
+    const ExchangeTexts texts = StatusQueryTexts("ex4A error ");
     const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts);
     if (rc != PIOErr::OK) return rc;
     const auto* matched = pack.GetMatchedReply();

@@ -23,6 +23,16 @@ PIOErr VerrinSequenceK58::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spe
     return VerrinSequence::CheckNozzle(io, info, spec, in);
 }
 
+PIOErr VerrinSequenceK58::GetLongTermInfo(Io& io, Spec& spec, NoticeCleaningInfo& counters) {
+    const NoticeCleaningInfo given = counters;
+    const PIOErr rc = VerrinSequence::GetLongTermInfo(io, spec, counters);
+    if (rc != PIOErr::OK) {
+        counters = given;
+        counters.seconds = 0;
+    }
+    return rc;
+}
+
 VerrinSequence::PreheatPolicy VerrinSequenceK58::Preheat() const {
     PreheatPolicy policy;
     policy.needsIdle = true;

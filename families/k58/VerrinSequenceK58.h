@@ -23,6 +23,10 @@ public:
     // unless in["mode"] is a text. The mode changes nothing the printer is
     // sent.
     PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params& in) override;
+    // As the common form, except that a failure zeroes only the first
+    // counter; the others keep what the caller gave.
+    using VerrinSequence::GetLongTermInfo;
+    PIOErr GetLongTermInfo(Io&, Spec&, NoticeCleaningInfo& counters) override;
 
 protected:
     // "headMode", "reelEnabled" and "rollEnabled" of a K58 reply (those of

@@ -210,3 +210,26 @@ TEST_F(InfoFileK58Test, ChunksThatDoNotContinueEndTheFile) {
 
 }  // namespace
 }  // namespace PrinterLib
+
+namespace PrinterLib {
+namespace {
+
+TEST(LongTermInfoK58Test, FailureZeroesOnlyTheFirstCounter) {
+    simtest::SimulatedPrinter printer({"k58_printer", "k47_status"});
+    printer.sim.Command(R"({"cmd":"k47_script","states":[{"long_term":[1,16,3]}]})");
+    NoticeCleaningInfo counters{9, 9, 9};
+    ASSERT_EQ(printer.sequence->GetLongTermInfo(*printer.io, *printer.spec, counters), PIOErr::OK);
+    EXPECT_EQ(counters, (NoticeCleaningInfo{1, 16, 3}));
+
+    printer.sim.Command(R"({"cmd":"k47_script","states":[{"long_term":null}]})");
+    counters = NoticeCleaningInfo{9, 8, 7};
+    EXPECT_EQ(printer.sequence->GetLongTermInfo(*printer.io, *printer.spec, counters),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(counters, (NoticeCleaningInfo{0, 8, 7}));
+    EXPECT_TRUE(printer.log.Has("GetLongTermInfo", "Parse error ReplyResult NA"))
+        << printer.log.Text();
+    EXPECT_FALSE(printer.log.Has("GetLongTermInfo", "Request:")) << printer.log.Text();
+}
+
+}  // namespace
+}  // namespace PrinterLib
