@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,12 +42,18 @@ TEST(DeadlineTimerTest, FiresByDueTimeThenScheduleOrderAndSkipsDeadOwners) {
     const auto owner = std::make_shared<int>(0);
     {
         Verrin::DeadlineTimer timer;
+        // The thread is held in a first deadline until the owner of "gone"
+        // is destroyed, however slowly this thread gets there.
+        std::promise<void> ownerGone;
+        std::shared_future<void> gate = ownerGone.get_future().share();
+        timer.Schedule(owner, 0, [gate] { gate.wait(); });
         auto gone = std::make_shared<int>(0);
         timer.Schedule(owner, 40, fired.Note("late"));
         timer.Schedule(gone, 1, fired.Note("gone"));
         timer.Schedule(owner, 1, fired.Note("first"));
         timer.Schedule(owner, 1, fired.Note("second"));
         gone.reset();
+        ownerGone.set_value();
         EXPECT_EQ(fired.WaitFor(3), (std::vector<std::string>{"first", "second", "late"}));
     }
 }
