@@ -132,7 +132,10 @@ class H41Test(unittest.TestCase):
         lower[3] = 20
         k47_status.script(self.s.sim, [{"status": k47_status.IDLE, "cartridges": lower}])
         self.reply("GetStatus", {"cache": False})
-        event = self.s.wait_event("NotifyStatus", after=before)[3]
+        # A periodic update may publish the old status first; the change
+        # must come in an event of its own.
+        changed = lambda e: (e["args"].get("inkInfo") or [{}])[0].get("remain") == 20
+        event = self.s.wait_event("NotifyStatus", changed, after=before)[3]
         self.assertEqual(event["args"]["inkInfo"][0]["remain"], 20)
 
     def test_cleaning_and_nozzle_check_are_print_jobs(self):
