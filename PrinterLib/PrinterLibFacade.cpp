@@ -170,20 +170,22 @@ void PrinterLibFacade::ReadModel(std::unique_ptr<Io>& io) {
 }
 
 PIOErr PrinterLibFacade::MakeCatalogueAndSequence() {
+    // A step of InitInfo, and its lines are looked for under that name.
+    constexpr const char* kLogName = "InitInfo";
     PIOErr rc = PIOErr::OK;
     const zelko::String model = GetModelName();
     const Family* family = ProgramFamily.load();
     if (!commandSpec) {
         if (family) commandSpec = ESCP::EscpCommandSpec::Create(*family, model.ToUtf8());
         if (!commandSpec) {
-            ZLOG("command spec create failed: ", model);
+            ZLOG_AS(kLogName, "command spec create failed: ", model);
             rc = PIOErr::PrinterNotSupported;
         }
     }
     if (!sequence) {
         if (family) sequence = VerrinSequence::Create(*family, model.ToUtf8());
         if (!sequence) {
-            ZLOG("sequence spec create failed: ", model);
+            ZLOG_AS(kLogName, "sequence spec create failed: ", model);
             rc = PIOErr::PrinterNotSupported;
         }
     }

@@ -59,4 +59,8 @@ private:
 std::ostream& operator<<(std::ostream& os, const std::vector<std::uint8_t>& bytes);
 
 // Writes one log line naming the calling function and source line.
-#define ZLOG(...) ::zelko::Logger::GetInstance().Write(__func__, __LINE__, MakeString(__VA_ARGS__))
+#define ZLOG(...) ZLOG_AS(__func__, __VA_ARGS__)
+// The same under the name the line is known by, where that is not the name
+// of the function that writes it.
+#define ZLOG_AS(function, ...) \
+    ::zelko::Logger::GetInstance().Write(function, __LINE__, MakeString(__VA_ARGS__))
