@@ -46,7 +46,8 @@ bool VerrinAgent::CheckConnection(SharedPrinter& shared, bool first) {
         forceUpdate = true;
         return true;
     }
-    ZLOG(PublishAndCacheAttributes(printer, facade->GetMonitoringFlags(false)));
+    // The line of the check callback, known by the lambda's name.
+    ZLOG_AS("operator()", PublishAndCacheAttributes(printer, facade->GetMonitoringFlags(false)));
     return false;
 }
 
