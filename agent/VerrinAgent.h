@@ -110,6 +110,12 @@ public:
     // present false when there is none.
     static bool CacheWanted(const picojson::object& args, bool& present);
 
+    // The answer of "StartPrinter" to a monitor start that threw, logged
+    // under "StartPrinter": a program fault Fatal, memory exhaustion
+    // BadMemory, anything else BadArguments ("monitoring start failed: "
+    // and the exception's text). REQUIRES: called inside a catch block.
+    static PIOErr MonitoringStartFailed() noexcept;
+
     const zelko::String& GetName() const { return name; }
 
 private:

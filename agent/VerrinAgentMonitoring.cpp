@@ -2,10 +2,10 @@
 // callbacks with the update task, and "GetStatus" and "GetAttributes",
 // which answer from what the updates cached.
 #include <boost/weak_ptr.hpp>
-#include <exception>
 
 #include "PrinterLib/PrinterMonitor.h"
 #include "agent/VerrinAgent.h"
+#include "support/CaughtException.h"
 #include "support/Logger.h"
 #include "support/ScopedFinally.h"
 
@@ -51,6 +51,11 @@ bool VerrinAgent::CheckConnection(SharedPrinter& shared, bool first) {
     return false;
 }
 
+PIOErr VerrinAgent::MonitoringStartFailed() noexcept {
+    return zelko::LogCurrentException("StartPrinter", __LINE__, PIOErr::BadArguments,
+                                      "monitoring start failed: ");
+}
+
 PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Runner* firstRunner) {
     request.SetPrinterName(name);
     PIOErr result = PIOErr::BadArguments;
@@ -93,8 +98,8 @@ PIOErr VerrinAgent::StartPrinter(Message&& request, ZMRequestInfo&& routing, Run
             try {
                 monitor->Start(onCycle, onCheck);
                 result = PIOErr::OK;
-            } catch (const std::exception& e) {
-                ZLOG("monitoring start failed: ", e.what());
+            } catch (...) {
+                result = MonitoringStartFailed();
             }
             if (result != PIOErr::OK) monitoredPrinter.reset();
         }

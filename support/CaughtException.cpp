@@ -26,7 +26,7 @@ PIOErr ResultOfCurrentException(PIOErr otherResult) noexcept {
 
 }  // namespace
 
-CaughtException DescribeCurrentException(PIOErr otherResult) {
+CaughtException DescribeCurrentException(PIOErr otherResult, const char* otherPrefix) {
     try {
         throw;
     } catch (const implementation_error& e) {
@@ -36,9 +36,9 @@ CaughtException DescribeCurrentException(PIOErr otherResult) {
         }
         return {PIOErr::Fatal, std::move(text)};
     } catch (const std::bad_alloc& e) {
-        return {PIOErr::BadMemory, MakeString("error: ", e.what())};
+        return {PIOErr::BadMemory, MakeString(kErrorPrefix, e.what())};
     } catch (const std::exception& e) {
-        return {otherResult, MakeString("error: ", e.what())};
+        return {otherResult, MakeString(otherPrefix, e.what())};
     } catch (long number) {
         return {otherResult, MakeString("error: #", number)};
     } catch (...) {
@@ -46,10 +46,12 @@ CaughtException DescribeCurrentException(PIOErr otherResult) {
     }
 }
 
-PIOErr LogCurrentException(const char* function, int line, PIOErr otherResult) noexcept {
+PIOErr LogCurrentException(const char* function, int line, PIOErr otherResult,
+                           const char* otherPrefix) noexcept {
     const PIOErr result = ResultOfCurrentException(otherResult);
     try {
-        Logger::GetInstance().Write(function, line, DescribeCurrentException(otherResult).text);
+        Logger::GetInstance().Write(function, line,
+                                    DescribeCurrentException(otherResult, otherPrefix).text);
     } catch (...) {
         // No memory left for the text: the answer matters more than the line.
     }

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "agent/VerrinAgent.h"
 #include "db/VerrinDBAccessor.h"
+#include "support/ImplementationError.h"
 #include "tests/PrinterLib/TestFamily.h"
 #include "tests/db/ManagementDatabase.h"
 #include "tests/support/ScratchLog.h"
@@ -58,6 +62,36 @@ TEST(ConnectionCheckTest, MonitoringNotWantedIsLoggedUnderTheCallbacksName) {
         EXPECT_THAT(lines, ::testing::Each("notify attributes update: " + std::to_string(flags)));
         EXPECT_TRUE(log.MessagesOf("CheckConnection").empty());
         VerrinAgent::Terminate();
+    }
+}
+
+TEST(MonitoringStartTest, AFailedStartIsAnsweredByTheKindOfItsException) {
+    struct Case {
+        const char* kind;
+        std::function<void()> raise;
+        PIOErr result;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"program fault",
+         [] { throw zelko::implementation_error("no check callback", "Start", 12); }, PIOErr::Fatal,
+         "error: program fault: no check callback (Start:12)"},
+        {"memory", [] { throw std::bad_alloc(); }, PIOErr::BadMemory, "error: std::bad_alloc"},
+        {"content error", [] { throw std::range_error("wstring_convert::to_bytes"); },
+         PIOErr::BadArguments, "monitoring start failed: wstring_convert::to_bytes"},
+        {"number", [] { throw 7L; }, PIOErr::BadArguments, "error: #7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        testutil::ScratchLog log;
+        PIOErr result = PIOErr::OK;
+        try {
+            c.raise();
+        } catch (...) {
+            result = VerrinAgent::MonitoringStartFailed();
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(log.MessagesOf("StartPrinter"), std::vector<std::string>{c.line});
     }
 }
 

@@ -84,6 +84,31 @@ TEST(CaughtExceptionTest, OnlyFaultsAndMemoryOverrideTheBoundarysOwnResult) {
     }
 }
 
+TEST(CaughtExceptionTest, ABoundarysOwnPrefixNamesOnlyTheOtherErrors) {
+    struct Prefixed {
+        const char* kind;
+        std::function<void()> raise;
+        std::string line;
+    };
+    const Prefixed cases[] = {
+        {"program fault", [] { throw zelko::implementation_error("no key", "Get", 3); },
+         "error: program fault: no key (Get:3)"},
+        {"memory", [] { throw std::bad_alloc(); }, "error: std::bad_alloc"},
+        {"range", [] { throw std::range_error("to_bytes"); }, "start failed: to_bytes"},
+        {"number", [] { throw 42L; }, "error: #42"},
+    };
+    for (const Prefixed& c : cases) {
+        SCOPED_TRACE(c.kind);
+        testutil::ScratchLog log;
+        try {
+            c.raise();
+        } catch (...) {
+            zelko::LogCurrentException("Boundary", 7, PIOErr::BadArguments, "start failed: ");
+        }
+        EXPECT_EQ(log.MessagesOf("Boundary"), std::vector<std::string>{c.line});
+    }
+}
+
 TEST(CaughtExceptionTest, DescribeGivesTheSameWithoutLogging) {
     testutil::ScratchLog log;
     zelko::CaughtException caught{PIOErr::OK, ""};
