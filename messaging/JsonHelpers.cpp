@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "support/MakerName.h"
+
 namespace {
 
 // picojson's own parse context bounds nested arrays only and lets every
@@ -80,7 +82,6 @@ private:
 
 constexpr const char* kPasswordKey = "password";
 constexpr const char* kPasswordMask = "******";
-constexpr const char* kMakerPrefix = "ZELKO ";
 
 bool IsPasswordKey(const std::string& key) {
     std::string lower = key;
@@ -221,7 +222,7 @@ std::string GetReferenceModelName(const std::string& model) {
 }
 
 std::string StripMakerPrefix(const std::string& model) {
-    const std::string prefix = kMakerPrefix;
+    const std::string& prefix = MakerPrefix();
     return model.compare(0, prefix.size(), prefix) == 0 ? model.substr(prefix.size()) : model;
 }
 

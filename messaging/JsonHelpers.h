@@ -41,7 +41,7 @@ std::string TruncateUtf8(const std::string& text, unsigned limit, const std::str
 // The model whose catalogue `model` shares, or `model` when it has none.
 std::string GetReferenceModelName(const std::string& model);
 
-// `model` without a leading "ZELKO ".
+// `model` without a leading MakerPrefix().
 std::string StripMakerPrefix(const std::string& model);
 
 // True for the models of the fixed list (names without the maker prefix).
