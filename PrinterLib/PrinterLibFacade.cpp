@@ -527,8 +527,6 @@ LockedFacade PrinterLibFacade::TryFind(const zelko::String& id) {
 
 void PrinterLibFacade::UseFamily(const Family& family) { ProgramFamily.store(&family); }
 
-const Family* PrinterLibFacade::GetProgramFamily() { return ProgramFamily.load(); }
-
 void PrinterLibFacade::ClearAll() { FacadeRegistry.Clear(nullptr); }
 
 void PrinterLibFacade::ResetPrinter(const zelko::String& id) {

@@ -135,7 +135,6 @@ public:
     void Reset(bool clearFlags);
     PrinterInfoValue GetPrinterInfoValue();
     zelko::String GetModelName();
-    const zelko::String& GetId() const { return id; }
     // Key of the bound printer data in UTF-8; empty without printer data.
     std::string GetKey() const;
     const boost::shared_ptr<PrinterInfo>& GetInfo() const { return info; }
@@ -145,8 +144,6 @@ public:
     // is made; family stays alive until the process ends. Without one, no
     // facade can make its catalogue and sequence (PrinterNotSupported).
     static void UseFamily(const Family& family);
-    // Null until UseFamily.
-    static const Family* GetProgramFamily();
 
     // Lookups over the process-wide registry keyed by printer name. Each
     // returns a handle owning the facade's access mutex; no registry mutex

@@ -4,18 +4,19 @@
 #include <utility>
 
 #include "PrinterLib/PrinterLockNames.h"
+#include "support/MakerName.h"
 #include "support/PIOErr.h"
 
 namespace {
 
-const std::string kMakerPrefix = "ZELKO ";
 const std::string kDriverSuffix = " Comm Driver";
 // "_KelmAPI_" and the model make at most 251 characters.
 constexpr std::size_t kMaxModelLength = 242;
 
 std::string TrimModel(std::string model) {
-    if (model.compare(0, kMakerPrefix.size(), kMakerPrefix) == 0) {
-        model.erase(0, kMakerPrefix.size());
+    const std::string& prefix = MakerPrefix();
+    if (model.compare(0, prefix.size(), prefix) == 0) {
+        model.erase(0, prefix.size());
     }
     if (model.size() > kDriverSuffix.size() &&
         model.compare(model.size() - kDriverSuffix.size(), kDriverSuffix.size(), kDriverSuffix) ==

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "support/MakerName.h"
+
 // The printer's protocol texts and bytes, each defined once and the longer
 // ones built from their parts, so that a typo cannot hide in a literal.
 namespace ESCP::Wire {
@@ -45,8 +47,7 @@ inline constexpr auto kCrLf = MakeText("\r\n");
 inline constexpr auto kColon = MakeText(":");
 inline constexpr auto kSemicolon = MakeText(";");
 
-// The maker's name as printers report it.
-inline constexpr auto kMaker = MakeText("ZELKO");
+inline constexpr auto kMaker = MakeText(kMakerName);
 
 // Plain ESC/P: ESC @ initialises the printer.
 namespace Escp {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "messaging/JsonHelpers.h"
 #include "messaging/VerrinMessageFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The log line never shows a text that did not parse.
     const std::string logged = Verrin::VerrinMessageFormat::LogText(text);
     picojson::value value;
-    const bool readable = Verrin::VerrinMessageFormat::ParseJson(text, value);
+    const bool readable = ParseJson(text, value);
     if (!readable && logged.compare(0, 21, "(unreadable request o") != 0) std::abort();
     if (parsed) {
         Verrin::VerrinMessageFormat reply;

@@ -1,17 +1,87 @@
 #include "messaging/JsonHelpers.h"
 
-#include "messaging/VerrinMessageFormat.h"
-
 #include <cmath>
 #include <exception>
 #include <map>
 #include <set>
 
+#include "support/MakerName.h"
+
 namespace {
+
+// picojson's own parse context bounds nested arrays only and lets every
+// number through to a value constructor that throws for infinity; this one
+// bounds arrays and objects together and refuses numbers out of range.
+class BoundedParseContext {
+public:
+    // *refused is set when a number was out of range: picojson's parser
+    // ignores what set_number returns and goes on.
+    BoundedParseContext(picojson::value* out, std::size_t depthLeft, bool* refused)
+        : out_(out), depthLeft_(depthLeft), refused_(refused) {}
+    BoundedParseContext(const BoundedParseContext&) = delete;
+    BoundedParseContext& operator=(const BoundedParseContext&) = delete;
+
+    bool set_null() {
+        *out_ = picojson::value();
+        return true;
+    }
+    bool set_bool(bool b) {
+        *out_ = picojson::value(b);
+        return true;
+    }
+#ifdef PICOJSON_USE_INT64
+    bool set_int64(int64_t i) {
+        *out_ = picojson::value(i);
+        return true;
+    }
+#endif
+    bool set_number(double f) {
+        if (!std::isfinite(f)) {
+            *refused_ = true;
+            return false;
+        }
+        *out_ = picojson::value(f);
+        return true;
+    }
+    template <typename Iter>
+    bool parse_string(picojson::input<Iter>& in) {
+        *out_ = picojson::value(picojson::string_type, false);
+        return picojson::_parse_string(out_->get<std::string>(), in);
+    }
+    bool parse_array_start() {
+        if (depthLeft_ == 0) return false;
+        *out_ = picojson::value(picojson::array_type, false);
+        return true;
+    }
+    template <typename Iter>
+    bool parse_array_item(picojson::input<Iter>& in, std::size_t) {
+        picojson::array& array = out_->get<picojson::array>();
+        array.push_back(picojson::value());
+        BoundedParseContext item(&array.back(), depthLeft_ - 1, refused_);
+        return picojson::_parse(item, in);
+    }
+    bool parse_array_stop(std::size_t) { return true; }
+    bool parse_object_start() {
+        if (depthLeft_ == 0) return false;
+        *out_ = picojson::value(picojson::object_type, false);
+        return true;
+    }
+    template <typename Iter>
+    bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
+        picojson::object& object = out_->get<picojson::object>();
+        BoundedParseContext member(&object[key], depthLeft_ - 1, refused_);
+        return picojson::_parse(member, in);
+    }
+    bool parse_object_stop() { return true; }
+
+private:
+    picojson::value* out_;
+    std::size_t depthLeft_;
+    bool* refused_;
+};
 
 constexpr const char* kPasswordKey = "password";
 constexpr const char* kPasswordMask = "******";
-constexpr const char* kMakerPrefix = "ZELKO ";
 
 bool IsPasswordKey(const std::string& key) {
     std::string lower = key;
@@ -76,11 +146,23 @@ std::size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
+bool ParseJson(const std::string& text, picojson::value& out) {
+    try {
+        std::string error;
+        bool refused = false;
+        BoundedParseContext context(&out, kMaxJsonDepth, &refused);
+        picojson::_parse(context, text.begin(), text.end(), &error);
+        return error.empty() && !refused;
+    } catch (...) {
+        return false;  // out of memory for a huge text
+    }
+}
+
 std::string MaskPasswords(const std::string& text) {
     // The bounded parser: a refused number or nesting too deep (objects
     // count as well as arrays) leaves the text as it is, never a crash.
     picojson::value value;
-    if (!Verrin::VerrinMessageFormat::ParseJson(text, value)) return text;
+    if (!ParseJson(text, value)) return text;
     Mask(value);
     return value.serialize();
 }
@@ -140,7 +222,7 @@ std::string GetReferenceModelName(const std::string& model) {
 }
 
 std::string StripMakerPrefix(const std::string& model) {
-    const std::string prefix = kMakerPrefix;
+    const std::string& prefix = MakerPrefix();
     return model.compare(0, prefix.size(), prefix) == 0 ? model.substr(prefix.size()) : model;
 }
 

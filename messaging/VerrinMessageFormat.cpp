@@ -23,77 +23,6 @@ const char kResultKey[] = "result";
 // The id of a request that carries none.
 const char kNoId[] = "-";
 
-// picojson's own parse context bounds nested arrays only and lets every
-// number through to a value constructor that throws for infinity; this one
-// bounds arrays and objects together and refuses numbers out of range.
-class BoundedParseContext {
-public:
-    // *refused is set when a number was out of range: picojson's parser
-    // ignores what set_number returns and goes on.
-    BoundedParseContext(picojson::value* out, std::size_t depthLeft, bool* refused)
-        : out_(out), depthLeft_(depthLeft), refused_(refused) {}
-    BoundedParseContext(const BoundedParseContext&) = delete;
-    BoundedParseContext& operator=(const BoundedParseContext&) = delete;
-
-    bool set_null() {
-        *out_ = picojson::value();
-        return true;
-    }
-    bool set_bool(bool b) {
-        *out_ = picojson::value(b);
-        return true;
-    }
-#ifdef PICOJSON_USE_INT64
-    bool set_int64(int64_t i) {
-        *out_ = picojson::value(i);
-        return true;
-    }
-#endif
-    bool set_number(double f) {
-        if (!std::isfinite(f)) {
-            *refused_ = true;
-            return false;
-        }
-        *out_ = picojson::value(f);
-        return true;
-    }
-    template <typename Iter>
-    bool parse_string(picojson::input<Iter>& in) {
-        *out_ = picojson::value(picojson::string_type, false);
-        return picojson::_parse_string(out_->get<std::string>(), in);
-    }
-    bool parse_array_start() {
-        if (depthLeft_ == 0) return false;
-        *out_ = picojson::value(picojson::array_type, false);
-        return true;
-    }
-    template <typename Iter>
-    bool parse_array_item(picojson::input<Iter>& in, std::size_t) {
-        picojson::array& array = out_->get<picojson::array>();
-        array.push_back(picojson::value());
-        BoundedParseContext item(&array.back(), depthLeft_ - 1, refused_);
-        return picojson::_parse(item, in);
-    }
-    bool parse_array_stop(std::size_t) { return true; }
-    bool parse_object_start() {
-        if (depthLeft_ == 0) return false;
-        *out_ = picojson::value(picojson::object_type, false);
-        return true;
-    }
-    template <typename Iter>
-    bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
-        picojson::object& object = out_->get<picojson::object>();
-        BoundedParseContext member(&object[key], depthLeft_ - 1, refused_);
-        return picojson::_parse(member, in);
-    }
-    bool parse_object_stop() { return true; }
-
-private:
-    picojson::value* out_;
-    std::size_t depthLeft_;
-    bool* refused_;
-};
-
 // The member `key` of object when it holds a T, else null.
 template <typename T>
 const T* Member(const picojson::object& object, const std::string& key) {
@@ -126,18 +55,6 @@ VerrinMessageFormat::VerrinMessageFormat(const picojson::object& object) {
     ReadRequest(object);
     ReadReply(object);
     ReadEvent(object);
-}
-
-bool VerrinMessageFormat::ParseJson(const std::string& text, picojson::value& out) {
-    try {
-        std::string error;
-        bool refused = false;
-        BoundedParseContext context(&out, kMaxJsonDepth, &refused);
-        picojson::_parse(context, text.begin(), text.end(), &error);
-        return error.empty() && !refused;
-    } catch (...) {
-        return false;  // out of memory for a huge text
-    }
 }
 
 bool VerrinMessageFormat::Parse(const std::string& text) {

@@ -31,10 +31,6 @@ public:
     int result = 0;
     std::string id;
 
-    // JSON texts nested deeper than this (arrays and objects together) are
-    // refused.
-    static constexpr std::size_t kMaxJsonDepth = 100;
-
     VerrinMessageFormat() = default;
     // Every field default, then the request, reply and event readers in turn
     // on object; their success is not reported.
@@ -43,10 +39,9 @@ public:
 
     // Reads text (its first complete JSON value; the rest is ignored) into
     // this message. True when a request, reply or event was read. False for
-    // a syntax error, a number out of range (1e999), nesting deeper than
-    // kMaxJsonDepth, a value that is no object or a message of no kind;
-    // never throws for bad input. Does not reset the message first: parse
-    // into a fresh one.
+    // what ParseJson refuses, a value that is no object or a message of no
+    // kind; never throws for bad input. Does not reset the message first:
+    // parse into a fresh one.
     bool Parse(const std::string& text);
 
     // The message as JSON, chosen by kind; an empty object for kind none and
@@ -63,11 +58,6 @@ public:
     void Clear();
     void SetPrinterName(const zelko::String& name);
     void SetPrinterSerial(const zelko::String& serial);
-
-    // Parses the first complete JSON value of text into out, with the limits
-    // of Parse. False (out unspecified) on any failure; never throws for bad
-    // input.
-    static bool ParseJson(const std::string& text, picojson::value& out);
 
     // What a log line shows of a received request text: the text with every
     // password value masked when it parses, otherwise only a placeholder with

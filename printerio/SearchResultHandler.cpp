@@ -9,13 +9,13 @@
 
 #include "db/PrinterTable.h"
 #include "support/Logger.h"
+#include "support/MakerName.h"
 #include "support/ScopedFinally.h"
 
 namespace printerIO {
 
 namespace {
 
-constexpr char kMakerPrefix[] = "ZELKO ";
 constexpr char kCommonDirectory[] = "Common";
 
 // interface_type values of the printers table.
@@ -82,7 +82,7 @@ FoundTexts MakeTexts(const _tagPIF_PRINTER_& r) {
     FoundTexts t;
     if (PifInterface::IsUsb(r.interfaceType)) {
         const std::string serial = GetPifText(r.serialNumber);
-        t.model = StartsWith(product, kMakerPrefix) ? product : manufacturer + " " + product;
+        t.model = StartsWith(product, MakerPrefix()) ? product : manufacturer + " " + product;
         t.id = t.model + " " + serial;
         t.connectionType =
             r.noVendorInterface != 0 ? PrinterVO::kUsbWithoutVendorInterface : PrinterVO::kUsb;
@@ -111,7 +111,7 @@ bool ReadSupportedModels(const std::string& modelDirectory, std::vector<std::str
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string model = name;
         std::replace(model.begin(), model.end(), '_', ' ');
-        models.push_back(kMakerPrefix + model);
+        models.push_back(MakerPrefix() + model);
     }
     ::closedir(dir);
     return true;

@@ -12,6 +12,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 phase() { echo "== $(date +%T) $*"; }
 
+phase "layer check"
+scripts/check-layers.py
+
 phase "ASan+UBSan build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=address
 cmake --build build/asan -j "$jobs"

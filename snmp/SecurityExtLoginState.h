@@ -21,7 +21,6 @@ public:
     // Frees the key pair, wipes and frees the point and the secret, and
     // zeroes the fixed buffers: the state of a channel that never logged in.
     void Release();
-    bool HoldsKeys() const { return ownKey != nullptr || ownPoint != nullptr || secret != nullptr; }
 
     // The received nonce, zero-filled behind nonceLength.
     std::array<std::uint8_t, SecurityExtWire::Login::kNonceBuffer> nonce{};

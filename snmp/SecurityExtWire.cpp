@@ -41,16 +41,8 @@ const SnmpOid& D4SecureOid() {
 
 }  // namespace
 
-const std::string& Access() {
-    static const std::string text = Dotted(AccessOid());
-    return text;
-}
 const std::string& ZmauthEnable() {
     static const std::string text = Dotted(AccessOid().Child({2, 33, 0}));
-    return text;
-}
-const std::string& SecurityExt() {
-    static const std::string text = Dotted(SecurityExtOid());
     return text;
 }
 const std::string& SecureMessage() {

@@ -27,9 +27,8 @@ inline constexpr int kNoSuchName = 2;
 
 // The maker's objects, as dotted texts. Each is valid for the whole run.
 namespace Objects {
-const std::string& Access();          // enterprise .1.1.3.1
+// access: enterprise .1.1.3.1; SecurityExt: access .30.2
 const std::string& ZmauthEnable();    // access .2.33.0: zlkSnmpMibAccessZMAUTHEnable
-const std::string& SecurityExt();     // access .30.2
 const std::string& SecureMessage();   // SecurityExt .1.0: carries an envelope
 const std::string& LoginControl();    // SecurityExt .2.0
 const std::string& LoginParameter();  // SecurityExt .3.0

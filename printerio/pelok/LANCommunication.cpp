@@ -12,6 +12,7 @@
 #include "printerio/pelok/PrintJob.h"
 #include "printerio/pelok/SnmpResponse.h"
 #include "printerio/pelok/Socket.h"
+#include "support/MakerName.h"
 
 namespace {
 
@@ -285,10 +286,6 @@ namespace {
 
 constexpr std::uint32_t kPassPauseMs = 1000;
 constexpr std::uint32_t kStopCheckMs = 100;
-
-bool IsMakerName(const std::string& manufacturer) {
-    return manufacturer == "ZELKO" || manufacturer == "Zelko";
-}
 
 bool TimeIsUp(std::uint32_t start, std::int32_t searchTimeMs) {
     return ElapsedMs() - start >= static_cast<std::uint32_t>(searchTimeMs);

@@ -41,7 +41,6 @@ inline constexpr std::uint8_t kNull = 0x05;
 inline constexpr std::uint8_t kObjectIdentifier = 0x06;
 inline constexpr std::uint8_t kSequence = 0x30;
 inline constexpr std::uint8_t kGetRequest = 0xA0;
-inline constexpr std::uint8_t kGetResponse = 0xA2;
 inline constexpr std::int32_t kVersion1 = 0;  // the version INTEGER of SNMPv1
 inline constexpr const char* kCommunity = "public";
 // Request ids run 1..kLastRequestId, so the id is one positive content octet.
