@@ -246,20 +246,35 @@ PIOErr StatusReply::GetInkInfo(std::vector<InkInfo>& inks) const {
     int len = 0;
     const uint8_t* data = GetRecordAtLeast(StatusRecordId::Ink, 1, len);
     if (!data) return PIOErr::PrinterReply;
-    const int entrySize = data[0];
+    return DecodeInkEntries(data, static_cast<std::size_t>(len), inks);
+}
+
+int StatusReply::InkEntryCount(const uint8_t* bytes, std::size_t length) {
+    if (bytes == nullptr || length == 0 || bytes[0] == 0) return 0;
+    return static_cast<int>(length / bytes[0]);
+}
+
+PIOErr StatusReply::DecodeInkEntries(const uint8_t* bytes, std::size_t length,
+                                     std::vector<InkInfo>& inks) const {
+    const StatusRules::Inks& rules = Rules().inks;
+    const int entrySize = bytes != nullptr && length > 0 ? bytes[0] : 0;
     if (entrySize == 0) return PIOErr::PrinterReply;
-    const int maxEntrySize = Rules().inks.maxEntrySize;
-    if (maxEntrySize != StatusRules::kAnyCount && entrySize > maxEntrySize) {
+    if (rules.maxEntrySize != StatusRules::kAnyCount && entrySize > rules.maxEntrySize) {
         return PIOErr::PrinterReply;
     }
-    // The size byte is no part of any entry.
-    const int count = (len - 1) / entrySize;
-    inks.assign(count, InkInfo());
+    const int count = InkEntryCount(bytes, length);
+    inks.assign(static_cast<std::size_t>(count), InkInfo());
     if (count == 0) return PIOErr::PrinterReply;
-    const bool accepted = Contains(Rules().inks.counts, count);
+    // The count takes the size byte for an entry byte, so the last counted
+    // entry may end past the bytes.
+    if (1 + static_cast<std::size_t>(count) * static_cast<std::size_t>(entrySize) > length) {
+        return PIOErr::PrinterReply;
+    }
+    const bool accepted = Contains(rules.counts, count);
+    if (!accepted && !rules.valuesOfRefusedCount) return PIOErr::PrinterReply;
     const int copied = std::min(entrySize, InkInfo::kValueCount);
     for (int i = 0; i < count; ++i) {
-        const uint8_t* entry = data + 1 + i * entrySize;
+        const uint8_t* entry = bytes + 1 + static_cast<std::size_t>(i) * entrySize;
         InkInfo& ink = inks[accepted ? InkPosition(i) : i];
         for (int j = 0; j < copied; ++j) ink.values[j] = entry[j];
     }
@@ -580,10 +595,7 @@ PIOErr StatusReply::GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) c
     const uint8_t* data = HasReply() && Rules().heater.present
                               ? GetRecordAtLeast(StatusRecordId::Heater, kHeaterRecordMin, len)
                               : nullptr;
-    if (!data) {
-        heaters.clear();
-        return PIOErr::PrinterReply;
-    }
+    if (!data) return PIOErr::PrinterReply;
     unit = data[kHeaterUnitByte];
     HeaterInfo heater;
     heater.settingTemp = data[kHeaterSettingByte];

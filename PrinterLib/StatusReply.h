@@ -3,6 +3,7 @@
 #include <picojson.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -84,13 +85,14 @@ public:
 
     // -- Records (absent or too short: PrinterReply; no body: Sequence
     // where the accessor says so).
-    // Sequence without a body; PrinterReply without a usable ink record
-    // (also one whose entry size is above the rules' largest, the list then
-    // empty) or when its entry count is not one of the rules' counts (the list may
-    // then be filled in record order, without states). The inks stand in
-    // the rules' order, with the states of their remain codes, warnings,
-    // error codes and ink slot states.
+    // Sequence without a body; PrinterReply without an ink record, else
+    // the ink record's data decoded by DecodeInkEntries.
     virtual PIOErr GetInkInfo(std::vector<InkInfo>& inks) const;
+    // The number of ink entries in bytes laid out as record 0Fh's data: a
+    // size byte s, then s bytes per entry. The size byte counts in length,
+    // so the count is length / s and the last counted entry may end past
+    // the bytes. 0 without bytes or for s = 0.
+    static int InkEntryCount(const uint8_t* bytes, std::size_t length);
     // Printer unit position 1, bit 3.
     virtual bool IsPWEnabled() const;
     // PrinterReply (list emptied) without a record; PrinterReply (list
@@ -160,8 +162,8 @@ public:
     // for a bit outside 0 to 7.
     virtual bool GetPrinterUnitInfo(int position, int bit) const;
     // unit (0 Celsius) and one heater, its state by the rules' heater map;
-    // PrinterReply (unit 0, list emptied) without a record of at least 10
-    // data bytes or when the rules have no heater.
+    // PrinterReply (unit 0, heaters as they were) without a record of at
+    // least 10 data bytes or when the rules have no heater.
     virtual PIOErr GetHeaterInfo(int& unit, std::vector<HeaterInfo>& heaters) const;
 
     // Every data byte of record 04h.
@@ -181,7 +183,18 @@ protected:
     // The data of the indexed record when it has at least `need` bytes.
     const uint8_t* GetRecordAtLeast(uint8_t id, int need, int& len) const;
 
-    // -- Ink decoding steps, for a family that reads its inks elsewhere.
+    // -- Ink decoding, for a family that reads its inks elsewhere.
+    // The ink list of bytes laid out as record 0Fh's data, by the rules.
+    // PrinterReply, the list untouched, for an entry size of 0 or above the
+    // rules' largest. Otherwise the list gets InkEntryCount entries, and
+    // PrinterReply, the entries zero, when the last of them ends past the
+    // bytes; PrinterReply, the entries without states, for a count not in
+    // the rules' counts (their values as valuesOfRefusedCount says). The
+    // inks stand in the rules' order, with the states of their remain
+    // codes, warnings, error codes and ink slot states. Reads only the
+    // length bytes at bytes.
+    PIOErr DecodeInkEntries(const uint8_t* bytes, std::size_t length,
+                            std::vector<InkInfo>& inks) const;
     // The list position of the ink record's entry j.
     int InkPosition(int entry) const;
     // Warning code lowWarningFirst + j marks entry j low.

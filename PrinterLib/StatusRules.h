@@ -21,10 +21,14 @@ struct StatusRules {
     // A code no printer sends.
     static constexpr int kNoCode = -1;
 
-    // Record 0Fh: a size byte, then one entry per ink.
+    // Record 0Fh: a size byte, then one entry per ink. The entry count is
+    // the data length, the size byte included, divided by the entry size.
     struct Inks {
         // The entry counts of a usable ink list.
         std::vector<int> counts;
+        // A list of a count not in counts still gets its entries' values, in
+        // record order; otherwise its entries stay zero.
+        bool valuesOfRefusedCount = false;
         // Warning code first + j marks ink entry j low, up to last.
         int lowWarningFirst = kNoCode;
         int lowWarningLast = kNoCode;

@@ -39,13 +39,13 @@ std::int64_t MonotonicNanoseconds() {
         .count();
 }
 
-// A stored start in seconds back in nanoseconds; values beyond the 64-bit
-// range are held at its ends (the lower end is the sentinel).
+// A stored start in seconds back in nanoseconds; a value whose nanoseconds
+// lie outside the 64-bit range is no start (held at the range's end it
+// would time the cleaning as finished).
 std::int64_t NanosecondsFromSeconds(double seconds) {
     const double ns = seconds * kNanosecondsPerSecond;
     constexpr double kLowest = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-    if (!(ns > kLowest)) return kNoCleaningStart;
-    if (ns >= -kLowest) return std::numeric_limits<std::int64_t>::max();
+    if (!(ns > kLowest && ns < -kLowest)) return kNoCleaningStart;
     return static_cast<std::int64_t>(ns);
 }
 

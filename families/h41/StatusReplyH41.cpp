@@ -6,7 +6,6 @@ namespace {
 
 // The warning information starts with two bytes that name no cartridge.
 constexpr std::size_t kWarningLead = 2;
-constexpr int kCartridges = 6;
 
 }  // namespace
 
@@ -28,29 +27,20 @@ void StatusReplyH41::SetInkCartridgeInfo(const std::uint8_t* data, std::size_t l
 
 int StatusReplyH41::GetInkCartridgeCount() const {
     if (!HasReply() || inkCartridgeInfo_.empty() || inkCartridgeInfo_[0] == 0) return -1;
-    return static_cast<int>(inkCartridgeInfo_.size() / inkCartridgeInfo_[0]);
+    return InkEntryCount(inkCartridgeInfo_.data(), inkCartridgeInfo_.size());
 }
 
 PIOErr StatusReplyH41::GetInkCartridges(std::vector<InkInfo>& inks) const {
     if (!HasReply() || inkCartridgeInfo_.empty()) return PIOErr::Sequence;
-    const std::size_t entrySize = inkCartridgeInfo_[0];
-    // An entry holds at most the values of one InkInfo.
-    if (entrySize == 0 || entrySize > static_cast<std::size_t>(InkInfo::kValueCount)) {
-        return PIOErr::PrinterReply;
-    }
-    const int count = GetInkCartridgeCount();
-    inks.assign(static_cast<std::size_t>(count), InkInfo());
-    if (count != kCartridges) return PIOErr::PrinterReply;
-    // The size byte counts in the count, so six entries may end short.
-    if (inkCartridgeInfo_.size() < 1 + kCartridges * entrySize) return PIOErr::PrinterReply;
-    for (int k = 0; k < kCartridges; ++k) {
-        const std::uint8_t* entry = inkCartridgeInfo_.data() + 1 + k * entrySize;
-        for (std::size_t j = 0; j < entrySize; ++j) inks[k].values[j] = entry[j];
-    }
+    const PIOErr result =
+        DecodeInkEntries(inkCartridgeInfo_.data(), inkCartridgeInfo_.size(), inks);
+    if (result != PIOErr::OK) return result;
+    // A warning byte is a cartridge's number, from 1.
     for (std::uint8_t w : warningInformation_) {
-        if (w >= 1 && w <= kCartridges) inks[w - 1].state.Set(InkStateFlags::Low);
+        if (w >= 1 && static_cast<std::size_t>(w) <= inks.size()) {
+            inks[w - 1].state.Set(InkStateFlags::Low);
+        }
     }
-    MarkRemainStates(inks);
     return PIOErr::OK;
 }
 

@@ -31,16 +31,15 @@ public:
     const Bytes& GetWarningInformation() const { return warningInformation_; }
     const Bytes& GetInkCartridgeInfo() const { return inkCartridgeInfo_; }
 
-    // The cartridge information's length (its size byte included) divided
-    // by its entry size; -1 without a body, without cartridge bytes or with
-    // an entry size of 0.
+    // InkEntryCount of the cartridge information; -1 without a body,
+    // without cartridge bytes or with an entry size of 0.
     int GetInkCartridgeCount() const;
-    // The six cartridges: entry k is the k-th run of entry-size bytes after
-    // the size byte; a non-zero warning byte w marks cartridge w "low"; the
-    // states of the remain codes as the rules say. Sequence without a body
-    // or cartridge bytes; PrinterReply (list untouched) for an entry size of
-    // 0 or above six; PrinterReply (list of count empty entries) for any
-    // count but six or bytes that end inside the sixth entry.
+    // The six cartridges, the cartridge information decoded as an ink
+    // record by the rules (DecodeInkEntries); a warning byte w from 1 to 6
+    // marks cartridge w "low". Sequence without a body or cartridge bytes;
+    // PrinterReply (list untouched) for an entry size of 0 or above six;
+    // PrinterReply (list of count empty entries) for any count but six or
+    // bytes that end inside the sixth entry.
     PIOErr GetInkCartridges(std::vector<InkInfo>& inks) const;
     // The ink list of the status JSON: the cartridges.
     PIOErr GetInkInfo(std::vector<InkInfo>& inks) const override;

@@ -1,6 +1,7 @@
 #include "families/h41/StatusRulesH41.h"
 
 #include "PrinterLib/HeaterInfo.h"
+#include "PrinterLib/InkInfo.h"
 
 namespace PrinterLib {
 
@@ -9,6 +10,7 @@ namespace {
 StatusRules MakeRules() {
     StatusRules rules;
     rules.inks.counts = {6};
+    rules.inks.maxEntrySize = InkInfo::kValueCount;
     rules.inks.unlockErrorCode = 32;
     rules.inks.initializer = true;
 

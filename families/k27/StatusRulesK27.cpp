@@ -7,6 +7,7 @@ namespace {
 StatusRules MakeRules() {
     StatusRules rules;
     rules.inks.counts = {4, 6};
+    rules.inks.valuesOfRefusedCount = true;
     rules.inks.lowWarningFirst = 16;
     rules.inks.lowWarningLast = 21;
     rules.inks.unlockErrorCode = 26;

@@ -9,6 +9,7 @@ namespace {
 StatusRules MakeRules() {
     StatusRules rules;
     rules.inks.counts = {6, 8, 12};
+    rules.inks.valuesOfRefusedCount = true;
     rules.inks.lowWarningFirst = 16;
     rules.inks.lowWarningLast = 27;
     rules.inks.unlockErrorCode = 26;

@@ -37,9 +37,7 @@ StatusReplyK58::StatusReplyK58() : StatusReply(StatusRulesK58()) {
 int StatusReplyK58::GetInkSlotCount() const {
     int len = 0;
     const uint8_t* data = HasReply() ? GetRecordAtLeast(StatusRecordId::Ink, 1, len) : nullptr;
-    if (!data) return -1;
-    if (data[0] == 0) return 0;
-    return (len - 1) / data[0];
+    return data ? InkEntryCount(data, static_cast<std::size_t>(len)) : -1;
 }
 
 int StatusReplyK58::GetHeadMode() const {

@@ -21,8 +21,8 @@ class StatusReplyK58 : public StatusReply {
 public:
     StatusReplyK58();
 
-    // -1 without a body or ink record, 0 for an entry size of 0, else the
-    // number of whole ink entries.
+    // -1 without a body or ink record, else InkEntryCount of its data (0
+    // for an entry size of 0).
     int GetInkSlotCount() const;
     // 1 when bit 7 of printer unit position 2 is set, else 2.
     int GetHeadMode() const;

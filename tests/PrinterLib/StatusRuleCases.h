@@ -2,7 +2,7 @@
 
 // The decoding rules every family has in its own values (ink lists, tanks),
 // as parameterised tests: a family's test folder instantiates them with its
-// rules and rows (INSTANTIATE_TEST_SUITE_P(K47, InkCountTest, ...)).
+// rules and rows (INSTANTIATE_TEST_SUITE_P(K47, InkStateTest, ...)).
 
 #include <gtest/gtest.h>
 
@@ -20,29 +20,6 @@ inline std::vector<std::uint64_t> Words(const std::vector<PrinterLib::InkInfo>& 
     std::vector<std::uint64_t> words;
     for (const PrinterLib::InkInfo& ink : inks) words.push_back(ink.state.word);
     return words;
-}
-
-// Record 0Fh with entry size 4 and dataBytes data bytes (the size byte
-// included), every other byte 50.
-struct InkCountCase {
-    const char* name;
-    const PrinterLib::StatusRules* rules;
-    int dataBytes;
-    PIOErr result;
-    size_t inks;
-};
-
-class InkCountTest : public ::testing::TestWithParam<InkCountCase> {};
-
-TEST_P(InkCountTest, CountIsTheEntriesAfterTheSizeByte) {
-    const InkCountCase& c = GetParam();
-    Bytes data(c.dataBytes, 50);
-    data[0] = 4;
-    PrinterLib::StatusReply reply(*c.rules);
-    ASSERT_TRUE(Fill(reply, {{0x01, {4}}, {0x0F, data}}));
-    std::vector<PrinterLib::InkInfo> inks;
-    EXPECT_EQ(reply.GetInkInfo(inks), c.result);
-    EXPECT_EQ(inks.size(), c.inks);
 }
 
 // An ink record of the remain codes (record order) under a status code,

@@ -16,8 +16,6 @@ namespace {
 using statustest::Bytes;
 using statustest::CaseName;
 using statustest::Fill;
-using statustest::InkCountCase;
-using statustest::InkCountTest;
 using statustest::InkStateCase;
 using statustest::InkStateTest;
 using statustest::TankCase;
@@ -27,6 +25,30 @@ using F = InkStateFlags;
 
 const StatusRules& TestRules = statustest::TestStatusRules();
 const StatusRules& Neutral = StatusRules::Neutral();
+
+// Record 0Fh with entry size 4 and dataBytes data bytes (the size byte
+// included), every other byte 50. Every family's lengths are in the
+// families' own table.
+struct InkCountCase {
+    const char* name;
+    const StatusRules* rules;
+    int dataBytes;
+    PIOErr result;
+    size_t inks;
+};
+
+class InkCountTest : public ::testing::TestWithParam<InkCountCase> {};
+
+TEST_P(InkCountTest, CountIsTheLengthOverTheEntrySize) {
+    const InkCountCase& c = GetParam();
+    Bytes data(c.dataBytes, 50);
+    data[0] = 4;
+    StatusReply reply(*c.rules);
+    ASSERT_TRUE(Fill(reply, {{0x01, {4}}, {0x0F, data}}));
+    std::vector<InkInfo> inks;
+    EXPECT_EQ(reply.GetInkInfo(inks), c.result);
+    EXPECT_EQ(inks.size(), c.inks);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, InkCountTest,
@@ -103,7 +125,7 @@ TEST(StatusRulesTest, HeaterStatesFromTheRulesMap) {
         EXPECT_EQ(reply.GetHeaterInfo(unit, heaters), c.result);
         if (c.result != PIOErr::OK) {
             EXPECT_EQ(unit, 0);
-            EXPECT_TRUE(heaters.empty());
+            EXPECT_EQ(heaters.size(), 2u);  // a failed read leaves the list alone
             continue;
         }
         EXPECT_EQ(unit, 1);

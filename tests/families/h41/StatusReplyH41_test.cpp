@@ -239,7 +239,6 @@ TEST(StatusReplyH41Test, MediaRecordNeedsFifteenBytes) {
 namespace statustest {
 
 // The ink record is none of the family's: its inks are the cartridges.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InkCountTest);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InkStateTest);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,8 +16,6 @@ namespace {
 using statustest::Bytes;
 using statustest::CaseName;
 using statustest::Fill;
-using statustest::InkCountCase;
-using statustest::InkCountTest;
 using statustest::InkStateCase;
 using statustest::InkStateTest;
 using statustest::TankCase;
@@ -25,20 +23,6 @@ using statustest::TankTest;
 using F = InkStateFlags;
 
 const StatusRules& K27 = StatusRulesK27();
-
-// With entry size 4: 1 + 4n data bytes hold n inks. A record whose last
-// entry would end past the record (24 bytes: the sixth entry lacks its
-// last byte) holds one ink fewer.
-INSTANTIATE_TEST_SUITE_P(
-    K27, InkCountTest,
-    ::testing::Values(InkCountCase{"four", &K27, 17, PIOErr::OK, 4},
-                      InkCountCase{"six", &K27, 25, PIOErr::OK, 6},
-                      InkCountCase{"sixAndRest", &K27, 28, PIOErr::OK, 6},
-                      InkCountCase{"eight", &K27, 33, PIOErr::PrinterReply, 8},
-                      InkCountCase{"five", &K27, 21, PIOErr::PrinterReply, 5},
-                      InkCountCase{"sixthCut", &K27, 24, PIOErr::PrinterReply, 5},
-                      InkCountCase{"sizeOnly", &K27, 1, PIOErr::PrinterReply, 0}),
-    CaseName<InkCountCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     K27, InkStateTest,

@@ -41,8 +41,9 @@ TEST(StatusUpdateK27Test, ErrorListHoldsAtMostWhatTheReplyHolds) {
     EXPECT_EQ(p.Stored()->GetErrorCodes(), (std::vector<int>{4, 7, 0x3B, 0x0C}));
 }
 
-TEST(StatusUpdateK27Test, NegativeOrSentinelStartIsNoStart) {
-    for (const double stored : {-9223372036.854776, -5.0, -1e300}) {
+// 9223372037 seconds is just above the largest 64-bit nanosecond count.
+TEST(StatusUpdateK27Test, NegativeSentinelOrOutOfRangeStartIsNoStart) {
+    for (const double stored : {-9223372036.854776, -5.0, -1e300, 9223372037.0, 1e300}) {
         StatusUpdatePrinter p;
         p.Script(R"([{"status": 7, "cleaning_time": 120}])");
         p.StoreCurrentStatus();

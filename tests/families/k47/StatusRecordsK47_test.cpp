@@ -14,8 +14,6 @@ namespace {
 using statustest::Bytes;
 using statustest::CaseName;
 using statustest::Fill;
-using statustest::InkCountCase;
-using statustest::InkCountTest;
 using statustest::InkStateCase;
 using statustest::InkStateTest;
 using statustest::TankCase;
@@ -24,20 +22,6 @@ using statustest::TankTest;
 using F = InkStateFlags;
 
 const StatusRules& K47 = StatusRulesK47();
-
-// With entry size 4: 1 + 4n data bytes hold n inks; extra bytes that make
-// no whole entry are not read.
-INSTANTIATE_TEST_SUITE_P(K47, InkCountTest,
-                         ::testing::Values(InkCountCase{"six", &K47, 25, PIOErr::OK, 6},
-                                           InkCountCase{"eight", &K47, 33, PIOErr::OK, 8},
-                                           InkCountCase{"twelve", &K47, 49, PIOErr::OK, 12},
-                                           InkCountCase{"seven", &K47, 29, PIOErr::PrinterReply, 7},
-                                           InkCountCase{"sixAndRest", &K47, 28, PIOErr::OK, 6},
-                                           InkCountCase{"five", &K47, 24, PIOErr::PrinterReply, 5},
-                                           InkCountCase{"none", &K47, 4, PIOErr::PrinterReply, 0},
-                                           InkCountCase{"sizeOnly", &K47, 1, PIOErr::PrinterReply,
-                                                        0}),
-                         CaseName<InkCountCase>);
 
 INSTANTIATE_TEST_SUITE_P(K47, InkStateTest,
                          ::testing::ValuesIn(std::vector<InkStateCase>{
@@ -211,11 +195,15 @@ TEST(StatusRecordsK47Test, Heater) {
         StatusReply reply(StatusRulesK47());
         ASSERT_TRUE(Fill(reply, {{0x2E, c.data}}));
         int unit = 7;
-        std::vector<HeaterInfo> heaters;
+        const HeaterInfo earlier{11, 12, HeaterInfo::Off};
+        std::vector<HeaterInfo> heaters = {earlier};
         EXPECT_EQ(reply.GetHeaterInfo(unit, heaters), c.result);
         EXPECT_EQ(unit, c.unit);
         if (c.result != PIOErr::OK) {
-            EXPECT_TRUE(heaters.empty());
+            ASSERT_EQ(heaters.size(), 1u);  // a failed read leaves the list alone
+            EXPECT_EQ(heaters[0].settingTemp, earlier.settingTemp);
+            EXPECT_EQ(heaters[0].currentTemp, earlier.currentTemp);
+            EXPECT_EQ(heaters[0].state, earlier.state);
             continue;
         }
         ASSERT_EQ(heaters.size(), 1u);

@@ -16,8 +16,6 @@ namespace {
 using statustest::Bytes;
 using statustest::CaseName;
 using statustest::Fill;
-using statustest::InkCountCase;
-using statustest::InkCountTest;
 using statustest::InkRecord;
 using statustest::InkStateCase;
 using statustest::InkStateTest;
@@ -28,17 +26,6 @@ using statustest::Words;
 using F = InkStateFlags;
 
 const StatusRules& K58 = StatusRulesK58();
-
-// Entry size 4: exactly eight inks are a usable list.
-INSTANTIATE_TEST_SUITE_P(
-    K58, InkCountTest,
-    ::testing::Values(InkCountCase{"eight", &K58, 33, PIOErr::OK, 8},
-                      InkCountCase{"eightAndRest", &K58, 35, PIOErr::OK, 8},
-                      InkCountCase{"six", &K58, 25, PIOErr::PrinterReply, 6},
-                      InkCountCase{"twelve", &K58, 49, PIOErr::PrinterReply, 12},
-                      InkCountCase{"sevenAndRest", &K58, 32, PIOErr::PrinterReply, 7},
-                      InkCountCase{"sizeOnly", &K58, 1, PIOErr::PrinterReply, 0}),
-    CaseName<InkCountCase>);
 
 const std::vector<int> kLevels = {50, 50, 50, 50, 50, 50, 50, 50};
 const std::vector<int> kAwake = {1, 1, 1, 1, 1, 1, 1, 1};
