@@ -228,6 +228,7 @@ class PrinterSim:
         self._faults = []
         self._requests = []
         self._jobs = []
+        self._late = []  # timers of answers still to be sent late
         self._stop = threading.Event()
         self._threads = []
         self._family = socket.AF_INET6 if ":" in address else socket.AF_INET
@@ -376,6 +377,15 @@ class PrinterSim:
         with self._lock:
             return [dict(j) for j in self._ipp_jobs]
 
+    def wait_late_answers(self, timeout=30.0):
+        """True once every answer a "late" fault held back has been sent."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            timers = list(self._late)
+        for t in timers:
+            t.join(max(0.0, deadline - time.monotonic()))
+        return not any(t.is_alive() for t in timers)
+
     def wait_requests(self, n, timeout=5.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -503,7 +513,10 @@ class PrinterSim:
         delay = fault.delay_ms / 1000.0 if fault is not None and fault.kind == "late" else 0
         self._mark(record, fault.kind if fault is not None else "ok")
         if delay:
-            threading.Timer(delay, self._send, (sender, answer, peer)).start()
+            timer = threading.Timer(delay, self._send, (sender, answer, peer))
+            with self._lock:
+                self._late.append(timer)
+            timer.start()
         else:
             self._send(sender, answer, peer)
 
