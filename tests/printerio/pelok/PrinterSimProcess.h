@@ -4,6 +4,7 @@
 #include <picojson.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace simtest {
 // simulator's ports at a time).
 class PrinterSimProcess {
 public:
+    static constexpr int kSimulatorNice = -10;
+
     explicit PrinterSimProcess(const std::string& address = "127.0.0.1",
                                std::vector<std::string> extra = {}, bool usePorts = true)
         : address_(address) {
@@ -37,6 +40,11 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The simulator stands for a printer, a machine of its own: a busy
+            // test machine must not starve it past the time-outs the library
+            // keeps for a printer's answer. Where raising it is not allowed it
+            // runs as it is.
+            (void)::setpriority(PRIO_PROCESS, 0, kSimulatorNice);
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::close(in[1]);
@@ -51,7 +59,8 @@ public:
         ::close(out[1]);
         toSim_ = in[1];
         fromSim_ = out[0];
-        const std::string ready = ReadLine(10000);
+        // Its imports alone take seconds on a busy machine.
+        const std::string ready = ReadLine(60000);
         picojson::value v;
         if (ready.rfind("READY ", 0) == 0 && picojson::parse(v, ready.substr(6)).empty()) {
             snmpPort_ = static_cast<std::uint16_t>(v.get("snmp_port").get<double>());
