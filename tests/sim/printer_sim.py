@@ -125,6 +125,20 @@ HANDLER_TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "lp
 KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", "nosuch")
 MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
 
+# A simulated printer stands for a machine of its own: its threads run ahead
+# of a busy test machine's other work, so that the waits the agent keeps for
+# a printer's answer measure the agent and not a starved simulator. Threads
+# a serving thread starts (late answers, LPD jobs) inherit it. Where raising
+# the priority is not allowed they run as they are.
+SIMULATOR_NICE = -10
+
+
+def run_ahead():
+    try:
+        os.setpriority(os.PRIO_PROCESS, threading.get_native_id(), SIMULATOR_NICE)
+    except OSError:
+        pass
+
 
 class _Refuse:
     def __repr__(self):
@@ -273,10 +287,15 @@ class PrinterSim:
     def start(self):
         serve = [self._serve_snmp, self._serve_lpd] + ([self._serve_ipp] if self._ipp else [])
         for target in serve:
-            t = threading.Thread(target=target, daemon=True)
+            t = threading.Thread(target=self._ahead, args=(target,), daemon=True)
             t.start()
             self._threads.append(t)
         return self
+
+    @staticmethod
+    def _ahead(serve):
+        run_ahead()
+        serve()
 
     def stop(self):
         self._stop.set()
@@ -785,6 +804,7 @@ def _command(sim, line):
 
 
 def main(argv=None):
+    run_ahead()  # its command thread too, and every thread it starts
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--snmp-port", type=int, default=SNMP_PORT)

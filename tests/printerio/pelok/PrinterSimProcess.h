@@ -4,7 +4,6 @@
 #include <picojson.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +25,6 @@ namespace simtest {
 // simulator's ports at a time).
 class PrinterSimProcess {
 public:
-    static constexpr int kSimulatorNice = -10;
-
     explicit PrinterSimProcess(const std::string& address = "127.0.0.1",
                                std::vector<std::string> extra = {}, bool usePorts = true)
         : address_(address) {
@@ -40,11 +37,6 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = ::fork();
         if (pid_ == 0) {
-            // The simulator stands for a printer, a machine of its own: a busy
-            // test machine must not starve it past the time-outs the library
-            // keeps for a printer's answer. Where raising it is not allowed it
-            // runs as it is.
-            (void)::setpriority(PRIO_PROCESS, 0, kSimulatorNice);
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::close(in[1]);
