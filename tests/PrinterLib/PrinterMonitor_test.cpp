@@ -332,7 +332,9 @@ TEST(PrinterMonitorConcurrencyTest, RegistryKeepsOneMonitorPerNameUntilQuitAll) 
 
 // The agent's cycle task holds the monitor and writes the period after the
 // registry let the monitor go: the write lands in live memory (ASan) and
-// the last holder's release joins the threads.
+// the last holder's release joins the threads. As in the agent, the cycle
+// thread keeps no hold of its own: one that outlived the task's would make
+// that thread the last holder, and a monitor cannot join its own thread.
 TEST(PrinterMonitorConcurrencyTest, LateTaskOutlivesQuitAll) {
     std::mutex m;
     std::condition_variable cond;
@@ -344,8 +346,8 @@ TEST(PrinterMonitorConcurrencyTest, LateTaskOutlivesQuitAll) {
         ASSERT_TRUE(monitor);
         monitor->Start(
             [&](PrinterMonitor& self, int& period) {
-                boost::shared_ptr<PrinterMonitor> held = self.shared_from_this();
-                task = std::thread([held, &period, &m, &cond, &quit]() mutable {
+                task = std::thread([held = self.shared_from_this(), &period, &m, &cond,
+                                    &quit]() mutable {
                     {
                         std::unique_lock<std::mutex> lock(m);
                         cond.wait(lock, [&] { return quit; });

@@ -64,7 +64,8 @@ class MessagingTest(unittest.TestCase):
         self.peer = mgmt_peer.ManagementPeer(answer_policy=self.answer_policy)
         self.driver = Driver("agent-%s" % self.id().rsplit(".", 1)[-1])
         self.identity = self.driver.identity.encode()
-        self.assertEqual(self.peer.wait_announcement(), self.identity)
+        # A sanitized driver starting on a busy machine may take seconds.
+        self.assertEqual(self.peer.wait_announcement(timeout_s=60), self.identity)
 
     def tearDown(self):
         status = self.driver.stop()
@@ -178,6 +179,9 @@ class EventTest(MessagingTest):
             return str(uuid.UUID(bytes=f.read(16))).encode()
 
     def test_events_are_four_frames_numbered_from_zero(self):
+        # An event published before the driver's publisher has connected is
+        # lost: the first one would then not be number zero.
+        self.peer.wait_publisher(timeout_s=60)
         envelope = self.request("PublishEvents", {"count": 3},
                                 device={"printerID": {"serial": "S9", "name": "P9"}})
         events = self.peer.wait_events(3)

@@ -21,7 +21,9 @@
 #include <picojson.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,14 +179,26 @@ private:
         };
         Held held[2];
         const std::string names[2] = {a, b};
+        // The second locks only once the first holds its printer, however
+        // late a busy machine starts the first thread.
+        std::mutex firstMutex;
+        std::condition_variable firstLocked;
+        bool first = false;
         std::vector<std::thread> threads;
         for (int i = 0; i < 2; ++i) {
-            threads.emplace_back([&held, &names, i] {
-                // The second starts a little later, so the first is locked first.
-                if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            threads.emplace_back([&, i] {
+                if (i == 1) {
+                    std::unique_lock<std::mutex> lock(firstMutex);
+                    firstLocked.wait(lock, [&] { return first; });
+                }
                 auto facade = std::make_unique<PrinterIOFacade>(zelko::String(names[i]));
                 facade->Lock();
                 held[i].from = NowMs();
+                if (i == 0) {
+                    std::lock_guard<std::mutex> lock(firstMutex);
+                    first = true;
+                    firstLocked.notify_all();
+                }
                 EscpCommand status;
                 held[i].rc = facade->GetStatus(status);
                 held[i].to = NowMs();

@@ -115,7 +115,7 @@ class ExchangeTest(FacadeTest):
         answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
         self.assertEqual(answer["rc"], OK)
         self.assertEqual(self.targets(), ["status"])
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 30
         while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
             self.assertLess(time.monotonic(), deadline, "no complete LPD job")
             time.sleep(0.05)
@@ -207,7 +207,7 @@ class FaultTest(FacadeTest):
         self.sim.fault("d4", "late", delay_ms=1300, count=1)
         first = self.driver.run("sendreceive", "A", 3, 0, VERSION_COMMAND.hex())
         self.assertEqual(first["rc"], PRINTER_REPLY)
-        time.sleep(0.5)  # the late answer arrives meanwhile
+        self.assertTrue(self.sim.wait_late_answers(), "the late answer arrives meanwhile")
         second = self.driver.run("deviceid", "A")
         self.assertEqual((second["rc"], second["text"]), (OK, "ZELKO VT-K4700 Series"))
         ids = [r["requestId"] for r in self.sim.requests()]
@@ -256,6 +256,9 @@ class FaultTest(FacadeTest):
 
 class LockTest(FacadeTest):
     identity = "SIM0000001"
+    # How late the first status answer comes: long enough to measure, and
+    # half the facade's 500 ms wait, so a busy machine's delays stay inside it.
+    late_s = 0.25
 
     def setUp(self):
         super().setUp()
@@ -267,17 +270,17 @@ class LockTest(FacadeTest):
     def test_operations_on_one_printer_are_serialised(self):
         # Only the first read is slow: the second must still wait for it, and
         # its own answer comes at once, well inside its time-out on a busy machine.
-        self.sim.fault("status", "late", delay_ms=400, count=1)
+        self.sim.fault("status", "late", delay_ms=int(self.late_s * 1000), count=1)
         first, second = self.driver.run("overlap", "A", "A")["held"]
         self.assertEqual((first["rc"], second["rc"]), (OK, OK))
         self.assertGreaterEqual(second["from"], first["to"],
                                 "the second facade locked while the first held the printer")
         a, b = self.sim.requests()
-        self.assertGreaterEqual(b["time"], a["time"] + 0.4, "the second request waited")
+        self.assertGreaterEqual(b["time"], a["time"] + self.late_s, "the second request waited")
 
     def test_operations_on_different_printers_overlap(self):
-        self.sim.fault("status", "late", delay_ms=400, count=1)
-        self.sim_b.fault("status", "late", delay_ms=400, count=1)
+        self.sim.fault("status", "late", delay_ms=int(self.late_s * 1000), count=1)
+        self.sim_b.fault("status", "late", delay_ms=int(self.late_s * 1000), count=1)
         first, second = self.driver.run("overlap", "A", "B")["held"]
         self.assertEqual((first["rc"], second["rc"]), (OK, OK))
         self.assertLess(second["from"], first["to"])

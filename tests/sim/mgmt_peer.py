@@ -81,6 +81,11 @@ class ManagementPeer:
         self.requests.setsockopt(zmq.RCVHWM, 0)
         self._replies = self._bind(zmq.ROUTER, host, REPLY_PORT)
         self._replies.setsockopt(zmq.ROUTER_MANDATORY, 1)
+        # An agent that gave up on a reply sends the next one on a new socket
+        # of the same identity, which may connect before this socket has let
+        # go of the old connection: the newer one takes the identity over
+        # instead of being ignored (and its reply lost).
+        self._replies.setsockopt(zmq.ROUTER_HANDOVER, 1)
         self._reply_monitor = self._replies.get_monitor_socket(
             zmq.EVENT_ACCEPTED | zmq.EVENT_DISCONNECTED)
         self._events = self._bind(zmq.SUB, host, EVENT_PORT)

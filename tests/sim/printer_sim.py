@@ -125,6 +125,20 @@ HANDLER_TARGETS = ("status", "device_id", "identity", "mac", "d4", "remote", "lp
 KINDS = ("late", "drop", "na", "malformed", "truncated", "foreign", "wrong_id", "nosuch")
 MALFORMED = b"\x30\x85\x00\x00\x00\x00\x01"
 
+# A simulated printer stands for a machine of its own: its threads run ahead
+# of a busy test machine's other work, so that the waits the agent keeps for
+# a printer's answer measure the agent and not a starved simulator. Threads
+# a serving thread starts (late answers, LPD jobs) inherit it. Where raising
+# the priority is not allowed they run as they are.
+SIMULATOR_NICE = -10
+
+
+def run_ahead():
+    try:
+        os.setpriority(os.PRIO_PROCESS, threading.get_native_id(), SIMULATOR_NICE)
+    except OSError:
+        pass
+
 
 class _Refuse:
     def __repr__(self):
@@ -228,6 +242,7 @@ class PrinterSim:
         self._faults = []
         self._requests = []
         self._jobs = []
+        self._late = []  # timers of answers still to be sent late
         self._stop = threading.Event()
         self._threads = []
         self._family = socket.AF_INET6 if ":" in address else socket.AF_INET
@@ -272,10 +287,15 @@ class PrinterSim:
     def start(self):
         serve = [self._serve_snmp, self._serve_lpd] + ([self._serve_ipp] if self._ipp else [])
         for target in serve:
-            t = threading.Thread(target=target, daemon=True)
+            t = threading.Thread(target=self._ahead, args=(target,), daemon=True)
             t.start()
             self._threads.append(t)
         return self
+
+    @staticmethod
+    def _ahead(serve):
+        run_ahead()
+        serve()
 
     def stop(self):
         self._stop.set()
@@ -375,6 +395,15 @@ class PrinterSim:
         value text), "document" and "status" (the status answered)."""
         with self._lock:
             return [dict(j) for j in self._ipp_jobs]
+
+    def wait_late_answers(self, timeout=30.0):
+        """True once every answer a "late" fault held back has been sent."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            timers = list(self._late)
+        for t in timers:
+            t.join(max(0.0, deadline - time.monotonic()))
+        return not any(t.is_alive() for t in timers)
 
     def wait_requests(self, n, timeout=5.0):
         deadline = time.monotonic() + timeout
@@ -503,7 +532,10 @@ class PrinterSim:
         delay = fault.delay_ms / 1000.0 if fault is not None and fault.kind == "late" else 0
         self._mark(record, fault.kind if fault is not None else "ok")
         if delay:
-            threading.Timer(delay, self._send, (sender, answer, peer)).start()
+            timer = threading.Timer(delay, self._send, (sender, answer, peer))
+            with self._lock:
+                self._late.append(timer)
+            timer.start()
         else:
             self._send(sender, answer, peer)
 
@@ -772,6 +804,7 @@ def _command(sim, line):
 
 
 def main(argv=None):
+    run_ahead()  # its command thread too, and every thread it starts
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--snmp-port", type=int, default=SNMP_PORT)

@@ -51,7 +51,8 @@ public:
         ::close(out[1]);
         toSim_ = in[1];
         fromSim_ = out[0];
-        const std::string ready = ReadLine(10000);
+        // Its imports alone take seconds on a busy machine.
+        const std::string ready = ReadLine(60000);
         picojson::value v;
         if (ready.rfind("READY ", 0) == 0 && picojson::parse(v, ready.substr(6)).empty()) {
             snmpPort_ = static_cast<std::uint16_t>(v.get("snmp_port").get<double>());
