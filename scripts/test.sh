@@ -10,7 +10,33 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
-phase() { echo "== $(date +%T) $*"; }
+
+# Each phase prints its start and, when the next one starts, how long it took;
+# the run ends with every phase's time and the total. A phase that fails ends
+# the run (set -e) without a time of its own.
+phase_name=
+phase_start=
+phase_times=()
+run_start=$SECONDS
+end_phase() {
+  [ -n "$phase_name" ] || return 0
+  local took=$((SECONDS - phase_start))
+  phase_times+=("$(printf '%4dm%02ds  %s' $((took / 60)) $((took % 60)) "$phase_name")")
+  echo "== $(date +%T) $phase_name took $((took / 60))m$((took % 60))s"
+}
+phase() {
+  end_phase
+  phase_name=$*
+  phase_start=$SECONDS
+  echo "== $(date +%T) $*"
+}
+phase_summary() {
+  end_phase
+  local took=$((SECONDS - run_start))
+  echo "== Phase times"
+  printf '%s\n' "${phase_times[@]}"
+  printf '%4dm%02ds  total\n' $((took / 60)) $((took % 60))
+}
 
 phase "ASan+UBSan build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=address
@@ -62,4 +88,5 @@ for fuzzer in build/fuzz/fuzz/fuzz_*; do
     "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" </dev/null
 done
 
-phase "All tests passed."
+phase_summary
+echo "== All tests passed."
