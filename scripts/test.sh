@@ -74,19 +74,35 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DVERRIN_TESTS=OFF -DVERRIN_FUZZ=ON
 cmake --build build/fuzz -j "$jobs" --target fuzzers
 phase "fuzz runs"
+# The targets run side by side, as many at a time as there are cores. Each
+# one's output goes to a log of its own, printed whole when it ends so that
+# outputs never interleave; any failed target fails the run once all ended.
 # New inputs go to a scratch corpus (libFuzzer writes to its first directory);
 # the checked-in seeds are only read.
-for fuzzer in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name=${fuzzer##*/fuzz_}
-  scratch=build/fuzz/corpus/$name
+fuzz_one() {
+  local fuzzer=$1 name=${1##*/fuzz_}
+  local scratch=build/fuzz/corpus/$name log=build/fuzz/logs/$name.log status=0
+  local seeds=()
   mkdir -p "$scratch"
-  seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  echo "== $fuzzer"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=abort_on_error=1 \
-    "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" </dev/null
-done
+    "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" \
+    >"$log" 2>&1 </dev/null || status=$?
+  {
+    flock 9
+    echo "== $fuzzer"
+    cat "$log"
+    [ "$status" -eq 0 ] || echo "== $fuzzer FAILED (exit status $status)"
+  } 9>>build/fuzz/logs/.print-lock
+  return "$status"
+}
+export -f fuzz_one
+rm -rf build/fuzz/logs
+mkdir -p build/fuzz/logs
+fuzz_status=0
+find build/fuzz/fuzz -maxdepth 1 -name 'fuzz_*' -type f -executable -print0 | sort -z |
+  xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' fuzz_one || fuzz_status=$?
+[ "$fuzz_status" -eq 0 ] || { echo "fuzz runs failed" >&2; exit 1; }
 
 phase_summary
 echo "== All tests passed."
