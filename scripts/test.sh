@@ -3,7 +3,9 @@
 #   1. an ASan+UBSan build that runs the whole suite,
 #   2. a TSan build that runs the whole suite again, end-to-end tests included,
 #   3. a clang libFuzzer build whose targets each run a bounded number of inputs
-#      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal.
+#      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal,
+#      as many targets at a time as there are cores.
+# Each phase prints its time at its end, and the run closes with all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
