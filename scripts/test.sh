@@ -3,14 +3,42 @@
 #   1. an ASan+UBSan build that runs the whole suite,
 #   2. a TSan build that runs the whole suite again, end-to-end tests included,
 #   3. a clang libFuzzer build whose targets each run a bounded number of inputs
-#      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal.
+#      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal,
+#      as many targets at a time as there are cores.
+# Each phase prints its time at its end, and the run closes with all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
-phase() { echo "== $(date +%T) $*"; }
+
+# Each phase prints its start and, when the next one starts, how long it took;
+# the run ends with every phase's time and the total. A phase that fails ends
+# the run (set -e) without a time of its own.
+phase_name=
+phase_start=
+phase_times=()
+run_start=$SECONDS
+end_phase() {
+  [ -n "$phase_name" ] || return 0
+  local took=$((SECONDS - phase_start))
+  phase_times+=("$(printf '%4dm%02ds  %s' $((took / 60)) $((took % 60)) "$phase_name")")
+  echo "== $(date +%T) $phase_name took $((took / 60))m$((took % 60))s"
+}
+phase() {
+  end_phase
+  phase_name=$*
+  phase_start=$SECONDS
+  echo "== $(date +%T) $*"
+}
+phase_summary() {
+  end_phase
+  local took=$((SECONDS - run_start))
+  echo "== Phase times"
+  printf '%s\n' "${phase_times[@]}"
+  printf '%4dm%02ds  total\n' $((took / 60)) $((took % 60))
+}
 
 phase "layer check"
 scripts/check-layers.py
@@ -51,18 +79,35 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DVERRIN_TESTS=OFF -DVERRIN_FUZZ=ON
 cmake --build build/fuzz -j "$jobs" --target fuzzers
 phase "fuzz runs"
+# The targets run side by side, as many at a time as there are cores. Each
+# one's output goes to a log of its own, printed whole when it ends so that
+# outputs never interleave; any failed target fails the run once all ended.
 # New inputs go to a scratch corpus (libFuzzer writes to its first directory);
 # the checked-in seeds are only read.
-for fuzzer in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name=${fuzzer##*/fuzz_}
-  scratch=build/fuzz/corpus/$name
+fuzz_one() {
+  local fuzzer=$1 name=${1##*/fuzz_}
+  local scratch=build/fuzz/corpus/$name log=build/fuzz/logs/$name.log status=0
+  local seeds=()
   mkdir -p "$scratch"
-  seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  echo "== $fuzzer"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=abort_on_error=1 \
-    "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" </dev/null
-done
+    "$fuzzer" -runs=200000 -max_total_time=15 -max_len=4096 "$scratch" "${seeds[@]}" \
+    >"$log" 2>&1 </dev/null || status=$?
+  {
+    flock 9
+    echo "== $fuzzer"
+    cat "$log"
+    [ "$status" -eq 0 ] || echo "== $fuzzer FAILED (exit status $status)"
+  } 9>>build/fuzz/logs/.print-lock
+  return "$status"
+}
+export -f fuzz_one
+rm -rf build/fuzz/logs
+mkdir -p build/fuzz/logs
+fuzz_status=0
+find build/fuzz/fuzz -maxdepth 1 -name 'fuzz_*' -type f -executable -print0 | sort -z |
+  xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' fuzz_one || fuzz_status=$?
+[ "$fuzz_status" -eq 0 ] || { echo "fuzz runs failed" >&2; exit 1; }
 
-phase "All tests passed."
+phase_summary
+echo "== All tests passed."
