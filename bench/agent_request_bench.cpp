@@ -7,16 +7,21 @@
 //
 //   tests/e2e/nsrun build/bench/bench/agent_request_bench \
 //       build/bench/families/k47/VerrinAgent-K47 \
-//       [requests per case] [burst requests]
+//       [requests per case] [burst requests] [core]
 //
 // run from the source tree (it takes the simulator and the database writer
 // from tests/sim). Cases: GetStatus with "cache": true to an agent whose
 // printer has no printers row, the same to an agent monitoring a simulated
 // LAN printer (its reply carries the status object and it publishes
-// NotifyStatus; the bare program then publishes one event as well), and an
-// unknown request type. Per case: p50/p99 round trip (request out to reply
-// in), agent/bare ratios, CPU and context switches per request of each
-// process (all its threads, from /proc), and the agents' RSS before and
+// NotifyStatus; the bare program then publishes one event as well), an
+// unknown request type, and the first case by placement: an agent whose
+// threads may run on every core this bench may use beside one started on a
+// single core (the last of them, or the core given), each against a bare
+// program placed alike, all four interleaved. The bench does the pinning: a
+// program started from a thread pinned to one core inherits that mask, and
+// so do all the threads it makes. Per case: p50/p99 round trip (request out
+// to reply in), agent/bare ratios, CPU and context switches per request of
+// each process (all its threads, from /proc), and the agents' RSS before and
 // after a burst of back-to-back GetStatus.
 //
 // As the bare program it is started by itself: agent_request_bench --bare
@@ -24,6 +29,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +65,7 @@ const char kSimSerial[] = "SIM0000001";
 const char kSimModel[] = "ZELKO VT-K4700 Series";
 const char kPlainName[] = "Bench Plain";
 const char kMonitoredName[] = "Bench Monitored";
+const char kPinnedName[] = "Bench Pinned";
 const char kReplyAnswer[] = "{}";
 // What the agent waits for a reply's answer, and its receive poll.
 constexpr int kReplyWaitMilliseconds = 500;
@@ -170,6 +177,30 @@ Child Spawn(const std::vector<std::string>& argv, bool captureOutput) {
     return child;
 }
 
+// Spawn with every thread of the child on one core: the child inherits the
+// affinity of the thread that starts it.
+Child SpawnOn(int core, const std::vector<std::string>& argv) {
+    cpu_set_t saved, one;
+    if (sched_getaffinity(0, sizeof saved, &saved) != 0) Fail("sched_getaffinity");
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        Fail("cannot pin to core " + std::to_string(core));
+    Child child = Spawn(argv, false);
+    if (sched_setaffinity(0, sizeof saved, &saved) != 0) Fail("sched_setaffinity");
+    return child;
+}
+
+// The last core this process may run on.
+int LastAllowedCore() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) Fail("sched_getaffinity");
+    for (int core = CPU_SETSIZE - 1; core >= 0; --core) {
+        if (CPU_ISSET(core, &set)) return core;
+    }
+    Fail("no core to run on");
+}
+
 // Closes its input and waits for it; kills it (this bench's own child) when
 // it does not end within 30 s.
 void Finish(Child& child) {
@@ -238,6 +269,32 @@ Usage ReadUsage(pid_t pid) {
     }
     closedir(tasks);
     return usage;
+}
+
+// The cores allowed to each thread of pid, as /proc lists them, joined when
+// they differ between threads.
+std::string AllowedCores(pid_t pid) {
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    std::vector<std::string> lists;
+    DIR* tasks = opendir(base.c_str());
+    if (tasks == nullptr) return "?";
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(base + "/" + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            const std::string key = "Cpus_allowed_list:";
+            if (line.compare(0, key.size(), key) == 0) {
+                lists.push_back(line.substr(line.find_first_not_of(" \t", key.size())));
+            }
+        }
+    }
+    closedir(tasks);
+    std::sort(lists.begin(), lists.end());
+    const std::size_t threads = lists.size();
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::string joined;
+    for (const std::string& l : lists) joined += (joined.empty() ? "" : " / ") + l;
+    return joined + " (" + std::to_string(threads) + " threads)";
 }
 
 // ---- the management program's side ----
@@ -335,55 +392,80 @@ struct Figures {
     }
     double Per(double total) const { return total / seconds.size(); }
     double Cpu() const { return Per(after.cpuMicroseconds - before.cpuMicroseconds); }
-    double Voluntary() const { return Per(static_cast<double>(after.voluntary - before.voluntary)); }
+    double Voluntary() const {
+        return Per(static_cast<double>(after.voluntary - before.voluntary));
+    }
     double Involuntary() const {
         return Per(static_cast<double>(after.involuntary - before.involuntary));
     }
 };
 
+using Measured = std::vector<std::pair<const Target*, Figures*>>;
+
 // n requests to each target, taking turns.
-void Interleave(Peer& peer, const Target& agent, const Target& bare, int n, Figures& a,
-                Figures& b) {
+void Interleave(Peer& peer, const Measured& targets, int n) {
     for (int i = 0; i < kWarmUp; ++i) {
-        peer.RoundTrip(agent.identity, agent.text, nullptr);
-        peer.RoundTrip(bare.identity, bare.text, nullptr);
+        for (const auto& [target, figures] : targets) {
+            peer.RoundTrip(target->identity, target->text, nullptr);
+        }
     }
-    a.before = ReadUsage(agent.pid);
-    b.before = ReadUsage(bare.pid);
+    for (const auto& [target, figures] : targets) figures->before = ReadUsage(target->pid);
     for (int i = 0; i < n; ++i) {
-        double s = 0;
-        peer.RoundTrip(agent.identity, agent.text, &s);
-        a.seconds.push_back(s);
-        peer.RoundTrip(bare.identity, bare.text, &s);
-        b.seconds.push_back(s);
+        for (const auto& [target, figures] : targets) {
+            double s = 0;
+            peer.RoundTrip(target->identity, target->text, &s);
+            figures->seconds.push_back(s);
+        }
     }
-    a.after = ReadUsage(agent.pid);
-    b.after = ReadUsage(bare.pid);
+    for (const auto& [target, figures] : targets) figures->after = ReadUsage(target->pid);
 }
 
-void Print(const char* title, const Figures& a, const Figures& b) {
-    std::printf("%s\n", title);
-    std::printf("  %-6s %9s %9s %11s %9s %9s\n", "", "p50 us", "p99 us", "CPU us/req", "vcsw/req",
-                "ivcsw/req");
-    std::printf("  %-6s %9.1f %9.1f %11.1f %9.2f %9.2f\n", "agent", a.Percentile(50),
+void Print(const std::string& title, const Figures& a, const Figures& b, const char* indent = "") {
+    std::printf("%s%s\n", indent, title.c_str());
+    std::printf("%s  %-6s %9s %9s %11s %9s %9s\n", indent, "", "p50 us", "p99 us", "CPU us/req",
+                "vcsw/req", "ivcsw/req");
+    std::printf("%s  %-6s %9.1f %9.1f %11.1f %9.2f %9.2f\n", indent, "agent", a.Percentile(50),
                 a.Percentile(99), a.Cpu(), a.Voluntary(), a.Involuntary());
-    std::printf("  %-6s %9.1f %9.1f %11.1f %9.2f %9.2f\n", "bare", b.Percentile(50),
+    std::printf("%s  %-6s %9.1f %9.1f %11.1f %9.2f %9.2f\n", indent, "bare", b.Percentile(50),
                 b.Percentile(99), b.Cpu(), b.Voluntary(), b.Involuntary());
-    std::printf("  ratio  %9.2f %9.2f %11.2f %9.2f\n", a.Percentile(50) / b.Percentile(50),
-                a.Percentile(99) / b.Percentile(99), a.Cpu() / b.Cpu(),
-                a.Voluntary() / b.Voluntary());
+    std::printf("%s  ratio  %9.2f %9.2f %11.2f %9.2f\n", indent,
+                a.Percentile(50) / b.Percentile(50), a.Percentile(99) / b.Percentile(99),
+                a.Cpu() / b.Cpu(), a.Voluntary() / b.Voluntary());
+}
+
+// An agent whose threads run where the scheduler puts them beside one
+// started on a single core, each against the bare program placed alike;
+// targets: free agent, free bare, pinned agent, pinned bare.
+void PrintPlacement(Peer& peer, const std::vector<const Target*>& targets, int core, int n) {
+    std::printf(
+        "GetStatus {\"cache\": true}, printer without a row, by placement "
+        "(cores allowed: free agent %s; pinned agent %s)\n",
+        AllowedCores(targets[0]->pid).c_str(), AllowedCores(targets[2]->pid).c_str());
+    Figures freeAgent, freeBare, pinnedAgent, pinnedBare;
+    Interleave(peer,
+               {{targets[0], &freeAgent},
+                {targets[1], &freeBare},
+                {targets[2], &pinnedAgent},
+                {targets[3], &pinnedBare}},
+               n);
+    Print("threads free", freeAgent, freeBare, "  ");
+    Print("pinned to core " + std::to_string(core), pinnedAgent, pinnedBare, "  ");
+    std::printf("  agent pinned/free: p50 %.2f, p99 %.2f\n",
+                pinnedAgent.Percentile(50) / freeAgent.Percentile(50),
+                pinnedAgent.Percentile(99) / freeAgent.Percentile(99));
 }
 
 void Burst(Peer& peer, const Target& agent, int n, const char* title) {
     const Usage before = ReadUsage(agent.pid);
     for (int i = 0; i < n; ++i) peer.RoundTrip(agent.identity, agent.text, nullptr);
     const Usage after = ReadUsage(agent.pid);
-    std::printf("RSS %s: %ld kB before, %ld kB after %d GetStatus (%+ld kB)\n", title,
-                before.rssKb, after.rssKb, n, after.rssKb - before.rssKb);
+    std::printf("RSS %s: %ld kB before, %ld kB after %d GetStatus (%+ld kB)\n", title, before.rssKb,
+                after.rssKb, n, after.rssKb - before.rssKb);
 }
 
-int RunBench(const std::string& self, const std::string& program, int n, int burst) {
-    if (access(kWorkingDir, W_OK) != 0 || access((std::string(kWorkingDir) + "database.db").c_str(), F_OK) == 0) {
+int RunBench(const std::string& self, const std::string& program, int n, int burst, int core) {
+    if (access(kWorkingDir, W_OK) != 0 ||
+        access((std::string(kWorkingDir) + "database.db").c_str(), F_OK) == 0) {
         Fail("run it through tests/e2e/nsrun (needs an empty working directory)");
     }
     const std::string sim = "tests/sim";
@@ -399,14 +481,18 @@ int RunBench(const std::string& self, const std::string& program, int n, int bur
 
     Peer peer;
     const auto encode = [](std::string name) {
-        for (std::size_t at; (at = name.find(' ')) != std::string::npos;) name.replace(at, 1, "%20");
+        for (std::size_t at; (at = name.find(' ')) != std::string::npos;)
+            name.replace(at, 1, "%20");
         return name;
     };
     Child plain = Spawn({program, encode(kPlainName), "0", "agent-plain"}, false);
     Child monitored = Spawn({program, encode(kMonitoredName), "0", "agent-monitored"}, false);
     Child bare = Spawn({self, "--bare", "bare-plain"}, false);
     Child barePublishing = Spawn({self, "--bare", "bare-publishing", "--publish"}, false);
-    peer.WaitAnnouncements({"agent-plain", "agent-monitored", "bare-plain", "bare-publishing"});
+    Child pinned = SpawnOn(core, {program, encode(kPinnedName), "0", "agent-pinned"});
+    Child barePinned = SpawnOn(core, {self, "--bare", "bare-pinned"});
+    peer.WaitAnnouncements({"agent-plain", "agent-monitored", "bare-plain", "bare-publishing",
+                            "agent-pinned", "bare-pinned"});
 
     const std::string cached = R"({"cache":true})";
     const Target plainStatus{"agent-plain", plain.pid, Request("GetStatus", kPlainName, cached)};
@@ -415,6 +501,9 @@ int RunBench(const std::string& self, const std::string& program, int n, int bur
     const Target unknown{"agent-plain", plain.pid, Request("NoSuchCommand", kPlainName, "{}")};
     const Target bareStatus{"bare-plain", bare.pid, plainStatus.text};
     const Target barePublished{"bare-publishing", barePublishing.pid, monitoredStatus.text};
+    const Target pinnedStatus{"agent-pinned", pinned.pid,
+                              Request("GetStatus", kPinnedName, cached)};
+    const Target barePinnedStatus{"bare-pinned", barePinned.pid, pinnedStatus.text};
 
     if (ResultOf(peer.RoundTrip("agent-monitored", Request("StartPrinter", kMonitoredName, "{}"),
                                 nullptr)) != 0) {
@@ -435,17 +524,21 @@ int RunBench(const std::string& self, const std::string& program, int n, int bur
 
     std::printf("requests per case and program: %d, interleaved agent/bare\n", n);
     Figures a, b;
-    Interleave(peer, plainStatus, bareStatus, n, a, b);
+    Interleave(peer, {{&plainStatus, &a}, {&bareStatus, &b}}, n);
     Print("GetStatus {\"cache\": true}, printer without a row", a, b);
     Figures c, d;
-    Interleave(peer, monitoredStatus, barePublished, n, c, d);
+    Interleave(peer, {{&monitoredStatus, &c}, {&barePublished, &d}}, n);
     Print("GetStatus {\"cache\": true}, monitored simulated printer (+NotifyStatus)", c, d);
     Figures e, f;
-    Interleave(peer, unknown, bareStatus, n, e, f);
+    Interleave(peer, {{&unknown, &e}, {&bareStatus, &f}}, n);
     Print("unknown request type", e, f);
+    PrintPlacement(peer, {&plainStatus, &bareStatus, &pinnedStatus, &barePinnedStatus}, core, n);
     std::printf("events received: %d\n", peer.events());
 
-    for (Child* child : {&plain, &monitored, &bare, &barePublishing, &printer}) Finish(*child);
+    for (Child* child :
+         {&plain, &monitored, &bare, &barePublishing, &pinned, &barePinned, &printer}) {
+        Finish(*child);
+    }
     return 0;
 }
 
@@ -456,16 +549,18 @@ int main(int argc, char** argv) {
         return RunBare(argv[2], argc > 3 && std::strcmp(argv[3], "--publish") == 0);
     }
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: nsrun agent_request_bench VerrinAgent-K47 [requests] [burst]\n");
+        std::fprintf(
+            stderr, "usage: nsrun agent_request_bench VerrinAgent-K47 [requests] [burst] [core]\n");
         return 2;
     }
     const int n = argc > 2 ? std::atoi(argv[2]) : kDefaultRequests;
     const int burst = argc > 3 ? std::atoi(argv[3]) : kDefaultBurst;
+    const int core = argc > 4 ? std::atoi(argv[4]) : LastAllowedCore();
     if (n <= 0 || burst < 0) Fail("bad counts");
+    if (core < 0 || core >= CPU_SETSIZE) Fail("bad core");
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) Fail("cannot find this program");
     self[length] = '\0';
-    return RunBench(self, argv[1], n, burst);
+    return RunBench(self, argv[1], n, burst, core);
 }
