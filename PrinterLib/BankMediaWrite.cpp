@@ -128,9 +128,9 @@ bool DecodeBank(const picojson::object& object, const MediaTables& tables, int b
         if (!AppendItem(item, object, tables.numbered, tables.strictRequests, single)) return false;
         if (!single.empty()) write.separate.push_back(std::move(single));
     }
+    // Only a text is backup data; a bank without one is written all the same.
     const auto backup = object.find(kBackup);
-    if (backup == object.end()) return true;
-    if (!backup->second.is<std::string>()) return false;
+    if (backup == object.end() || !backup->second.is<std::string>()) return true;
     try {
         write.backup = Base64Decode(backup->second.get<std::string>());
     } catch (const std::exception&) {

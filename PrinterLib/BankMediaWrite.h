@@ -22,7 +22,7 @@ struct BankMediaWrite {
     Bytes parameters;             // the items of the parameter write, in write order
     std::optional<Bytes> name;    // its name field; none: the write has no name field
     std::vector<Bytes> separate;  // one parameter write each, in table order
-    std::optional<Bytes> backup;  // "MediaTable" decoded; none: not written
+    std::optional<Bytes> backup;  // a "MediaTable" text decoded; none: not written
     // The bank whose adjustment is copied first; none: no copy.
     std::optional<std::uint8_t> copyFrom;
 
@@ -35,9 +35,10 @@ struct BankMediaWrite {
     // a bank member that is no object is skipped. BadArguments, writes
     // partly filled, when a required member is missing or of the wrong
     // type, a number is not finite, a text item does not fit its one-byte
-    // length, "MediaTable" is no valid Base64 text, or (with a copy step) a
-    // number "sourceAdjustData" is no bank (one of another type is ignored,
-    // and so is the bank's own number); with the tables' strictRequests
+    // length, a "MediaTable" text is no valid Base64 (one of another type
+    // is ignored: the bank is written without backup), or (with a copy
+    // step) a number "sourceAdjustData" is no bank (one of another type is
+    // ignored, and so is the bank's own number); with the tables' strictRequests
     // also when a number, its fraction dropped, is outside what its width
     // holds. The name field takes the first bytes of "MediaName" that fit,
     // never part of a code point.

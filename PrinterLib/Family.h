@@ -22,12 +22,33 @@ class VerrinSequence;
 // traits say hasInkSlots: right after the status read, before the media
 // step, or after the error details. Either runs after a failed read too.
 enum class InkSlotQuery { BeforeMediaStep, AfterErrorDetails };
-// How the status update logs a query reply that fits no form: the "Parse
-// error" line with both sides in Base64, or "Parse error " and the result.
-enum class ParseFailureLog { WithBytes, ResultOnly };
+// How a query logs a reply that fits no form, a refusal included.
+enum class ParseFailureLog {
+    // "Parse error " and the result, then ". Request: " and " Reply: " with
+    // both sides in Base64.
+    WithBytes,
+    // "Parse error " and the result.
+    ResultOnly,
+    // As ResultOnly; a reply of no known form adds ". Reply: " and its
+    // bytes in Base64.
+    ResultWithUnknownReply,
+    // "error " and the result.
+    ErrorAndResult,
+};
 struct StatusUpdateRules {
     InkSlotQuery inkSlotQuery = InkSlotQuery::BeforeMediaStep;
     ParseFailureLog parseFailureLog = ParseFailureLog::WithBytes;
+    // The ink slot query logs under the status update's function name
+    // rather than its own.
+    bool inkSlotLogsAsUpdate = false;
+};
+
+// -- Media reads of a family: how each query logs a reply that fits no form.
+struct MediaReadRules {
+    ParseFailureLog mediaList = ParseFailureLog::WithBytes;
+    ParseFailureLog bankParameters = ParseFailureLog::WithBytes;
+    ParseFailureLog bankBackup = ParseFailureLog::WithBytes;
+    ParseFailureLog defaults = ParseFailureLog::WithBytes;
 };
 
 // What sets one model of a family apart from the family's other models.
@@ -98,15 +119,19 @@ public:
     // family's constructor gives its own.
     const StatusRules& GetStatusRules() const { return *statusRules_; }
     const StatusUpdateRules& GetStatusUpdateRules() const { return statusUpdateRules_; }
+    // The common texts unless the family's constructor gives its own.
+    const MediaReadRules& GetMediaReadRules() const { return mediaReadRules_; }
 
 protected:
     // For the family's constructor. rules must outlive the family.
     void UseStatusRules(const StatusRules& rules) { statusRules_ = &rules; }
     void UseStatusUpdateRules(const StatusUpdateRules& rules) { statusUpdateRules_ = rules; }
+    void UseMediaReadRules(const MediaReadRules& rules) { mediaReadRules_ = rules; }
 
 private:
     const StatusRules* statusRules_ = &StatusRules::Neutral();
     StatusUpdateRules statusUpdateRules_;
+    MediaReadRules mediaReadRules_;
 
 private:
     std::string code_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "PrinterLib/Family.h"
 #include "PrinterLib/PrinterInfo.h"
 #include "PrinterLib/SequenceStop.h"
 #include "escp/EscpCommand.h"
@@ -32,16 +33,25 @@ inline bool StoredStatusIsIdle(const PrinterInfo& info) {
     return status && status->IsIdle();
 }
 
+// The text before a failed send's code, and before a refusal's result
+// where an operation logs it so.
+inline constexpr char kErrorText[] = "error ";
+
 // What an exchange logs when it fails. sendError goes before the PIOErr text
 // of a failed send ("error " unless the operation names its command, as in
 // "ex0147 error "). With matchError null, a reply that fits no form is
 // logged as the "Parse error" line with the request and reply bytes; an
 // operation that does not record its exchange gives its own text, which
-// goes before the ReplyResult text.
+// goes before the ReplyResult text, and with unknownReplyBytes a reply of
+// no known form (FAILED) adds ". Reply: " and its bytes.
 struct ExchangeTexts {
-    std::string sendError = "error ";
+    std::string sendError = kErrorText;
     const char* matchError = nullptr;
+    bool unknownReplyBytes = false;
 };
+
+// The texts of a query that logs a reply fitting no form as rule says.
+ExchangeTexts ParseFailureTexts(ParseFailureLog rule, std::string sendError = kErrorText);
 
 // The one exchange every printer operation is made of: build the pack's
 // request with its define's own command type, send it and read the answer
@@ -85,7 +95,8 @@ PIOErr SendUnanswered(printerIO::PrinterIOFacade& io, const EscpCommand& request
 void LogSendFailure(LogSite site, const ExchangeTexts& texts, PIOErr rc);
 // "Parse error " + result text + ". Request: " + request bytes + " Reply: "
 // + reply bytes, both in Base64 without "=" fill; or, with
-// texts.matchError, that text + result text.
+// texts.matchError, that text + result text (+ ". Reply: " + reply bytes
+// as texts.unknownReplyBytes says).
 void LogMatchFailure(LogSite site, const ExchangeTexts& texts, ReplyResult result,
                      const EscpCommand& request, const EscpCommand& reply);
 // Shutdown, logged at site as a failed send, once sequences are stopped;

@@ -87,8 +87,8 @@ PIOErr VerrinSequence::GatherMediaInfo(Io& io, const StatusReply*, PrinterInfo& 
                                        picojson::object& out) {
     auto pack = spec.MediaInfo();
     EscpCommand reply;
-    ExchangeTexts texts;
-    texts.sendError = "ex08011B5D error ";
+    const ExchangeTexts texts =
+        ParseFailureTexts(GetFamily().GetMediaReadRules().mediaList, "ex08011B5D error ");
     PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
     if (rc != PIOErr::OK) return rc;
     const auto bytes = pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(
@@ -131,11 +131,14 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
     const MediaTables& tables = *read;
     auto parameters = spec.ReadMediaParameter();
     auto backup = spec.ReadMediaBackupData();
+    const MediaReadRules& logs = GetFamily().GetMediaReadRules();
+    const ExchangeTexts parameterTexts = ParseFailureTexts(logs.bankParameters);
+    const ExchangeTexts backupTexts = ParseFailureTexts(logs.bankBackup);
     for (const picojson::value& value : banks) {
         const unsigned char bank = TruncatedLowByte(value.get<double>());
         EscpCommand reply;
         parameters.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
-        PIOErr rc = ExchangeMatched(io, parameters, SEQUENCE_SITE, reply);
+        PIOErr rc = ExchangeMatched(io, parameters, SEQUENCE_SITE, reply, parameterTexts);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *parameters.GetMatchedReply();
         if (!IsAskedBank(bank, answer.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),
@@ -154,7 +157,7 @@ PIOErr VerrinSequence::GatherChangedMediaInfo(Io& io, Spec& spec, const picojson
         }
 
         backup.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), bank);
-        rc = ExchangeMatched(io, backup, SEQUENCE_SITE, reply);
+        rc = ExchangeMatched(io, backup, SEQUENCE_SITE, reply, backupTexts);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& data = *backup.GetMatchedReply();
         if (!IsAskedBank(bank, data.GetObj<unsigned char>(Byte(FieldName::kMm2, 0)),

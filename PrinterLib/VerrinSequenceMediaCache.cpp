@@ -157,11 +157,12 @@ PIOErr VerrinSequence::GatherDefaultMediaInfo(Io& io, const PrinterInfo& info, S
     }
     if (numbers.empty()) return PIOErr::OK;
     auto pack = (spec.*tables.defaultsCommand)();
+    const ExchangeTexts texts = ParseFailureTexts(GetFamily().GetMediaReadRules().defaults);
     for (const picojson::value& number : numbers) {
         const unsigned char asked = TruncatedLowByte(number.get<double>());
         pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), asked);
         EscpCommand reply;
-        const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply);
+        const PIOErr rc = ExchangeMatched(io, pack, SEQUENCE_SITE, reply, texts);
         if (rc != PIOErr::OK) return rc;
         const ESCP::ReplyDefine& answer = *pack.GetMatchedReply();
         const unsigned char answered = answer.GetObj<unsigned char>(Byte(FieldName::kM2, 0));

@@ -26,6 +26,9 @@ constexpr int kJobInterval = 3;
 constexpr int kIdleInterval = 10;
 constexpr int kOfflineInterval = 20;
 
+// The function name of the status update's log lines.
+constexpr const char* kUpdateLogName = "UpdatePrinterStatus";
+
 // The long-term counters are read at most once in this many seconds.
 constexpr std::int64_t kLongTermPeriod = 60;
 
@@ -174,32 +177,26 @@ void VerrinSequence::CarryOver(const StatusReply& old, StatusReply& reply) {
 }
 
 ExchangeTexts VerrinSequence::StatusQueryTexts(const char* sendError) const {
-    static constexpr const char* kParseError = "Parse error ";
-    ExchangeTexts texts;
-    texts.sendError = sendError;
-    if (GetFamily().GetStatusUpdateRules().parseFailureLog == ParseFailureLog::ResultOnly) {
-        texts.matchError = kParseError;
-    }
-    return texts;
+    return ParseFailureTexts(GetFamily().GetStatusUpdateRules().parseFailureLog, sendError);
 }
 
 bool VerrinSequence::ReadStatus(Io& io, const StatusReply& old, StatusReply& reply) {
-    constexpr const char* kName = "UpdatePrinterStatus";
     std::vector<std::uint8_t> block;
     const PIOErr rc = io.GetStatus(block);
     if (rc != PIOErr::OK) {
         if (io.IsPrinterBusy()) {
             reply.SetAsCopy(old, STATUS_CODE_Busy);
-            zelko::Logger::GetInstance().Write(kName, __LINE__,
+            zelko::Logger::GetInstance().Write(kUpdateLogName, __LINE__,
                                                MakeString("printer is busy. error: ", rc));
         } else {
             reply.SetAsCopy(old, STATUS_CODE_Offline);
-            zelko::Logger::GetInstance().Write(kName, __LINE__, MakeString("status error: ", rc));
+            zelko::Logger::GetInstance().Write(kUpdateLogName, __LINE__,
+                                               MakeString("status error: ", rc));
         }
         return false;
     }
     if (!reply.SetReply(block.data(), static_cast<int>(block.size()), 0)) {
-        zelko::Logger::GetInstance().Write(kName, __LINE__, "status parse failed");
+        zelko::Logger::GetInstance().Write(kUpdateLogName, __LINE__, "status parse failed");
     }
     return true;
 }
@@ -211,7 +208,9 @@ void VerrinSequence::GetInkSlotState(Io& io, const PrinterInfo& info, Spec& spec
     auto pack = spec.InkSlotState();
     EscpCommand answer;
     const ExchangeTexts texts = StatusQueryTexts("ex0147 error ");
-    if (ExchangeMatched(io, pack, SEQUENCE_SITE, answer, texts) != PIOErr::OK) {
+    LogSite site = SEQUENCE_SITE;
+    if (GetFamily().GetStatusUpdateRules().inkSlotLogsAsUpdate) site.name = kUpdateLogName;
+    if (ExchangeMatched(io, pack, site, answer, texts) != PIOErr::OK) {
         return;
     }
     // The states are counted by the byte before them, cut to what the reply
@@ -231,8 +230,7 @@ void VerrinSequence::ReadErrorCodes(Io& io, Spec& spec, StatusReply& reply) {
     auto pack = spec.ErrorInfo();
     EscpCommand answer;
     const ExchangeTexts texts = StatusQueryTexts("ex060140 error ");
-    if (ExchangeMatched(io, pack, LogSite{"UpdatePrinterStatus", __LINE__}, answer,
-                        texts) != PIOErr::OK) {
+    if (ExchangeMatched(io, pack, LogSite{kUpdateLogName, __LINE__}, answer, texts) != PIOErr::OK) {
         return;
     }
     const auto* matched = pack.GetMatchedReply();

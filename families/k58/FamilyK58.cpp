@@ -29,6 +29,16 @@ StatusUpdateRules UpdateRules() {
     StatusUpdateRules rules;
     rules.inkSlotQuery = InkSlotQuery::AfterErrorDetails;
     rules.parseFailureLog = ParseFailureLog::ResultOnly;
+    rules.inkSlotLogsAsUpdate = true;
+    return rules;
+}
+
+MediaReadRules MediaRules() {
+    MediaReadRules rules;
+    rules.mediaList = ParseFailureLog::ResultWithUnknownReply;
+    rules.bankParameters = ParseFailureLog::ResultWithUnknownReply;
+    rules.bankBackup = ParseFailureLog::ErrorAndResult;
+    rules.defaults = ParseFailureLog::ResultOnly;
     return rules;
 }
 
@@ -47,6 +57,7 @@ FamilyK58::FamilyK58()
              Model("", MediaTablesK58Unknown()), kBankCount) {
     UseStatusRules(StatusRulesK58());
     UseStatusUpdateRules(UpdateRules());
+    UseMediaReadRules(MediaRules());
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK58::NewCatalogue() const {

@@ -75,6 +75,50 @@ TEST_F(SequenceExchangeTest, OwnTextsForSendAndMatchFailures) {
     EXPECT_TRUE(printer.log.Has("TestBody", "vi error PIOErr::PrinterReply"));
 }
 
+TEST_F(SequenceExchangeTest, EachParseFailureRuleLogsItsForm) {
+    struct Case {
+        ParseFailureLog rule;
+        const char* reply;
+        std::string line;
+    };
+    const std::string request = Base64Encode(
+        printer.spec->FirmwareVersion().GetRequest().BuildCommand().bytes, 0, nullptr, false);
+    const std::string refusal = "vi:00:NA;\x0c";
+    const Case cases[] = {
+        {ParseFailureLog::WithBytes, "zz",
+         "Parse error ReplyResult FAILED. Request: " + request + " Reply: eno"},
+        {ParseFailureLog::WithBytes, refusal.c_str(),
+         "Parse error ReplyResult NA. Request: " + request +
+             " Reply: " + Base64Encode(simtest::Bytes(refusal), 0, nullptr, false)},
+        {ParseFailureLog::ResultOnly, "zz", "Parse error ReplyResult FAILED"},
+        {ParseFailureLog::ResultOnly, refusal.c_str(), "Parse error ReplyResult NA"},
+        {ParseFailureLog::ResultWithUnknownReply, "zz",
+         "Parse error ReplyResult FAILED. Reply: eno"},
+        {ParseFailureLog::ResultWithUnknownReply, refusal.c_str(), "Parse error ReplyResult NA"},
+        {ParseFailureLog::ErrorAndResult, "zz", "error ReplyResult FAILED"},
+        {ParseFailureLog::ErrorAndResult, refusal.c_str(), "error ReplyResult NA"},
+    };
+    for (const Case& c : cases) {
+        printer.sim.SetD4(kVersionRequest, simtest::Bytes(c.reply));
+        auto pack = printer.spec->FirmwareVersion();
+        EscpCommand reply;
+        const ExchangeTexts texts = ParseFailureTexts(c.rule, "vi error ");
+        EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply, texts),
+                  PIOErr::PrinterReply);
+        const std::vector<std::string> lines = printer.log.MessagesOf("TestBody");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.line);
+    }
+    // Whatever the rule, a failed send is the given text and the code.
+    printer.sim.Fault("d4", "drop");
+    auto pack = printer.spec->FirmwareVersion();
+    EscpCommand reply;
+    EXPECT_EQ(ExchangeMatched(*printer.io, pack, SEQUENCE_SITE, reply,
+                              ParseFailureTexts(ParseFailureLog::ErrorAndResult, "vi error ")),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(printer.log.MessagesOf("TestBody").back(), "vi error PIOErr::PrinterReply");
+}
+
 TEST_F(SequenceExchangeTest, WriteAnsweredBusyIsPrinterBusyAndOtherRefusalsStayReplyErrors) {
     namespace Wire = ESCP::Wire;
     constexpr auto kPrefix = Wire::Reply::Prefix(Wire::D4::kVersion);

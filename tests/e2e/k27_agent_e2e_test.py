@@ -225,6 +225,10 @@ class K27AgentTest(unittest.TestCase):
                          [write(6, 0x80, b"\x01\x02\x03"), write(6, 0x00, PARAMETERS + NAME_FIELD)])
         bank = self.media({"cmd": "k27_media"})["banks"]["6"]
         self.assertEqual(bytes.fromhex(bank["items"]["23"]), b"Banner")
+        # Backup data is a text: with another value the bank is written without it.
+        self.s.sim.clear()
+        self.assertEqual(self.reply("SetMedia", {"6": dict(BANK, MediaTable=5)})["result"], OK)
+        self.assertEqual(self.media_writes(), [write(6, 0x00, PARAMETERS + NAME_FIELD)])
 
     def test_refused_or_bad_set_media_is_an_error(self):
         self.s.read_status()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,32 @@ protected:
     const PrinterLib::MediaTables& Tables() const {
         return GetParam().family().Media(GetParam().model);
     }
+
+    // A bank object with every member the tables write, each number a value
+    // of its own.
+    picojson::object FullBank() const {
+        const PrinterLib::MediaTables& tables = Tables();
+        picojson::object bank;
+        double value = 1;
+        for (const PrinterLib::MediaItem& item : tables.write) {
+            if (item.value == PrinterLib::MediaValue::Text)
+                bank[item.key] = picojson::value("Name");
+        }
+        for (const auto* list : {&tables.write, &tables.separate}) {
+            for (const std::string& key : Keys(*list, tables.numbered)) {
+                if (!bank.count(key)) bank[key] = picojson::value(value++);
+            }
+        }
+        if (tables.nameField > 0) bank["MediaName"] = picojson::value("Name");
+        return bank;
+    }
+
+    PIOErr Decode(const picojson::object& bank,
+                  std::vector<PrinterLib::BankMediaWrite>& writes) const {
+        picojson::object request;
+        request["1"] = picojson::value(bank);
+        return PrinterLib::BankMediaWrite::Decode(request, 1, Tables(), writes);
+    }
 };
 
 TEST_P(MediaTableRowTest, BanksAreOneToTheFamilysCount) {
@@ -69,22 +96,9 @@ TEST_P(MediaTableRowTest, BanksAreOneToTheFamilysCount) {
 
 TEST_P(MediaTableRowTest, WrittenBankReadsBackAsWritten) {
     const PrinterLib::MediaTables& tables = Tables();
-    // Every written member a value of its own; the name as long as it may be.
-    picojson::object bank;
-    double value = 1;
-    for (const PrinterLib::MediaItem& item : tables.write) {
-        if (item.value == PrinterLib::MediaValue::Text) bank[item.key] = picojson::value("Name");
-    }
-    for (const auto* list : {&tables.write, &tables.separate}) {
-        for (const std::string& key : Keys(*list, tables.numbered)) {
-            if (!bank.count(key)) bank[key] = picojson::value(value++);
-        }
-    }
-    if (tables.nameField > 0) bank["MediaName"] = picojson::value("Name");
-    picojson::object request;
-    request["1"] = picojson::value(bank);
+    const picojson::object bank = FullBank();
     std::vector<PrinterLib::BankMediaWrite> writes;
-    ASSERT_EQ(PrinterLib::BankMediaWrite::Decode(request, 1, tables, writes), PIOErr::OK);
+    ASSERT_EQ(Decode(bank, writes), PIOErr::OK);
     ASSERT_EQ(writes.size(), 1u);
 
     // What the printer then holds: the written items, the name as item 23h.
@@ -118,6 +132,45 @@ TEST_P(MediaTableRowTest, WrittenBankReadsBackAsWritten) {
     EXPECT_EQ(rewrites[0].parameters, writes[0].parameters);
     EXPECT_EQ(rewrites[0].separate, writes[0].separate);
     EXPECT_EQ(rewrites[0].name, writes[0].name);
+}
+
+// Backup data is a "MediaTable" text: a bank with none, or with another
+// value there, is written without backup; a text that is no Base64 is a bad
+// request.
+TEST_P(MediaTableRowTest, OnlyATextIsBackupData) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* name;
+        picojson::value table;  // null: no member
+        bool member;
+        PIOErr result;
+        std::optional<Bytes> backup;
+    };
+    const Case cases[] = {
+        {"absent", picojson::value(), false, PIOErr::OK, std::nullopt},
+        {"null", picojson::value(), true, PIOErr::OK, std::nullopt},
+        {"number", picojson::value(5.0), true, PIOErr::OK, std::nullopt},
+        {"boolean", picojson::value(true), true, PIOErr::OK, std::nullopt},
+        {"array", picojson::value(picojson::array{picojson::value("AQID")}), true, PIOErr::OK,
+         std::nullopt},
+        {"object", picojson::value(picojson::object{}), true, PIOErr::OK, std::nullopt},
+        {"text", picojson::value("AQID"), true, PIOErr::OK, Bytes{1, 2, 3}},
+        {"emptyText", picojson::value(""), true, PIOErr::OK, Bytes{}},
+        {"notBase64", picojson::value("not base64!"), true, PIOErr::BadArguments, std::nullopt},
+    };
+    std::vector<PrinterLib::BankMediaWrite> plain;
+    ASSERT_EQ(Decode(FullBank(), plain), PIOErr::OK);
+    for (const Case& c : cases) {
+        picojson::object bank = FullBank();
+        if (c.member) bank["MediaTable"] = c.table;
+        std::vector<PrinterLib::BankMediaWrite> writes;
+        ASSERT_EQ(Decode(bank, writes), c.result) << c.name;
+        if (c.result != PIOErr::OK) continue;
+        ASSERT_EQ(writes.size(), 1u) << c.name;
+        EXPECT_EQ(writes[0].backup, c.backup) << c.name;
+        EXPECT_EQ(writes[0].parameters, plain[0].parameters) << c.name;
+        EXPECT_EQ(writes[0].name, plain[0].name) << c.name;
+    }
 }
 
 }  // namespace mediarows

@@ -230,6 +230,18 @@ TEST_F(OperationsH41Test, SetMediaSendsTheParametersWithTheNameThenTheBackup) {
               (std::vector<Bytes>{reset2, ParameterWrite(3), backup3, ParameterWrite(10)}));
 }
 
+TEST_F(OperationsH41Test, SetMediaWritesABankWhoseMediaTableIsNoTextWithoutBackup) {
+    for (const char* table : {"5", "null", "{}"}) {
+        SCOPED_TRACE(table);
+        p.Forget();
+        const std::string request =
+            std::string(R"({"3": )") +
+            std::string(kBank).insert(1, std::string(R"("MediaTable": )") + table + ", ") + "}";
+        ASSERT_EQ(Run(&VerrinSequence::SetMedia, request), PIOErr::OK);
+        EXPECT_EQ(p.printer.D4Commands(), std::vector<Bytes>{ParameterWrite(3)});
+    }
+}
+
 TEST_F(OperationsH41Test, SetMediaChecksTheWholeRequestFirst) {
     for (const std::string& request :
          {std::string(R"({"1": )") + kBank + R"(, "2": {"PlatenGap": 1}})",

@@ -138,7 +138,6 @@ TEST_F(MediaSettingsTest, BadBankContentAnywhereSendsNothing) {
         Bank(R"({"MediaName": 7})"),
         Bank(R"({"MediaName": ")" + std::string(256, 'n') + "\"}"),
         Bank(R"({"MediaTable": "not base64!"})"),
-        Bank(R"({"MediaTable": 5})"),
         Bank(R"({"ColorShadingReduction": null})"),
         Bank(R"({"reset": true, "PlatenGap": null})"),
         R"({"reset": false})",
@@ -156,6 +155,26 @@ TEST_F(MediaSettingsTest, BadBankContentAnywhereSendsNothing) {
     EXPECT_EQ(
         SetMedia(R"({"2": )" + Bank(R"({"MediaName": ")" + std::string(255, 'n') + "\"}") + "}"),
         PIOErr::OK);
+}
+
+// Backup data is a text; a bank with anything else there, or nothing, is
+// written without it.
+TEST_F(MediaSettingsTest, MediaTableThatIsNoTextIsNoBackup) {
+    for (const picojson::value& table :
+         {picojson::value(), picojson::value(5.0), picojson::value(false),
+          picojson::value(picojson::array{picojson::value("AQID")}),
+          picojson::value(picojson::object{})}) {
+        printer.ClearRequests();
+        picojson::object bank = Json(Bank());
+        bank["MediaTable"] = table;
+        const picojson::object request = {{"3", picojson::value(bank)}};
+        EXPECT_EQ(printer.sequence->SetMedia(*printer.io, printer.info, *printer.spec, request),
+                  PIOErr::OK)
+            << table.serialize();
+        EXPECT_EQ(printer.D4Commands(),
+                  (Commands{Write(3, 0x00, kParameters), Write(3, 0x00, kPressureRoller)}))
+            << table.serialize();
+    }
 }
 
 TEST_F(MediaSettingsTest, BankValueThatIsNoObjectIsSkipped) {

@@ -6,6 +6,8 @@
 #include "PrinterLib/VerrinSequence.h"
 #include "families/k58/ModelNames.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/Base64.h"
+#include "support/MakeString.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 
@@ -26,16 +28,23 @@ std::vector<std::string> Modules(const std::string& model) {
     return {"k58_printer", "k58_media"};
 }
 
-// A simulated K58 (or K63) with its media banks (tests/sim/k58_media.py).
+// A simulated K58 (or K63) with its media banks (tests/sim/k58_media.py),
+// stored as model and identifying itself as identifiedAs in its device ID.
 class K58MediaPrinter : public simtest::SimulatedPrinter {
 public:
     explicit K58MediaPrinter(const std::string& model = ModelNameK58)
-        : SimulatedPrinter(Modules(model), model) {
+        : K58MediaPrinter(model, model) {}
+    K58MediaPrinter(const std::string& model, const std::string& identifiedAs)
+        : SimulatedPrinter(Modules(identifiedAs), model) {
         StoreStatus(simtest::StatusBlock(simtest::kIdle));
     }
     picojson::object Command(const std::string& json) { return sim.Command(json); }
     PIOErr Gather(picojson::object& out) {
         return sequence->GatherMediaInfo(*io, info.GetStatusReply().get(), info, *spec, out);
+    }
+    PIOErr GatherDefaults(const picojson::array& numbers, picojson::object& out) {
+        return sequence->GatherDefaultMediaInfo(*io, info, *spec,
+                                                {{"baseMedia", picojson::value(numbers)}}, out);
     }
     picojson::object Cache() const { return info.GetObject(JsonKey::mediaParam); }
 };
@@ -119,6 +128,111 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{"refusedBank",
                     R"({"cmd":"k47_media_fault","op":"read_backup","kind":"na","skip":9})"}),
     [](const ::testing::TestParamInfo<BadListCase>& info) { return info.param.name; });
+
+struct LogCase {
+    const char* name;
+    const char* op;    // the media command that fails
+    const char* kind;  // how it fails; null: the printer refuses it by itself
+    const char* function;
+    std::string line;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class MediaInfoK58LogTest : public ::testing::TestWithParam<LogCase> {};
+
+// A refusal is logged with its result alone; a reply of no form of the media
+// list or a bank's parameters with its bytes too, never the request's.
+TEST_P(MediaInfoK58LogTest, RefusedOrUnknownReplyIsLoggedByItsForm) {
+    const LogCase& c = GetParam();
+    K58MediaPrinter printer;
+    if (c.kind) {
+        printer.Command(std::string(R"({"cmd":"k47_media_fault","op":")") + c.op + R"(","kind":")" +
+                        c.kind + "\"}");
+    }
+    picojson::object out;
+    // The printer refuses the defaults of a base medium it does not have.
+    const picojson::value medium(c.kind ? 1.0 : 9.0);
+    const PIOErr rc = std::string(c.op) == "default_media" ? printer.GatherDefaults({medium}, out)
+                                                           : printer.Gather(out);
+    EXPECT_EQ(rc, PIOErr::PrinterReply);
+    EXPECT_EQ(printer.log.MessagesOf(c.function), std::vector<std::string>{c.line})
+        << printer.log.Text();
+}
+
+// The reply of no known form the simulator gives.
+const Bytes kUnknownReply = {'x', 'x', '?', ';', 0x0C};
+const std::string kUnknownReplyLine =
+    "Parse error ReplyResult FAILED. Reply: " + Base64Encode(kUnknownReply, 0, nullptr, false);
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MediaInfoK58LogTest,
+    ::testing::Values(
+        LogCase{"listRefused", "media_info", "na", "GatherMediaInfo", "Parse error ReplyResult NA"},
+        LogCase{"listUnknown", "media_info", "malformed", "GatherMediaInfo", kUnknownReplyLine},
+        LogCase{"parametersRefused", "read_parameters", "na", "GatherChangedMediaInfo",
+                "Parse error ReplyResult NA"},
+        LogCase{"parametersUnknown", "read_parameters", "malformed", "GatherChangedMediaInfo",
+                kUnknownReplyLine},
+        LogCase{"backupRefused", "read_backup", "na", "GatherChangedMediaInfo",
+                "error ReplyResult NA"},
+        LogCase{"backupUnknown", "read_backup", "malformed", "GatherChangedMediaInfo",
+                "error ReplyResult FAILED"},
+        LogCase{"defaultsRefused", "default_media", nullptr, "GatherDefaultMediaInfo",
+                "Parse error ReplyResult NA"},
+        LogCase{"defaultsUnknown", "default_media", "malformed", "GatherDefaultMediaInfo",
+                "Parse error ReplyResult FAILED"}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+
+struct DisagreeCase {
+    const char* name;
+    const char* stored;        // the stored model
+    const char* identifiedAs;  // the model the device ID describes
+    int bankValues;            // numbered values of a bank read
+    int defaultValues;         // numbered values of a defaults read
+};
+
+void PrintTo(const DisagreeCase& c, std::ostream* os) { *os << c.name; }
+
+class MediaInfoK58DisagreeTest : public ::testing::TestWithParam<DisagreeCase> {};
+
+// A numbered key: prefix and two decimal digits.
+std::string Numbered(const std::string& prefix, int n) {
+    return prefix + (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// Bank reads follow the device ID, default reads the stored model.
+TEST_P(MediaInfoK58DisagreeTest, EachReadTakesItsOwnModel) {
+    const DisagreeCase& c = GetParam();
+    K58MediaPrinter printer(c.stored, c.identifiedAs);
+    // Base medium 1 answers with as many values 1, 2, ... in each numbered
+    // record as the stored model's defaults command takes.
+    std::string values;
+    for (int n = 1; n <= c.defaultValues; ++n) values += snmptest::Hex({std::uint8_t(n)});
+    printer.Command(R"({"cmd":"k47_media_default","number":1,"items":{"04":")" + values +
+                    R"(","0C":")" + values + R"(","13":")" + values + "\"}}");
+
+    picojson::object out;
+    ASSERT_EQ(printer.Gather(out), PIOErr::OK) << printer.log.Text();
+    const picojson::value bank = printer.Cache().at("3");
+    picojson::object defaults;
+    ASSERT_EQ(printer.GatherDefaults({picojson::value(1.0)}, defaults), PIOErr::OK)
+        << printer.log.Text();
+    const picojson::value medium = defaults.at("1");
+    for (const char* prefix : {"DryTime", "HeaterTemperature", "WindingUpTension"}) {
+        EXPECT_TRUE(bank.contains(Numbered(prefix, c.bankValues))) << prefix;
+        EXPECT_FALSE(bank.contains(Numbered(prefix, c.bankValues + 1))) << prefix;
+        ASSERT_TRUE(medium.contains(Numbered(prefix, c.defaultValues))) << medium.serialize();
+        EXPECT_EQ(medium.get(Numbered(prefix, c.defaultValues)).get<double>(), c.defaultValues);
+        EXPECT_FALSE(medium.contains(Numbered(prefix, c.defaultValues + 1))) << prefix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, MediaInfoK58DisagreeTest,
+    ::testing::Values(DisagreeCase{"storedK63", ModelNameK63, ModelNameK58, 11, 9},
+                      DisagreeCase{"storedK58", ModelNameK58, ModelNameK63, 9, 11}),
+    [](const ::testing::TestParamInfo<DisagreeCase>& info) { return info.param.name; });
 
 TEST(MediaInfoK58Test, DeviceIdFailureEndsTheRead) {
     K58MediaPrinter printer;

@@ -121,6 +121,22 @@ TEST_F(MediaSettingsK58Test, OwnBankAsSourceIsNoCopy) {
     EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{ParameterWrite(11)});
 }
 
+// Backup data is a text; a bank with anything else there is written
+// without it.
+TEST_F(MediaSettingsK58Test, MediaTableThatIsNoTextIsNoBackup) {
+    for (const picojson::value& table :
+         {picojson::value(), picojson::value(5.0), picojson::value(true),
+          picojson::value(picojson::array{picojson::value("AQID")}),
+          picojson::value(picojson::object{})}) {
+        printer.sim.Command(R"({"cmd":"clear"})");
+        picojson::object bank = Bank(11);
+        bank["MediaTable"] = table;
+        EXPECT_EQ(Set(Request(bank)), PIOErr::OK) << table.serialize();
+        EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{ParameterWrite(11)})
+            << table.serialize();
+    }
+}
+
 class MediaSettingsK63Test : public MediaSettingsK58Test {
 protected:
     MediaSettingsK63Test() : MediaSettingsK58Test(ModelNameK63) {}

@@ -6,6 +6,7 @@
 #include "PrinterLib/StatusReply.h"
 #include "families/k58/VerrinSequenceK58.h"
 #include "messaging/JsonKeyConstants.h"
+#include "support/MakeString.h"
 #include "tests/PrinterLib/StatusUpdatePrinter.h"
 
 namespace PrinterLib {
@@ -83,14 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
                                {0, 1}}),
     [](const ::testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
 
-TEST_F(StatusUpdateK58Test, RefusalsAreLoggedWithTheResultOnly) {
-    p.Change(R"({"ink_slots": null, "errors": null})");
-    p.Update();
-    EXPECT_TRUE(p.printer.log.Has("GetInkSlotState", "Parse error ReplyResult NA"))
-        << p.printer.log.Text();
-    EXPECT_FALSE(p.printer.log.Has("GetInkSlotState", "Request:")) << p.printer.log.Text();
-    EXPECT_TRUE(p.printer.log.Has("UpdatePrinterStatus", "Parse error ReplyResult NA"))
-        << p.printer.log.Text();
+// Every line of the update, the ink slot query's included, is the update's,
+// and a refusal is logged with its result alone.
+TEST(StatusUpdateK58LogTest, QueryFailuresAreLoggedAsTheUpdateWithTheResultOnly) {
+    struct Case {
+        const char* members;
+        int failedSends;  // D4 commands that get no answer
+        Names lines;      // the update's lines, in order
+    };
+    const std::string unanswered = MakeString(PIOErr::PrinterReply);
+    const Case cases[] = {
+        {R"({"ink_slots": null})", 0, {"Parse error ReplyResult NA"}},
+        {R"({"errors": null})", 0, {"Parse error ReplyResult NA"}},
+        {R"({"ink_slots": null, "errors": null})",
+         0,
+         {"Parse error ReplyResult NA", "Parse error ReplyResult NA"}},
+        {R"({})", 2, {"ex060140 error " + unanswered, "ex0147 error " + unanswered}},
+    };
+    for (const Case& c : cases) {
+        simtest::StatusUpdatePrinter printer;
+        printer.StoreCurrentStatus();
+        printer.Change(c.members);
+        if (c.failedSends > 0) printer.printer.sim.Fault("d4", "nosuch", 0, c.failedSends);
+        printer.Update();
+        EXPECT_EQ(printer.printer.log.MessagesOf("UpdatePrinterStatus"), c.lines)
+            << c.members << "\n"
+            << printer.printer.log.Text();
+        EXPECT_TRUE(printer.printer.log.MessagesOf("GetInkSlotState").empty()) << c.members;
+    }
 }
 
 TEST_F(StatusUpdateK58Test, StatusObjectOfTheFamily) {
