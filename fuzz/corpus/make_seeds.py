@@ -160,6 +160,18 @@ def k58_ink_slot_replies():
     }
 
 
+def h41_query_replies():
+    """Answers to the H41 warning and ink-cartridge queries, and refusals."""
+    head, end = b"@BDC PS\r\nex:", b";\x0c"
+    return {
+        "warnings": head + bytes([0x04, 0x00, 0x00, 0x00, 0x02, 0x05]) + end,
+        "cartridges": head + bytes([0x19, 0x00, 0x04]) + bytes(range(24)) + end,
+        "empty": head + bytes([0x00, 0x00]) + end,
+        "refused": b"ex:NA" + end,
+        "refused_with_header": head + b"NA" + end,
+    }
+
+
 def corpora():
     answers = sim_answers()
     replies = escp_replies()
@@ -195,6 +207,7 @@ def corpora():
                               for name, block in k27_status_blocks().items()},
         "k27_media_items": k27_media_records(),
         "k58_ink_slot_reply": k58_ink_slot_replies(),
+        "h41_query_reply": h41_query_replies(),
     }
 
 
