@@ -22,10 +22,14 @@ inline std::uint8_t TruncatedLowByte(double value) {
     return static_cast<std::uint8_t>(TruncatedLowBits(value) & 0xFF);
 }
 
-// Whether every element is a finite number, what the truncations require.
+// Whether the value is a finite number, what the truncations require.
+inline bool IsFiniteNumber(const picojson::value& value) {
+    return value.is<double>() && std::isfinite(value.get<double>());
+}
+
 inline bool AllFiniteNumbers(const picojson::array& values) {
     for (const picojson::value& v : values) {
-        if (!v.is<double>() || !std::isfinite(v.get<double>())) return false;
+        if (!IsFiniteNumber(v)) return false;
     }
     return true;
 }

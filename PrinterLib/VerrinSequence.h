@@ -188,8 +188,10 @@ public:
     PIOErr GetDefaultMediaInfoFromCache(const PrinterInfo&, const Params& in,
                                         picojson::object& out);
     // The cached default media of in["baseMedia"] into out, the numbers not
-    // cached appended to missing. BadArguments, with out and missing
-    // unchanged, for another "baseMedia" or a non-number in it.
+    // cached appended to missing, in list order. BadArguments for another
+    // "baseMedia", and at once at a non-number in it (with the model's
+    // strictRequests also at a number outside 0 to 255); what the numbers
+    // before it added to out and missing stays.
     virtual PIOErr CollectBaseMediaInfo(const PrinterInfo&, const Params& in,
                                         picojson::array& missing, picojson::object& out);
     // Reads the default media of in["baseMedia"] (an array of numbers) from

@@ -39,15 +39,15 @@ picojson::array Numbers(const std::vector<int>& list) {
     return numbers;
 }
 
-// in[key] as a non-empty (allowEmpty: any) array of numbers, or the text
-// "all" standing for all. False for anything else.
-bool NumberList(const picojson::object& in, const std::string& key, bool allowEmpty,
-                const picojson::array& all, picojson::array& list) {
+// in[key] as an array of any values, or the text "all" standing for all.
+// False for anything else.
+bool ListOrAll(const picojson::object& in, const std::string& key, const picojson::array& all,
+               picojson::array& list) {
     const auto found = in.find(key);
     if (found == in.end()) return false;
     if (found->second.is<picojson::array>()) {
         list = found->second.get<picojson::array>();
-        return (allowEmpty || !list.empty()) && AllFiniteNumbers(list);
+        return true;
     }
     if (found->second.is<std::string>() && found->second.get<std::string>() == "all") {
         list = all;
@@ -56,14 +56,25 @@ bool NumberList(const picojson::object& in, const std::string& key, bool allowEm
     return false;
 }
 
+// As ListOrAll, the list non-empty (allowEmpty: any) and of numbers only.
+bool NumberList(const picojson::object& in, const std::string& key, bool allowEmpty,
+                const picojson::array& all, picojson::array& list) {
+    return ListOrAll(in, key, all, list) && (allowEmpty || !list.empty()) &&
+           AllFiniteNumbers(list);
+}
+
 // The numbers a request may name, once their fraction is dropped.
 constexpr int kLastBaseMedium = 0xFF;
 
-// Whether every number (finite) lies in first..last once truncated.
+// Whether the number (finite) lies in first..last once truncated.
+bool InRange(const picojson::value& number, int first, int last) {
+    const double n = std::trunc(number.get<double>());
+    return n >= first && n <= last;
+}
+
 bool AllInRange(const picojson::array& numbers, int first, int last) {
     for (const picojson::value& number : numbers) {
-        const double n = std::trunc(number.get<double>());
-        if (n < first || n > last) return false;
+        if (!InRange(number, first, last)) return false;
     }
     return true;
 }
@@ -101,14 +112,14 @@ PIOErr VerrinSequence::GetCachedMediaInfo(const PrinterInfo& info, const Params&
 PIOErr VerrinSequence::CollectBaseMediaInfo(const PrinterInfo& info, const Params& in,
                                             picojson::array& missing, picojson::object& out) {
     picojson::array numbers;
-    if (!NumberList(in, JsonKey::baseMedia, true, Numbers(Media(info).baseMedia), numbers)) {
+    if (!ListOrAll(in, JsonKey::baseMedia, Numbers(Media(info).baseMedia), numbers)) {
         return PIOErr::BadArguments;
     }
-    if (Media(info).strictRequests && !AllInRange(numbers, 0, kLastBaseMedium)) {
-        return PIOErr::BadArguments;
-    }
+    const bool strict = Media(info).strictRequests;
     const picojson::object cache = info.GetObject(JsonKey::baseMedia);
     for (const picojson::value& number : numbers) {
+        if (!IsFiniteNumber(number)) return PIOErr::BadArguments;
+        if (strict && !InRange(number, 0, kLastBaseMedium)) return PIOErr::BadArguments;
         const auto found = cache.find(NumberKey(number));
         if (found != cache.end() && found->second.is<picojson::object>()) {
             out[found->first] = found->second;

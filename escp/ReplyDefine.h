@@ -28,8 +28,18 @@ public:
     virtual bool Parse(const Bytes& reply);
     virtual ReplyResult GetResult() const { return result; }
 
+    // This form, fitting from now on only a reply that ends where its
+    // elements end (or earlier, as above): for a form that is the first
+    // part of a later form of its pack, so that the longer reply reaches
+    // that form.
+    ReplyDefine WholeReplyOnly() && {
+        wholeReplyOnly = true;
+        return std::move(*this);
+    }
+
 private:
     ReplyResult result;
+    bool wholeReplyOnly = false;
 };
 
 }  // namespace ESCP

@@ -176,7 +176,8 @@ bool ReplyDefine::Parse(const Bytes& reply) {
         position += *consumed;
         ++index;
     }
-    return index >= count || AcceptsEndOfReply(index);
+    if (index < count) return AcceptsEndOfReply(index);
+    return !wholeReplyOnly || position == end;
 }
 
 }  // namespace ESCP

@@ -1,8 +1,8 @@
 // fuzz-links: families_k58 escp
 // Arbitrary answers to the K58 ink slot query. Matching never reads
 // outside the answer; a matched answer's count and states are read as the
-// status update reads them; a refusal that echoes four bytes is never an
-// answer.
+// status update reads them; a reply that starts with a refusal, one that
+// echoes four bytes included, is never an answer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +18,18 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-bool IsEchoedRefusal(const std::vector<unsigned char>& reply) {
+bool StartsWith(const std::vector<unsigned char>& reply, std::size_t at, const char* text) {
+    const std::size_t size = std::strlen(text);
+    return reply.size() >= at + size && std::memcmp(reply.data() + at, text, size) == 0;
+}
+
+bool IsRefusal(const std::vector<unsigned char>& reply) {
     static const char kHead[] = "@BDC PS\r\nex:";
-    static const char kTail[] = "NA;\f";
-    const std::size_t head = sizeof kHead - 1, tail = sizeof kTail - 1;
-    return reply.size() == head + 4 + tail && std::memcmp(reply.data(), kHead, head) == 0 &&
-           std::memcmp(reply.data() + head + 4, kTail, tail) == 0;
+    static const std::size_t kEcho = 4;
+    if (StartsWith(reply, 0, "ex:NA;\f")) return true;
+    if (!StartsWith(reply, 0, kHead)) return false;
+    const std::size_t head = sizeof kHead - 1;
+    return StartsWith(reply, head, "NA;\f") || StartsWith(reply, head + kEcho, "NA;\f");
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<unsigned char> reply(data, data + size);
     auto pack = spec.InkSlotState();
     const ReplyResult result = pack.ParseReply(reply);
-    if (IsEchoedRefusal(reply)) Check(result == ReplyResult::NA);
+    if (IsRefusal(reply)) Check(result == ReplyResult::NA);
     if (result != ReplyResult::OK) return 0;
     const auto* matched = pack.GetMatchedReply();
     // The answer without states has neither field.

@@ -90,15 +90,17 @@ EscpPack<D4Define> EscpCommandSpecK58::GetDefaultMediaParametersK63() const {
 }
 
 // A refusal that echoes four bytes would fit an answer of two counts and
-// states, so it is tried before the answers; an answer without states
-// would fit that refusal (a reply that ends early fits a form whose rest
-// is literal), so that answer, whose count is a literal 0 and which has no
-// states, is tried before it. The last answer's count
-// need not be the states that follow: the reader cuts it to them.
+// states, so it is tried before the answers. The answer without states,
+// whose count is a literal 0, is tried before that refusal, which it would
+// fit too (a reply that ends early fits a form whose rest is literal); it
+// fits only a whole reply of its own length, as a refusal whose echo is 00
+// 00 ";" FF starts with that answer. The last answer's count need not be
+// the states that follow: the reader cuts it to them.
 EscpPack<D4Define> EscpCommandSpecK58::InkSlotState() const {
     return EscpPack<D4Define>(
         EscpCommandSpec::InkSlotState().GetRequest(), HeaderNaReply(), BareNaReply(),
-        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), kNoStates, kT),
+        HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), kNoStates, kT)
+            .WholeReplyOnly(),
         HeaderReply(ReplyResult::NA, kExReply, EscpArray(Field::kM1M2, 4), Reply::kNa, kT),
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kN0, 0), Byte(Field::kN1, 0),
                     EscpArray(Field::kReplyField, 0), kT));

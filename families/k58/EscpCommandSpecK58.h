@@ -16,9 +16,10 @@ namespace ESCP {
 //   DefaultMediaInfo: the defaults are a block of 75 bytes in "reply
 //     field"; GetDefaultMediaParametersK63 the same with 69 bytes. A block
 //     two bytes short fits too, its last two bytes then being the ";" FF.
-//   InkSlotState: a refusal is never read as states; an answer whose count
-//     is not the number of states that follow still fits, with every byte
-//     up to the end (the reader cuts the count to them).
+//   InkSlotState: a refusal is never read as states, nor as the answer
+//     without states; an answer whose count is not the number of states
+//     that follow still fits, with every byte up to the end (the reader
+//     cuts the count to them).
 //   Preheat: the bare refusal and the busy answers are expected too.
 // Holds no state; may be used from any thread.
 class EscpCommandSpecK58 : public EscpCommandSpec {

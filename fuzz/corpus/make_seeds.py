@@ -146,6 +146,32 @@ def k27_media_records():
     }
 
 
+def k58_ink_slot_replies():
+    """Answers to the K58 ink slot query: states, none, a count beyond the
+    states, and refusals that echo four bytes, one of them the whole answer
+    without states."""
+    head, end = b"@BDC PS\r\nex:", b";\x0c"
+    return {
+        "answer": head + bytes([0x00, 0x08, 1, 0, 1, 1, 1, 1, 1, 1]) + end,
+        "none": head + bytes([0x00, 0x00]) + end,
+        "count_beyond": head + bytes([0x08, 0x05, 0x00, 0x01]) + end,
+        "echoed_refusal": head + bytes([0x00, 0x47, 0x00, 0x00]) + b"NA" + end,
+        "echoing_no_states": head + bytes([0x00, 0x00]) + end + b"NA" + end,
+    }
+
+
+def h41_query_replies():
+    """Answers to the H41 warning and ink-cartridge queries, and refusals."""
+    head, end = b"@BDC PS\r\nex:", b";\x0c"
+    return {
+        "warnings": head + bytes([0x04, 0x00, 0x00, 0x00, 0x02, 0x05]) + end,
+        "cartridges": head + bytes([0x19, 0x00, 0x04]) + bytes(range(24)) + end,
+        "empty": head + bytes([0x00, 0x00]) + end,
+        "refused": b"ex:NA" + end,
+        "refused_with_header": head + b"NA" + end,
+    }
+
+
 def corpora():
     answers = sim_answers()
     replies = escp_replies()
@@ -180,6 +206,8 @@ def corpora():
         "k27_status_record": {name: b"\x00\x1a" + block
                               for name, block in k27_status_blocks().items()},
         "k27_media_items": k27_media_records(),
+        "k58_ink_slot_reply": k58_ink_slot_replies(),
+        "h41_query_reply": h41_query_replies(),
     }
 
 

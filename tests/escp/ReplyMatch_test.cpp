@@ -31,6 +31,9 @@ ReplyDefine CountedForm() {
     return ReplyDefine(ReplyResult::OK, "ex:", Byte("nL", 0), Byte("nH", 0),
                        EscpArray("r", EscpArray::CountedBy("nL", "nH")), ";\f");
 }
+ReplyDefine WholeForm() {
+    return ReplyDefine(ReplyResult::OK, "ex:", Byte("n", 0), 0x00, ";\f").WholeReplyOnly();
+}
 ReplyDefine LiteralForm() {
     return ReplyDefine(ReplyResult::NA, "@BDC", " ", "PS", "\r\n", "ex:NA", ";\f");
 }
@@ -148,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {}},
         MatchCase{"StopsBeforeCount", CountedForm, Join({Text("ex:"), {0x02}}), false, nullptr, {}},
+        // A form for whole replies only: bytes after it are another form's.
+        MatchCase{"WholeExactly", WholeForm, Join({Text("ex:"), {0x08, 0x00}, kT}), true, nullptr,
+                  {}},
+        MatchCase{"WholeWithoutTerminator", WholeForm, Join({Text("ex:"), {0x08, 0x00}}), true,
+                  nullptr, {}},
+        MatchCase{"WholeFollowedByMore", WholeForm, Join({Text("ex:"), {0x08, 0x00}, kT, kT}),
+                  false, nullptr, {}},
+        MatchCase{"WholeStopsBeforeField", WholeForm, Text("ex:"), false, nullptr, {}},
         // Only literals left: the reply may end at any element boundary.
         MatchCase{"HeaderOnly", LiteralForm, kH, true, nullptr, {}},
         MatchCase{"HeaderAndBody", LiteralForm, Join({kH, Text("ex:NA"), kT}), true, nullptr, {}},

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "families/h41/FamilyH41.h"
+#include "families/h41/ModelNames.h"
+#include "families/h41/VerrinSequenceH41.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/common/Scratch.h"
 #include "tests/families/h41/H41Printer.h"
@@ -308,6 +311,45 @@ TEST_F(OperationsH41Test, DefaultMediaOfTheThirtyByteBlock) {
     EXPECT_EQ(
         RunWithResult(&VerrinSequence::GetDefaultMediaInfoCache, R"({"baseMedia": [3]})", out),
         PIOErr::PrinterReply);
+}
+
+// The cached default media, without printer I/O: "all" is base media 1
+// and 2; a bad entry ends the list, what came before it staying done.
+struct CollectCase {
+    const char* request;
+    PIOErr result;
+    const char* out;      // the keys, in order
+    const char* missing;  // serialised
+};
+
+TEST(CollectBaseMediaH41Test, CachedNumbersAndMissingOnes) {
+    const CollectCase cases[] = {
+        {R"({"baseMedia": "all"})", PIOErr::OK, "1", "[2]"},
+        {R"({"baseMedia": [2, 1.7, 3]})", PIOErr::OK, "1", "[2,3]"},
+        {R"({"baseMedia": []})", PIOErr::OK, "", "[]"},
+        {R"({"baseMedia": [1, "x", 2]})", PIOErr::BadArguments, "1", "[]"},
+        {R"({"baseMedia": [2, null]})", PIOErr::BadArguments, "", "[2]"},
+        {R"({})", PIOErr::BadArguments, "", "[]"},
+        {R"({"baseMedia": "ALL"})", PIOErr::BadArguments, "", "[]"},
+        {R"({"baseMedia": 1})", PIOErr::BadArguments, "", "[]"},
+    };
+    static const FamilyH41 family;
+    VerrinSequenceH41 sequence(family);
+    PrinterInfo info("H41SERIAL");
+    info.SetModelName(zelko::String(ModelNameH41));
+    // A member that is not an object is no cached medium.
+    info.SetValue("baseMedia", Json(R"({"1": {"BaseMedia": 1}, "2": true})"));
+    for (const CollectCase& c : cases) {
+        picojson::array missing;
+        picojson::object out;
+        EXPECT_EQ(sequence.CollectBaseMediaInfo(info, Json(c.request), missing, out), c.result)
+            << c.request;
+        std::string keys;
+        for (const auto& member : out) keys += (keys.empty() ? "" : ",") + member.first;
+        EXPECT_EQ(keys, c.out) << c.request;
+        EXPECT_EQ(picojson::value(missing).serialize(), c.missing) << c.request;
+        if (!out.empty()) EXPECT_EQ(out.at("1").serialize(), R"({"BaseMedia":1})");
+    }
 }
 
 TEST_F(OperationsH41Test, MediaListOfFiftyBanks) {

@@ -2,6 +2,7 @@
 // ten banks, and printer data that does not decode is never cached.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     }
     PIOErr Gather(picojson::object& out) {
         return sequence->GatherMediaInfo(*io, info.GetStatusReply().get(), info, *spec, out);
+    }
+    PIOErr Set(const std::string& request) {
+        picojson::value in;
+        picojson::parse(in, request);
+        return sequence->SetMedia(*io, info, *spec, in.get<picojson::object>());
     }
     PIOErr Defaults(const std::string& numbers, picojson::object& out) {
         picojson::value in;
@@ -71,6 +77,40 @@ TEST(MediaK27Test, UndecodablePrinterDataIsAnErrorAndNothingIsCached) {
         EXPECT_TRUE(printer.info.GetObject("mediaParam").empty()) << c.name;
         EXPECT_TRUE(printer.info.GetArray("media_changed_info").empty()) << c.name;
     }
+}
+
+// A bank object of "reset" alone initialises the bank (its number with the
+// high bit) and writes nothing else; the bank is back to its first data.
+TEST(MediaK27Test, ResetOnlyBankSendsItsInitialisationAlone) {
+    using Command = std::vector<std::uint8_t>;
+    const struct {
+        const char* request;
+        std::vector<Command> sent;
+        const char* bank2PlatenGap;  // changed to 09 before the request
+    } cases[] = {
+        {R"({"2": {"reset": true}})", {{'e', 'x', 0x07, 0, 0, 0, 0, 0, 0x1E, 0x00, 0x82}}, "02"},
+        {R"({"version": 1, "10": {"reset": "yes"}, "3": {"reset": 1}})",
+         {{'e', 'x', 0x07, 0, 0, 0, 0, 0, 0x1E, 0x00, 0x83},
+          {'e', 'x', 0x07, 0, 0, 0, 0, 0, 0x1E, 0x00, 0x8A}},
+         "09"},
+    };
+    for (const auto& c : cases) {
+        K27MediaPrinter printer;
+        printer.Media("k27_media_bank", R"("bank":2,"items":{"03":"09"})");
+        ASSERT_EQ(printer.Set(c.request), PIOErr::OK) << c.request;
+        EXPECT_EQ(printer.D4Commands(), c.sent) << c.request;
+        const picojson::value banks = printer.Media("k27_media")["banks"];
+        EXPECT_EQ(banks.get("2").get("items").get("03").to_str(), c.bank2PlatenGap) << c.request;
+    }
+
+    // A refused initialisation ends the request before anything else.
+    K27MediaPrinter printer;
+    printer.Media("k27_media_fault", R"("op":"initialize","kind":"na")");
+    EXPECT_EQ(printer.Set(R"({"2": {"reset": true}, "3": {"reset": true}})"),
+              PIOErr::PrinterReply);
+    EXPECT_EQ(printer.D4Commands().size(), 1u);
+    EXPECT_TRUE(printer.log.Has("SetMedia", "error media init ReplyResult NA"))
+        << printer.log.Text();
 }
 
 TEST(MediaK27Test, DefaultsOfAllAreOneTwoAndFourAndABadBlockIsNotCached) {

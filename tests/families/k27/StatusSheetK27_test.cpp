@@ -1,11 +1,13 @@
-// The K27 status sheets: the sheet each model name chooses, and how its
-// category 04h arrays come out in the model's element order.
+// The K27 status sheets: the sheet each model name chooses, its table, and
+// how its category 04h arrays come out in the model's element order.
 #include "families/k27/StatusSheetK27.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "families/k27/ModelNames.h"
@@ -21,6 +23,68 @@ const StatusSheetCategory& Category(const StatusSheetTable& table, std::uint8_t 
     static const StatusSheetCategory none{};
     ADD_FAILURE() << "no category " << int(code);
     return none;
+}
+
+// The tables as the printer documentation lists them: (item, type, count,
+// element size, order) per category; order is the model's for the arrays
+// of category 04h.
+StatusSheetTable Listed(std::int32_t order) {
+    return {
+        {0x00,
+         {{0x01, 3, 1, 6, 0},
+          {0x02, 0, 1, 0, 0},
+          {0x03, 0, 1, 10, 0},
+          {0x04, 0, 1, 0, 0},
+          {0x05, 3, 1, 6, 0},
+          {0x07, 5, 1, 4, 0},
+          {0x08, 5, 1, 4, 0},
+          {0x09, 5, 1, 4, 0}}},
+        {0x01, {{0x01, 1, 1, 2, 0}, {0x02, 1, 1, 2, 0}, {0x04, 8, 1, 1, 0}, {0x06, 8, 1, 1, 0},
+                {0x09, 1, 1, 1, 0}, {0x12, 1, 1, 2, 0}, {0x17, 8, 1, 1, 0}, {0x19, 8, 1, 1, 0},
+                {0x20, 1, 1, 1, 0}, {0x21, 1, 1, 1, 0}, {0x3B, 1, 1, 2, 0}, {0x48, 8, 1, 1, 0},
+                {0x49, 8, 1, 1, 0}, {0x54, 1, 1, 2, 0}}},
+        {0x03,
+         {{0x02, 1, 1, 4, 0},
+          {0x06, 3, 1, 6, 0},
+          {0x07, 1, 1, 2, 0},
+          {0x0C, 3, 1, 6, 0},
+          {0x0D, 1, 1, 2, 0}}},
+        {0x04,
+         {{0x01, 0, 0, 9, order},
+          {0x02, 3, 0, 6, order},
+          {0x04, 1, 0, 1, order},
+          {0x05, 3, 0, 6, order},
+          {0x07, 1, 1, 1, 0}}},
+        {0x07, {{0x01, 10, 0, 4, 0}, {0x02, 3, 0, 6, 0}, {0x03, 1, 0, 1, 0}}},
+    };
+}
+
+std::string Rows(const StatusSheetTable& table) {
+    std::string text;
+    for (const StatusSheetCategory& c : table) {
+        text += "category " + std::to_string(c.code) + ":";
+        for (const StatusSheetItemDescriptor& r : c.items) {
+            text += " (" + std::to_string(r.itemId) + " " + std::to_string(r.type) + " " +
+                    std::to_string(r.count) + " " + std::to_string(r.elementSize) + " " +
+                    std::to_string(r.order) + ")";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(StatusSheetK27Test, TablesAreTheListedOnes) {
+    const std::pair<const char*, std::int32_t> models[] = {
+        {ModelNameK27, 0},
+        {ModelNameK27H_FpFy, 8},
+        {ModelNameK27H_LcLm, 16},
+        {ModelNameK27H_OrVi, 32},
+    };
+    for (const auto& [model, order] : models) {
+        const auto sheet = StatusSheet::Create(testutil::K27Family(), model);
+        ASSERT_TRUE(sheet) << model;
+        EXPECT_EQ(Rows(sheet->GetCategoryTable()), Rows(Listed(order))) << model;
+    }
 }
 
 template <typename Sheet>

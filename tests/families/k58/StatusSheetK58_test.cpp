@@ -39,7 +39,16 @@ TEST(StatusSheetK58Test, SevenCategoriesInOrder) {
     }
     EXPECT_EQ(codes, std::vector<int>({0x00, 0x01, 0x03, 0x04, 0x05, 0x06, 0x07}));
     EXPECT_EQ(counts, std::vector<int>({8, 32, 1, 11, 1, 1, 2}));
-    EXPECT_EQ(&K58StatusSheetTable(), &K58StatusSheetTable());
+}
+
+// Built once and kept: the sheets of both models read that one table.
+TEST(StatusSheetK58Test, SheetsOfBothModelsReadTheOneKeptTable) {
+    for (const char* model : {ModelNameK58, ModelNameK63}) {
+        const auto sheet = StatusSheet::Create(testutil::K58Family(), model);
+        ASSERT_TRUE(sheet) << model;
+        EXPECT_EQ(&sheet->GetCategoryTable(), &K58StatusSheetTable()) << model;
+    }
+    EXPECT_EQ(&StatusSheetK58().GetCategoryTable(), &K58StatusSheetTable());
 }
 
 TEST(StatusSheetK58Test, EightElementItemsComeInPairsFromTheEnd) {
