@@ -10,6 +10,7 @@
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "escp/EscpWire.h"
 #include "messaging/JsonKeyConstants.h"
 #include "support/CaughtException.h"
 #include "support/FileDescriptor.h"
@@ -22,9 +23,6 @@ namespace {
 using ByteField = ESCP::EscpValueElementBase<unsigned char>;
 using Bytes = std::vector<unsigned char>;
 
-// The information sections of this family, in the order the file holds them.
-constexpr unsigned char kMainSection = 0x10;
-constexpr unsigned char kSecondSection = 0x20;
 // The chunk size asked for, the most one answer carries.
 constexpr unsigned kChunkSize = 0xFE;
 // The file's permissions before the umask: the management program reads it.
@@ -87,7 +85,8 @@ PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define
 }  // namespace
 
 std::vector<unsigned char> VerrinSequence::PrinterInfoSections() const {
-    return {kMainSection, kSecondSection};
+    return {ESCP::Wire::Extended::kInformationSection,
+            ESCP::Wire::Extended::kSecondInformationSection};
 }
 
 PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec, const Params& in,

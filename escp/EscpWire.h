@@ -100,6 +100,10 @@ inline constexpr unsigned char kFriendlyNameFunction = 0x4B;
 // the printer information function, the section of the default media.
 inline constexpr unsigned char kMediaListSelector = 0x5D;
 inline constexpr unsigned char kDefaultMediaSection = 0x11;
+// The printer information function's sections that a printer-information
+// file copies: the main one, which every family has, and the second.
+inline constexpr unsigned char kInformationSection = 0x10;
+inline constexpr unsigned char kSecondInformationSection = 0x20;
 // A parameter write that names its medium closes with this item, 60 bytes.
 inline constexpr unsigned char kMediaNameItem = 0x23;
 inline constexpr std::size_t kMediaNameSize = 60;
