@@ -130,6 +130,14 @@ public:
         if (exitHandler_) exitHandler_();
     }
 
+    // True once End has dropped the waiting items and told the worker to
+    // stop: from then on nothing pushed is handled after the worker's
+    // current batch. Safe on any thread.
+    bool Ending() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stop_;
+    }
+
 protected:
     using TextItem = std::pair<std::string, T>;
     using BinaryItem = std::pair<std::vector<char>, T>;
@@ -209,7 +217,7 @@ private:
     TextHandler textHandler_;
     BinaryHandler binaryHandler_;
     ExitHandler exitHandler_;
-    std::mutex mutex_;  // guards text_, binary_ and stop_; a leaf lock
+    mutable std::mutex mutex_;  // guards text_, binary_ and stop_; a leaf lock
     std::deque<TextItem> text_;
     std::deque<BinaryItem> binary_;
     bool stop_ = false;

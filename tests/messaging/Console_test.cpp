@@ -125,13 +125,14 @@ TEST(ConsoleConcurrencyTest, EndWaitsForTheItemInFlightThenDropsTheRest) {
     ASSERT_TRUE(seen.WaitCount(1));
     console.PushLine_impl(std::string(), Number(2));  // waits in the queue
     boost::thread stopper([&] { console.End(); });
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(50));
+    // The item in flight ends only once End has dropped the queue.
+    while (!console.Ending()) boost::this_thread::yield();
     gate.Open();
     stopper.join();
     EXPECT_EQ(seen.Entries(), (std::vector<std::string>{"start 1", "done 1", "exit"}));
 
-    console.PushLine_impl(std::string(), Number(3));  // after the end: never handled
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(50));
+    // After the end: the worker is joined, so nothing can handle it.
+    console.PushLine_impl(std::string(), Number(3));
     EXPECT_EQ(seen.Entries().size(), 3u);
 }
 
