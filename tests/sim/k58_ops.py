@@ -9,6 +9,6 @@ Install it with --module k58_ops.
 
 import k47_ops
 import printer_sim
-from k47_ops import WRITES, install  # noqa: F401
+from k47_ops import install  # noqa: F401
 
 command = printer_sim.family_commands(k47_ops.command, "k58")
