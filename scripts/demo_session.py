@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "sim"))
 import h41_status  # noqa: E402
 import k47_status  # noqa: E402
+import k58_status  # noqa: E402
 import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
@@ -64,18 +65,16 @@ FAMILIES = {f.code: f for f in (
     # A heater at 38 of its 45 degrees, and the last of eight ink slots on
     # standby.
     Family("K58", "ZELKO VT-K58000 Series",
-           ["k47_printer", "k47_status", "k58_printer", "k58_media", "k58_status_sheet",
-            "k47_ops"],
-           "k47_status",
-           {"status": k47_status.IDLE, "heater": [0, 45, 38, True], "tanks": [60, 60],
+           ["k58_printer", "k58_status", "k58_media", "k58_status_sheet", "k58_ops"],
+           "k58_status",
+           {"status": k58_status.IDLE, "heater": [0, 45, 38, True], "tanks": [60, 60],
             "ink_slots": [1, 1, 1, 1, 1, 1, 1, 0]},
            ("ChargeInk", {})),
     # Six cartridges; the H41 reports its inks there, not in the status record.
     Family("H41", "ZELKO VT-H4100 Series",
-           ["k47_printer", "k47_status", "h41_printer", "h41_status", "h41_media", "k47_ops",
-            "k47_status_sheet"],
-           "k47_status",
-           {"status": k47_status.IDLE, "cartridges": h41_status.CARTRIDGES},
+           ["h41_printer", "h41_status", "h41_media", "h41_ops", "h41_status_sheet"],
+           "h41_status",
+           {"status": h41_status.IDLE, "cartridges": h41_status.CARTRIDGES},
            ("SetMediaFeed", {"no": 1, "dataLength": 1000, "printLength": 999})),
 )}
 

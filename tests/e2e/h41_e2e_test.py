@@ -1,7 +1,7 @@
 """End-to-end tests of VerrinAgent-H41: the program, the management-program
 peer and a simulated H41 printer (127.0.0.5: h41_printer, the scripted
 status of h41_status, the banks of h41_media, the maintenance answers of
-k47_ops and the status sheet of k47_status_sheet) inside nsrun's namespaces.
+h41_ops and the status sheet of h41_status_sheet) inside nsrun's namespaces.
 
     nsrun /usr/bin/python3 tests/e2e/h41_e2e_test.py --program PATH
 """
@@ -18,13 +18,12 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_update_e2e_test as update  # noqa: E402
 import h41_media  # noqa: E402
+import h41_ops  # noqa: E402
 import h41_status  # noqa: E402
-import k47_ops  # noqa: E402
-import k47_status  # noqa: E402
 from pio_err import OK, PRINTER_BUSY, PRINTER_NOT_SUPPORTED, PRINTER_REPLY  # noqa: E402
 
 MODEL = "ZELKO VT-H4100 Series"
-MODULES = ["h41_printer", "h41_status", "h41_media", "k47_ops", "k47_status_sheet"]
+MODULES = ["h41_printer", "h41_status", "h41_media", "h41_ops", "h41_status_sheet"]
 
 ERROR_INFO = b"ex\x06\x00\x01\x00\x00\x00\x40\x00"
 CYCLE = (ERROR_INFO, h41_status.WARNING_INFO, h41_status.CARTRIDGE_INFO)
@@ -64,10 +63,10 @@ class H41Test(unittest.TestCase):
         cls.s.close()
 
     def setUp(self):
-        k47_status.script(self.s.sim, [{"status": k47_status.IDLE, "cartridges": CARTRIDGES}])
-        h41_media.command(self.s.sim, {"cmd": "k47_media_clear_faults"})
-        for name in k47_ops.WRITES:
-            k47_ops.command(self.s.sim, {"cmd": "k47_answer", "command": name, "answer": "ok"})
+        h41_status.script(self.s.sim, [{"status": h41_status.IDLE, "cartridges": CARTRIDGES}])
+        h41_media.command(self.s.sim, {"cmd": "h41_media_clear_faults"})
+        for name in h41_ops.WRITES:
+            h41_ops.command(self.s.sim, {"cmd": "h41_answer", "command": name, "answer": "ok"})
         self.ready()
         self.s.sim.clear()
 
@@ -102,13 +101,13 @@ class H41Test(unittest.TestCase):
         self.s.sim.clear()
         # The opening of the printer reads the status; the update's read
         # fails.
-        k47_status.script(self.s.sim, [{"status": k47_status.IDLE, "cartridges": CARTRIDGES,
+        h41_status.script(self.s.sim, [{"status": h41_status.IDLE, "cartridges": CARTRIDGES,
                                         "reads_before_refusal": 1}])
         self.reply("GetStatus", {"cache": False})
         self.assertEqual(self.d4(CYCLE), list(CYCLE[1:]))
 
     def test_the_status_object_of_an_h41(self):
-        k47_status.script(self.s.sim, [{"status": k47_status.IDLE, "cartridges": CARTRIDGES,
+        h41_status.script(self.s.sim, [{"status": h41_status.IDLE, "cartridges": CARTRIDGES,
                                         "warning_info": [0, 0, 1], "tanks": [115],
                                         "heater": [0, 0, 40, True], "errors": [32]}])
         status = self.reply("GetStatus", {"cache": False})["args"]
@@ -130,7 +129,7 @@ class H41Test(unittest.TestCase):
         before = len(self.s.events("NotifyStatus"))
         lower = list(CARTRIDGES)
         lower[3] = 20
-        k47_status.script(self.s.sim, [{"status": k47_status.IDLE, "cartridges": lower}])
+        h41_status.script(self.s.sim, [{"status": h41_status.IDLE, "cartridges": lower}])
         self.reply("GetStatus", {"cache": False})
         # A periodic update may publish the old status first; the change
         # must come in an event of its own.
@@ -150,7 +149,7 @@ class H41Test(unittest.TestCase):
     def test_preheat_answers(self):
         for answer, expected in (("ok", OK), ("na", PRINTER_REPLY), ("busy", PRINTER_BUSY)):
             with self.subTest(answer=answer):
-                k47_ops.command(self.s.sim, {"cmd": "k47_answer", "command": "preheat",
+                h41_ops.command(self.s.sim, {"cmd": "h41_answer", "command": "preheat",
                                              "answer": answer})
                 self.assertEqual(self.reply("PreheatHeater")["result"], expected)
 
@@ -169,7 +168,7 @@ class H41Test(unittest.TestCase):
         self.assertEqual(writes, [write(6, 0x00, PARAMETERS), write(6, 0x80, b"\x01\x02\x03")])
 
     def test_a_refused_write_is_an_error(self):
-        h41_media.command(self.s.sim, {"cmd": "k47_media_fault", "op": "write_parameters",
+        h41_media.command(self.s.sim, {"cmd": "h41_media_fault", "op": "write_parameters",
                                        "kind": "bare_na"})
         self.assertEqual(self.reply("SetMedia", {"7": BANK})["result"], PRINTER_REPLY)
 

@@ -1,7 +1,7 @@
 """End-to-end tests of VerrinAgent-K58: the real program, the
 management-program peer and a simulated K58 (or K63) printer at 127.0.0.5
-(k58_printer with k47_status's scripted status, k58_media's banks,
-k58_status_sheet and k47_ops's maintenance answers) inside nsrun's
+(k58_printer with k58_status's scripted status, k58_media's banks,
+k58_status_sheet and k58_ops's maintenance answers) inside nsrun's
 namespaces.
 
     nsrun /usr/bin/python3 tests/e2e/k58_agent_e2e_test.py --program PATH
@@ -18,14 +18,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_update_e2e_test as update  # noqa: E402
-import k47_media  # noqa: E402
-import k47_status  # noqa: E402
 import k58_media  # noqa: E402
+import k58_status  # noqa: E402
 from pio_err import BAD_ARGUMENTS, OK, PRINTER_REPLY  # noqa: E402
 
 K58 = "ZELKO VT-K58000 Series"
 K63 = "ZELKO VT-K63000 Series"
-MODULES = ["k58_printer", "k58_media", "k58_status_sheet", "k47_ops"]
+# Without k58_status: the session installs its scripted status (k47_status,
+# which k58_status is) first, with the states it starts with.
+MODULES = ["k58_printer", "k58_media", "k58_status_sheet", "k58_ops"]
 
 MEDIA_LIST = b"ex\x08\x00\x01\x00\x00\x00\x1b\x00\x00\x5d"
 CLEANING_K58 = b"CH\x02\x00\x00\xf0"
@@ -34,7 +35,7 @@ CLEANING_K63 = b"CH\x04\x00\x00\xf0\x00\x00"
 # The printer's status for the golden status object: a heater that cannot
 # be set, two tanks, the printer unit bits of head mode 1, reel and roll,
 # and the records 49h and 52h.
-STATE = {"status": k47_status.IDLE, "heater": [0, 0, 35, False], "tanks": [60, 105],
+STATE = {"status": k58_status.IDLE, "heater": [0, 0, 35, False], "tanks": [60, 105],
          "warnings": [16], "errors": [46],
          "ink_slots": [1, 1, 1, 1, 1, 1, 1, 0],
          "records": [[0x28, "088003"], [0x49, "011027"], [0x52, "00073412"]]}
@@ -141,18 +142,18 @@ class K58Test(K58Session):
         self.assertEqual(status["info"], [])
 
     def test_ink_slot_states_stay_when_the_query_is_not_answered(self):
-        k47_status.script(self.s.sim, [dict(STATE, ink_slots=[0, 1, 1, 1, 1, 1, 1, 1])])
+        k58_status.script(self.s.sim, [dict(STATE, ink_slots=[0, 1, 1, 1, 1, 1, 1, 1])])
         self.s.read_status()
         status = self.reply("GetStatus", {"cache": False})["args"]
         self.assertTrue(status["inkInfo"][7]["state"]["standby"])
-        k47_status.script(self.s.sim, [dict(STATE, ink_slots=None, warnings=[17])])
+        k58_status.script(self.s.sim, [dict(STATE, ink_slots=None, warnings=[17])])
         self.s.sim.clear()
         status = self.reply("GetStatus", {"cache": False})["args"]
-        self.assertIn(k47_status.INK_SLOT_STATE, self.d4())
+        self.assertIn(k58_status.INK_SLOT_STATE, self.d4())
         self.assertTrue(status["inkInfo"][3]["state"]["low"], "a new status was read")
         self.assertTrue(status["inkInfo"][7]["state"]["standby"])
         self.assertFalse(status["inkInfo"][0]["state"]["standby"])
-        k47_status.script(self.s.sim, [STATE])
+        k58_status.script(self.s.sim, [STATE])
 
     def test_clean_nozzle_is_one_snmp_request(self):
         self.s.read_status()
@@ -180,10 +181,10 @@ class K58Test(K58Session):
 
     def test_a_refused_write_is_a_printer_reply(self):
         self.s.read_status()
-        k47_media.command(self.s.sim, {"cmd": "k47_media_fault", "op": "write_parameters",
+        k58_media.command(self.s.sim, {"cmd": "k58_media_fault", "op": "write_parameters",
                                        "kind": "na"})
         self.assertEqual(self.reply("SetMedia", {"5": bank(11)})["result"], PRINTER_REPLY)
-        k47_media.command(self.s.sim, {"cmd": "k47_media_clear_faults"})
+        k58_media.command(self.s.sim, {"cmd": "k58_media_clear_faults"})
         self.assertEqual(self.reply("SetMedia", {"5": dict(bank(11), Fan="x")})["result"],
                          BAD_ARGUMENTS)
 

@@ -1,5 +1,6 @@
-"""The media banks of a simulated H41: the banks and commands of k47_media
-(same commands, faults and "k47_media*" command lines) with the H41 items:
+"""The media banks of a simulated H41: the banks, commands and faults of
+k47_media (its command lines under the prefix "h41": {"cmd": "h41_media"},
+{"cmd": "h41_media_bank", ...}, ...) with the H41 items:
 a bank holds items 01 03 04 06 07 08 0B 11 14 23 (the name) 24 (the ID)
 26 4A 4B, a base medium's defaults items 03 04 06 07 08 0B 11 14 4A 4B, as
 a block of exactly 30 bytes. The media list reports 50 banks (32 00). The
@@ -11,6 +12,7 @@ when both are used).
 """
 
 import k47_media
+import printer_sim
 
 HEADER = k47_media.HEADER
 END = k47_media.END
@@ -65,4 +67,4 @@ def install(sim):
     sim.add_handler("d4", sim.k47_media.d4)
 
 
-command = k47_media.command
+command = printer_sim.family_commands(k47_media.command, "h41")

@@ -1,8 +1,9 @@
 """A printer of the H41 family: the device ID of a VT-H4100 Series and the
 family's 50 media banks.
 
-Install it with --module h41_printer before the other H41 modules (after
-k47_printer when a fixture installs that first: the last identity stays).
+Install it with --module h41_printer before the family's other modules
+(h41_status, h41_media, h41_ops, h41_status_sheet), and after k47_printer
+when a fixture installs that first: the last identity stays.
 """
 
 MODEL = b"VT-H4100 Series"

@@ -8,7 +8,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import h41_media  # noqa: E402
 import h41_status  # noqa: E402
-import k47_status  # noqa: E402
 import printer_sim  # noqa: E402
 from k47_status_test import d4, records  # noqa: E402
 from printer_sim_test import ask  # noqa: E402
@@ -28,13 +27,13 @@ class H41PrinterTest(unittest.TestCase):
         self.sim.stop()
 
     def test_queries_answer_their_field_or_refuse(self):
-        k47_status.script(self.sim, [{"warning_info": [0, 0, 3], "cartridges": [1, 9]},
+        h41_status.script(self.sim, [{"warning_info": [0, 0, 3], "cartridges": [1, 9]},
                                      {"warning_info": None, "cartridges": None}])
         self.assertEqual(d4(self.sim, h41_status.WARNING_INFO),
                          HEADER + b"ex:\x03\x00\x00\x00\x03" + END)
         self.assertEqual(d4(self.sim, h41_status.CARTRIDGE_INFO),
                          HEADER + b"ex:\x02\x00\x01\x09" + END)
-        k47_status.step(self.sim)
+        h41_status.step(self.sim)
         for query in (h41_status.WARNING_INFO, h41_status.CARTRIDGE_INFO):
             self.assertEqual(d4(self.sim, query), b"ex:NA" + END)
 
@@ -44,11 +43,11 @@ class H41PrinterTest(unittest.TestCase):
         self.assertNotIn(0x0F, found)
 
     def test_reads_after_the_allowed_ones_are_refused(self):
-        k47_status.script(self.sim, [{"reads_before_refusal": 1}])
+        h41_status.script(self.sim, [{"reads_before_refusal": 1}])
         printer = self.sim.k47_status
         self.assertIsNot(printer.status(), printer_sim.REFUSE)
         self.assertIs(printer.status(), printer_sim.REFUSE)
-        k47_status.script(self.sim, [{}])
+        h41_status.script(self.sim, [{}])
         self.assertIsNot(printer.status(), printer_sim.REFUSE)
 
     def test_media_list_of_fifty_and_default_blocks_of_thirty(self):
@@ -63,9 +62,9 @@ class H41PrinterTest(unittest.TestCase):
 
     def test_a_reset_bank_gets_its_h41_items_back(self):
         bank = h41_media.first_bank_items(4)
-        h41_media.command(self.sim, {"cmd": "k47_media_bank", "bank": 4, "remove": ["4b"]})
+        h41_media.command(self.sim, {"cmd": "h41_media_bank", "bank": 4, "remove": ["4b"]})
         self.assertEqual(d4(self.sim, b"ex\x07\x00\x00\x00\x00\x00\x1e\x00\x84"), b"ex:OK" + END)
-        items = h41_media.command(self.sim, {"cmd": "k47_media"})["banks"]["4"]["items"]
+        items = h41_media.command(self.sim, {"cmd": "h41_media"})["banks"]["4"]["items"]
         self.assertEqual({int(k, 16): bytes.fromhex(v) for k, v in items.items()}, bank)
 
 

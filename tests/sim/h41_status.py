@@ -1,6 +1,6 @@
-"""A scripted H41 printer: the K47 script of k47_status (same members,
-commands "k47_script" and "k47_state", same refusals), with what an H41
-printer reports besides:
+"""A scripted H41 printer: the K47 script of k47_status (same members and
+refusals, its commands under the prefix "h41": "h41_script", "h41_state",
+"h41_status"), with what an H41 printer reports besides:
 
   "bank"              current media bank; the media record (3Fh) has 15
                       data bytes
@@ -17,12 +17,13 @@ printer reports besides:
                       script are refused (the opening of the printer reads
                       one, so 1 fails the update's read); null: none
 
-Install it with --module h41_status, instead of k47_status (it takes that
-module's place, so k47_media's bank selection reaches it).
+Install it with --module h41_status, after h41_printer and before h41_media
+(it takes k47_status's place, so selecting a bank there reaches it).
 """
 
 import k47_status
 import printer_sim
+from k47_status import IDLE, script, step  # noqa: F401
 
 HEADER = printer_sim.ANSWER_HEADER
 END = printer_sim.REPLY_END
@@ -105,4 +106,4 @@ def install(sim):
     sim.add_handler("d4", sim.k47_status.d4)
 
 
-command = k47_status.command
+command = printer_sim.family_commands(k47_status.command, "h41")

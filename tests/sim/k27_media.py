@@ -17,6 +17,7 @@ Commands: those of k47_media under the prefix "k27_media" in place of
 
 import k27_status
 import k47_media
+import printer_sim
 
 BASE_MEDIA = 4
 
@@ -62,8 +63,4 @@ def install(sim):
     sim.add_handler("d4", sim.k47_media.d4)
 
 
-def command(sim, request):
-    cmd = request.get("cmd", "")
-    if not cmd.startswith("k27_media"):
-        return None
-    return k47_media.command(sim, dict(request, cmd="k47" + cmd[3:]))
+command = printer_sim.family_commands(k47_media.command, "k27")

@@ -21,6 +21,7 @@ answered as the k47_ ones of k47_status.
 
 import k47_status
 import printer_sim
+from k47_status import script, step  # noqa: F401
 
 HEADER = printer_sim.ANSWER_HEADER
 END = printer_sim.REPLY_END
@@ -93,16 +94,4 @@ def install(sim):
     sim.add_handler("d4", sim.k47_status.d4)
 
 
-def command(sim, request):
-    cmd = request.get("cmd", "")
-    if cmd not in ("k27_script", "k27_state", "k27_status"):
-        return None
-    return k47_status.command(sim, dict(request, cmd="k47" + cmd[3:]))
-
-
-def script(sim, states, loop=False):
-    sim.k47_status.script(states, loop)
-
-
-def step(sim, index=None):
-    return sim.k47_status.step(index)
+command = printer_sim.family_commands(k47_status.command, "k27")

@@ -1,5 +1,6 @@
 """The media banks of a simulated K58 family printer: k47_media's banks,
-answers, faults and commands (the "k47_media..." command lines), with the
+answers, faults and commands (under the prefix "k58": {"cmd": "k58_media"},
+{"cmd": "k58_media_bank", ...}, {"cmd": "k58_media_fault", ...}, ...), with the
 K58 family's items (three of them numbered: eleven values on a K58, nine on
 a K63, as k58_printer identifies the printer at install), the base media 0
 to 3 with default blocks of 75 (K58) or 69 (K63) bytes, the media name that
@@ -13,10 +14,12 @@ which moves the written bank's change byte and is kept in order:
 
 Faults: op "copy" besides k47_media's.
 
-Install it with --module k58_media after k58_printer (and k58_k63).
+Install it with --module k58_media after k58_printer (and k58_k63), and
+after k58_status when both are used.
 """
 
 import k47_media
+import printer_sim
 
 BASE_MEDIA = (0, 1, 2, 3)
 COPY_FUNCTION = 0x10
@@ -83,7 +86,10 @@ def install(sim):
     sim.add_handler("d4", sim.k47_media.d4)
 
 
+_shared_command = printer_sim.family_commands(k47_media.command, "k58")
+
+
 def command(sim, request):
     if request.get("cmd") == "k58_copies":
         return {"ok": True, "copies": sim.k47_media.copy_list()}
-    return k47_media.command(sim, request)
+    return _shared_command(sim, request)

@@ -5,9 +5,8 @@ SNMP command tunnel (the blocks themselves are in the simulator's request
 list, target "remote").
 
 Install it with --module k58_printer (or install_module(sim, "k58_printer"))
-before the other modules, as k47_printer; the K58 printer answers the
-status and maintenance commands as the K47 modules do (k47_status,
-k47_ops), its media banks are k58_media's.
+before the family's other modules: k58_k63 (for a K63), k58_status,
+k58_media, k58_ops and k58_status_sheet.
 
 Commands (command line, JSON lines):
   {"cmd": "k58_identify", "model": "VT-K63000 Series"}  {"ok": true}

@@ -24,6 +24,16 @@ Behaviour beyond the tables (a printer whose status moves on, media banks,
 job records in chunks) lives in modules of its own that register handlers
 with add_handler().
 
+A family's printer is made of modules named after its family code:
+<code>_printer (its identity and banks), <code>_status (the scripted
+status), <code>_media (the media banks), <code>_ops (the maintenance,
+settings, information and job answers) and <code>_status_sheet, each where
+the family has that part; a module that changes one of them is named for
+what it does (k58_k63 makes the K58 printer a K63). The K47 modules are the
+implementation the other families reuse: a family's module installs their
+classes with its own data, and answers their commands under its own code
+(family_commands(): "h41_script" is k47_status's "k47_script").
+
 Out of the box it is a printer of no family (model GENERIC_MODEL, no media
 banks). A family's printer module (k47_printer) makes it one of that family
 (identify(): the model and compatible ID of its device ID, its bank count);
@@ -111,6 +121,10 @@ REPLY_END = b";\x0c"
 
 DEVICE_ID_COMMAND = b"di\x01\x00\x01"
 DEVICE_ID_HEADER = b"@ZJL ID\r\n"
+
+# The command prefix of the modules whose implementation the families share
+# (k47_status, k47_media, k47_ops).
+SHARED_PREFIX = "k47_"
 
 # A printer no family claims: a test that needs a family's printer installs
 # that family's printer module (k47_printer, ...).
@@ -746,6 +760,20 @@ def install_module(sim, name):
     if hasattr(module, "command"):
         sim.modules.append(module)
     return module
+
+
+def family_commands(command, code):
+    """The command(sim, request) of a family's module that reuses a K47
+    module: it answers the commands named "<code>_..." as command (that
+    module's command()) answers "k47_..."."""
+    prefix = code + "_"
+
+    def renamed(sim, request):
+        cmd = request.get("cmd", "")
+        if not cmd.startswith(prefix):
+            return None
+        return command(sim, dict(request, cmd=SHARED_PREFIX + cmd[len(prefix):]))
+    return renamed
 
 
 def _apply_config(sim, config):

@@ -134,6 +134,32 @@ class ModuleTest(unittest.TestCase):
             proc.stdin.close()
             proc.wait(10)
 
+    def test_a_familys_modules_take_commands_under_its_code_only(self):
+        import json
+        # (family, its modules, whether it has an ops module)
+        families = [("k58", ["k58_printer", "k58_status", "k58_media", "k58_ops"], True),
+                    ("h41", ["h41_printer", "h41_status", "h41_media", "h41_ops"], True),
+                    ("k27", ["k27_printer", "k27_status", "k27_media"], False)]
+        for code, modules, has_ops in families:
+            sim = printer_sim.PrinterSim("127.0.0.1", 0, 0)
+            for module in modules:
+                printer_sim.install_module(sim, module)
+            requests = [({"cmd": "_state", "set": {"status": 0}},
+                         lambda: sim.k47_status.current()[0]["status"], 0),
+                        ({"cmd": "_media_list", "length": 3}, lambda: sim.k47_media.list_length, 3)]
+            if has_ops:
+                requests.append(({"cmd": "_answer", "command": "clock", "answer": "busy"},
+                                 lambda: sim.k47_ops.answers["clock"], "busy"))
+            for request, reached, value in requests:
+                own = dict(request, cmd=code + request["cmd"])
+                k47 = dict(request, cmd="k47" + request["cmd"])
+                with self.subTest(own["cmd"]):
+                    self.assertEqual(printer_sim._command(sim, json.dumps(k47)),
+                                     {"ok": False, "error": "unknown command"})
+                    self.assertNotEqual(reached(), value)
+                    self.assertTrue(printer_sim._command(sim, json.dumps(own))["ok"])
+                    self.assertEqual(reached(), value)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -17,28 +17,28 @@ inline const Bytes kErrorInfo = {'e', 'x', 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0
 inline const Bytes kWarningInfo = {'e', 'x', 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x50};
 inline const Bytes kCartridgeInfo = {'e', 'x', 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x51};
 
-// The simulated H41 printer (h41_printer, h41_status, h41_media and the
-// maintenance answers of k47_ops, the status sheet of k47_status_sheet)
+// The simulated H41 printer (h41_printer, h41_status, h41_media, the
+// maintenance answers of h41_ops and the status sheet of h41_status_sheet)
 // run by the H41 family's operations.
 class H41Printer {
 public:
     H41Printer()
-        : printer({"h41_printer", "h41_status", "h41_media", "k47_ops", "k47_status_sheet"},
+        : printer({"h41_printer", "h41_status", "h41_media", "h41_ops", "h41_status_sheet"},
                   ModelNameH41) {}
 
     // states: a JSON array of h41_status states.
     void Script(std::string states) {
         std::replace(states.begin(), states.end(), '\n', ' ');
-        printer.sim.Command("{\"cmd\":\"k47_script\",\"states\":" + states + "}");
+        printer.sim.Command("{\"cmd\":\"h41_script\",\"states\":" + states + "}");
     }
     // Merges members (a JSON object) into the current state.
     void Change(std::string members) {
         std::replace(members.begin(), members.end(), '\n', ' ');
-        printer.sim.Command("{\"cmd\":\"k47_state\",\"set\":" + members + "}");
+        printer.sim.Command("{\"cmd\":\"h41_state\",\"set\":" + members + "}");
     }
     // The stored status becomes the block of the current state.
     void StoreCurrentStatus() {
-        picojson::object answer = printer.sim.Command("{\"cmd\":\"k47_status\"}");
+        picojson::object answer = printer.sim.Command("{\"cmd\":\"h41_status\"}");
         printer.StoreStatus(snmptest::Unhex(answer["status"].get<std::string>()));
     }
     void Forget() { printer.sim.Command("{\"cmd\":\"clear\"}"); }

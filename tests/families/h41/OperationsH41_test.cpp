@@ -69,7 +69,7 @@ protected:
         return blocks;
     }
     void Answer(const std::string& command, const std::string& answer) {
-        p.printer.sim.Command(R"({"cmd":"k47_answer","command":")" + command + R"(","answer":")" +
+        p.printer.sim.Command(R"({"cmd":"h41_answer","command":")" + command + R"(","answer":")" +
                               answer + "\"}");
     }
 
@@ -151,7 +151,7 @@ class InfoFileH41Test : public OperationsH41Test {
 protected:
     InfoFileH41Test() : dir(testutil::MakeScratchDirectory("verrin-h41-info")), path(dir + "/i") {}
     void Sections(const Bytes& main, int chunk, const std::string& quirks = "[]") {
-        p.printer.sim.Command(R"({"cmd":"k47_info","sections":{"10":")" + snmptest::Hex(main) +
+        p.printer.sim.Command(R"({"cmd":"h41_info","sections":{"10":")" + snmptest::Hex(main) +
                               R"(","20":"0102"},"chunk":)" + std::to_string(chunk) +
                               R"(,"quirks":)" + quirks + "}");
     }
@@ -268,7 +268,7 @@ TEST_F(OperationsH41Test, RefusedOrBusyWriteEndsTheRequest) {
                                                      {"busy", PIOErr::PrinterBusy}}) {
         SCOPED_TRACE(kind);
         p.Forget();
-        p.printer.sim.Command(R"({"cmd":"k47_media_fault","op":"write_parameters","kind":")" +
+        p.printer.sim.Command(R"({"cmd":"h41_media_fault","op":"write_parameters","kind":")" +
                               kind + "\"}");
         EXPECT_EQ(Run(&VerrinSequence::SetMedia, request), expected);
         EXPECT_EQ(p.printer.D4Commands().size(), 1u) << "bank 2 is not written";
@@ -289,7 +289,7 @@ TEST_F(OperationsH41Test, BankReadHasTheFamilysItems) {
     EXPECT_EQ(bank.at("MediaID").get<double>(), 0x4103);
     EXPECT_EQ(bank.at("No").get<double>(), 3);
 
-    p.printer.sim.Command(R"({"cmd":"k47_media_bank","bank":4,"remove":["4b"]})");
+    p.printer.sim.Command(R"({"cmd":"h41_media_bank","bank":4,"remove":["4b"]})");
     banks = {picojson::value(4.0)};
     EXPECT_EQ(
         p.printer.sequence->GatherChangedMediaInfo(*p.printer.io, *p.printer.spec, banks, out),
@@ -359,7 +359,7 @@ TEST_F(OperationsH41Test, MediaListOfFiftyBanks) {
               PIOErr::OK);
     EXPECT_EQ(out.at("media").get<picojson::array>().size(), 50u);
     // A list of another length fits no answer.
-    p.printer.sim.Command(R"({"cmd":"k47_media_list","length":10})");
+    p.printer.sim.Command(R"({"cmd":"h41_media_list","length":10})");
     EXPECT_EQ(p.printer.sequence->GatherMediaInfo(*p.printer.io, nullptr, p.printer.info,
                                                   *p.printer.spec, out),
               PIOErr::PrinterReply);

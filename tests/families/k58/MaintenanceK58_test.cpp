@@ -23,12 +23,12 @@ const Bytes kPreheat = {'e', 'x', 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x39, 0x00
 
 Bytes Unhex(const picojson::value& hex) { return snmptest::Unhex(hex.get<std::string>()); }
 
-// A K58 family printer (k58_printer) with the K47 maintenance answers
-// (k47_ops), which the family's printers share.
+// A K58 family printer (k58_printer) with its maintenance answers
+// (k58_ops).
 class MaintenanceK58Test : public ::testing::Test {
 protected:
     explicit MaintenanceK58Test(const std::string& model = ModelNameK58)
-        : printer({"k58_printer", "k47_ops"}, model) {
+        : printer({"k58_printer", "k58_ops"}, model) {
         printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
     }
 
@@ -114,7 +114,7 @@ TEST_F(MaintenanceK58Test, PreheatOfAnIdlePrinterIsMatchedAsAWrite) {
                           Case{"busy", PIOErr::PrinterBusy}, Case{"garbage", PIOErr::PrinterReply},
                           Case{"silent", PIOErr::PrinterReply}}) {
         SCOPED_TRACE(c.answer);
-        printer.sim.Command(std::string(R"({"cmd":"k47_answer","command":"preheat","answer":")") +
+        printer.sim.Command(std::string(R"({"cmd":"k58_answer","command":"preheat","answer":")") +
                             c.answer + "\"}");
         printer.sim.Command(R"({"cmd":"clear"})");
         EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), c.expected);
@@ -166,7 +166,7 @@ protected:
     ~InfoFileK58Test() override { boost::filesystem::remove_all(dir); }
 
     void Section(const Bytes& data, const std::string& quirks = "[]") {
-        printer.sim.Command(R"({"cmd":"k47_info","sections":{"10":")" + snmptest::Hex(data) +
+        printer.sim.Command(R"({"cmd":"k58_info","sections":{"10":")" + snmptest::Hex(data) +
                             R"(","20":"0102"},"quirks":)" + quirks + "}");
     }
     PIOErr Gather() {
@@ -215,13 +215,13 @@ namespace PrinterLib {
 namespace {
 
 TEST(LongTermInfoK58Test, FailureZeroesOnlyTheFirstCounter) {
-    simtest::SimulatedPrinter printer({"k58_printer", "k47_status"});
-    printer.sim.Command(R"({"cmd":"k47_script","states":[{"long_term":[1,16,3]}]})");
+    simtest::SimulatedPrinter printer({"k58_printer", "k58_status"});
+    printer.sim.Command(R"({"cmd":"k58_script","states":[{"long_term":[1,16,3]}]})");
     NoticeCleaningInfo counters{9, 9, 9};
     ASSERT_EQ(printer.sequence->GetLongTermInfo(*printer.io, *printer.spec, counters), PIOErr::OK);
     EXPECT_EQ(counters, (NoticeCleaningInfo{1, 16, 3}));
 
-    printer.sim.Command(R"({"cmd":"k47_script","states":[{"long_term":null}]})");
+    printer.sim.Command(R"({"cmd":"k58_script","states":[{"long_term":null}]})");
     counters = NoticeCleaningInfo{9, 8, 7};
     EXPECT_EQ(printer.sequence->GetLongTermInfo(*printer.io, *printer.spec, counters),
               PIOErr::PrinterReply);

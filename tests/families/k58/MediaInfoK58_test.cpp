@@ -77,7 +77,7 @@ TEST(MediaInfoK58Test, FirstGatheringReadsEveryBankThenOnlyTheChangedOnes) {
     EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{kMediaList});
     EXPECT_TRUE(again.empty());
 
-    printer.Command(R"({"cmd":"k47_media_bank","bank":7,"items":{"46":"33"}})");
+    printer.Command(R"({"cmd":"k58_media_bank","bank":7,"items":{"46":"33"}})");
     printer.sim.Command(R"({"cmd":"clear"})");
     ASSERT_EQ(printer.Gather(again), PIOErr::OK);
     EXPECT_EQ(printer.D4Commands(),
@@ -117,16 +117,16 @@ TEST_P(MediaInfoK58FailureTest, NothingIsCached) {
 INSTANTIATE_TEST_SUITE_P(
     PrinterData, MediaInfoK58FailureTest,
     ::testing::Values(
-        BadListCase{"shortList", R"({"cmd":"k47_media_list","length":49})"},
-        BadListCase{"missingItem", R"({"cmd":"k47_media_bank","bank":3,"remove":["46"]})"},
+        BadListCase{"shortList", R"({"cmd":"k58_media_list","length":49})"},
+        BadListCase{"missingItem", R"({"cmd":"k58_media_bank","bank":3,"remove":["46"]})"},
         BadListCase{"numberedItemTooShort",
-                    R"({"cmd":"k47_media_bank","bank":4,"items":{"04":"01020304050607080910"}})"},
+                    R"({"cmd":"k58_media_bank","bank":4,"items":{"04":"01020304050607080910"}})"},
         BadListCase{"mediaIdTooShort",
-                    R"({"cmd":"k47_media_bank","bank":5,"items":{"24":"010203"}})"},
+                    R"({"cmd":"k58_media_bank","bank":5,"items":{"24":"010203"}})"},
         BadListCase{"otherBank",
-                    R"({"cmd":"k47_media_fault","op":"read_parameters","kind":"wrong_bank"})"},
+                    R"({"cmd":"k58_media_fault","op":"read_parameters","kind":"wrong_bank"})"},
         BadListCase{"refusedBank",
-                    R"({"cmd":"k47_media_fault","op":"read_backup","kind":"na","skip":9})"}),
+                    R"({"cmd":"k58_media_fault","op":"read_backup","kind":"na","skip":9})"}),
     [](const ::testing::TestParamInfo<BadListCase>& info) { return info.param.name; });
 
 struct LogCase {
@@ -147,7 +147,7 @@ TEST_P(MediaInfoK58LogTest, RefusedOrUnknownReplyIsLoggedByItsForm) {
     const LogCase& c = GetParam();
     K58MediaPrinter printer;
     if (c.kind) {
-        printer.Command(std::string(R"({"cmd":"k47_media_fault","op":")") + c.op + R"(","kind":")" +
+        printer.Command(std::string(R"({"cmd":"k58_media_fault","op":")") + c.op + R"(","kind":")" +
                         c.kind + "\"}");
     }
     picojson::object out;
@@ -209,7 +209,7 @@ TEST_P(MediaInfoK58DisagreeTest, EachReadTakesItsOwnModel) {
     // record as the stored model's defaults command takes.
     std::string values;
     for (int n = 1; n <= c.defaultValues; ++n) values += snmptest::Hex({std::uint8_t(n)});
-    printer.Command(R"({"cmd":"k47_media_default","number":1,"items":{"04":")" + values +
+    printer.Command(R"({"cmd":"k58_media_default","number":1,"items":{"04":")" + values +
                     R"(","0C":")" + values + R"(","13":")" + values + "\"}}");
 
     picojson::object out;

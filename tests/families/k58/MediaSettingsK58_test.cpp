@@ -223,7 +223,7 @@ class MediaSettingsK58RefusalTest : public MediaSettingsK58Test,
 
 // The first failing write ends the request; later banks are not touched.
 TEST_P(MediaSettingsK58RefusalTest, FirstFailureEndsTheRequest) {
-    printer.sim.Command(std::string(R"({"cmd":"k47_media_fault","op":")") + GetParam().op +
+    printer.sim.Command(std::string(R"({"cmd":"k58_media_fault","op":")") + GetParam().op +
                         R"(","kind":")" + GetParam().kind + "\"}");
     picojson::object bank = Bank(11);
     bank["reset"] = picojson::value(true);
