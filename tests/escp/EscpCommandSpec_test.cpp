@@ -89,28 +89,25 @@ EscpCommand BuiltWith(Pack pack, ElementName field, unsigned char value) {
     return pack.GetRequest().BuildCommand();
 }
 
-TEST(FormBuilderTest, CommonInformationBlockSendsTheSectionAsked) {
+// The section asked for goes out in the common block read; a family's
+// fixed section goes out whatever is asked.
+TEST(FormBuilderTest, InformationBlockSendsTheSectionAskedOrTheFamilysOwn) {
     const BaseCatalogue base;
-    auto pack = base.PrinterInfoBlock();
-    pack.GetRequest().SetObj<unsigned char>(Byte("mH", 0), 0x02);
-    const EscpCommand command = BuiltWith(std::move(pack), "m1", 0x20);
-    EXPECT_EQ(command.bytes, Join({Text("ex"),
-                                   {0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x36, 0x20},
-                                   {0x00, 0x02, 0x00, 0x00, 0x00, 0x00}}));
-    EXPECT_EQ(command.type, CommandType::D4);
-    EXPECT_EQ(command.flags, 0u);
-}
-
-TEST(FormBuilderTest, InformationBlockOfOneSectionSendsItWhateverIsAsked) {
     const BuilderCatalogue family(10);
-    auto pack = family.PrinterInfoBlock();
-    pack.GetRequest().SetObj<unsigned char>(Byte("mH", 0), 0x02);
-    const EscpCommand command = BuiltWith(std::move(pack), "m1", 0x20);
-    EXPECT_EQ(command.bytes, Join({Text("ex"),
-                                   {0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x36, 0x10},
-                                   {0x00, 0x02, 0x00, 0x00, 0x00, 0x00}}));
-    EXPECT_EQ(command.type, CommandType::D4);
-    EXPECT_EQ(command.flags, 0u);
+    const struct {
+        const EscpCommandSpec& spec;
+        unsigned char section;
+    } cases[] = {{base, 0x20}, {family, 0x10}};
+    for (const auto& c : cases) {
+        auto pack = c.spec.PrinterInfoBlock();
+        pack.GetRequest().SetObj<unsigned char>(Byte("mH", 0), 0x02);
+        const EscpCommand command = BuiltWith(std::move(pack), "m1", 0x20);
+        EXPECT_EQ(command.bytes, Join({Text("ex"),
+                                       {0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x36, c.section},
+                                       {0x00, 0x02, 0x00, 0x00, 0x00, 0x00}}));
+        EXPECT_EQ(command.type, CommandType::D4);
+        EXPECT_EQ(command.flags, 0u);
+    }
 }
 
 // Both forms take the same replies: a chunk, whose count the data follow,
