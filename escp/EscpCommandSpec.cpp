@@ -1,6 +1,8 @@
 #include "escp/EscpCommandSpec.h"
 
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "escp/FieldName.h"
 #include "support/Logger.h"
@@ -12,10 +14,6 @@ namespace {
 using namespace Wire;
 namespace Field = FieldName;
 using Byte = EscpValueElementBase<unsigned char>;
-
-// Send options carried by the plain ESC/P commands and by the inquiry.
-constexpr std::uint64_t kEscpFlags = 0x01;
-constexpr std::uint64_t kInquiryFlags = 0x10;
 
 // The first data byte of an "ex" command, and the function codes.
 using namespace Extended;
@@ -47,6 +45,12 @@ D4Define MediaListRequest() {
 
 }  // namespace
 
+EscpCommandSpec::EscpCommandSpec(int banks) : mediaListBanks_(static_cast<std::uint16_t>(banks)) {
+    if (banks < 1 || banks > std::numeric_limits<std::uint16_t>::max()) {
+        throw zelko::implementation_error("Media list bank count out of range", __func__, __LINE__);
+    }
+}
+
 ReplyDefine EscpCommandSpec::OkReply() { return ReplyDefine(ReplyResult::OK, kExOk, kT); }
 
 ReplyDefine EscpCommandSpec::HeaderNaReply() {
@@ -62,12 +66,13 @@ ReplyDefine EscpCommandSpec::HeaderBusyReply() {
 ReplyDefine EscpCommandSpec::BareBusyReply() { return ReplyDefine(ReplyResult::BUSY, kExBusy, kT); }
 
 EscpPack<EscpDefine> EscpCommandSpec::InitializePrinter() const {
-    return EscpPack<EscpDefine>(EscpDefine(kEscpFlags, kCr, kLf, kFf, kEsc, Escp::kInitialize));
+    return EscpPack<EscpDefine>(
+        EscpDefine(SendOption::kEscp, kCr, kLf, kFf, kEsc, Escp::kInitialize));
 }
 
 EscpPack<EscpDefine> EscpCommandSpec::EnterRemoteMode() const {
-    return EscpPack<EscpDefine>(EscpDefine(kEscpFlags, kEsc, Remote::kEnter, Remote::kEnterCount,
-                                           0x00, 0x00, Remote::kEnterKeyword));
+    return EscpPack<EscpDefine>(EscpDefine(SendOption::kEscp, kEsc, Remote::kEnter,
+                                           Remote::kEnterCount, 0x00, 0x00, Remote::kEnterKeyword));
 }
 
 EscpPack<RemoteDefine> EscpCommandSpec::ExitRemoteMode() const {
@@ -89,14 +94,16 @@ EscpPack<RemoteDefine> EscpCommandSpec::NozzleCheck() const {
     return EscpPack<RemoteDefine>(RemoteDefine(0, Remote::kNozzleCheck, 0x02, 0x00, 0x00, 0x00));
 }
 
-EscpPack<RemoteDefine> EscpCommandSpec::Cleaning() const {
+EscpPack<RemoteDefine> EscpCommandSpec::Cleaning() const { return CleaningForm(0); }
+
+EscpPack<RemoteDefine> EscpCommandSpec::CleaningForm(std::uint64_t flags) {
     return EscpPack<RemoteDefine>(
-        RemoteDefine(0, Remote::kCleaning, 0x02, 0x00, 0x00, Byte(Field::kM1, 0)));
+        RemoteDefine(flags, Remote::kCleaning, 0x02, 0x00, 0x00, Byte(Field::kM1, 0)));
 }
 
 EscpPack<RemoteDefine> EscpCommandSpec::Inquiry() const {
     return EscpPack<RemoteDefine>(
-        RemoteDefine(kInquiryFlags, Remote::kInquiry, EscpLength(Field::kNLnH, 2), 0x01,
+        RemoteDefine(SendOption::kInquiry, Remote::kInquiry, EscpLength(Field::kNLnH, 2), 0x01,
                      EscpArray(Field::kChrStr, 0)),
         HeaderReply(ReplyResult::OK, kInquiryReply, EscpArray(Field::kReplyChrStr, 0), kT));
 }
@@ -203,6 +210,7 @@ EscpPack<D4Define> EscpCommandSpec::ReadMediaBackupData() const {
 }
 
 EscpPack<D4Define> EscpCommandSpec::MediaInfo() const {
+    if (mediaListBanks_ != 0) return FixedMediaListForm(mediaListBanks_);
     return EscpPack<D4Define>(
         MediaListRequest(),
         HeaderReply(ReplyResult::OK, kExReply, 0x00, 0x00, kMediaListSelector, Byte(Field::kNL, 0),
@@ -243,10 +251,20 @@ EscpPack<D4Define> EscpCommandSpec::ErrorInfo() const {
 }
 
 EscpPack<D4Define> EscpCommandSpec::PrinterInfoBlock() const {
+    return PrinterInfoBlockForm(std::nullopt);
+}
+
+EscpPack<D4Define> EscpCommandSpec::PrinterInfoBlockForm(std::optional<unsigned char> section) {
+    D4Define request(0, kEx, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction);
+    if (section) {
+        request.Init(*section);
+    } else {
+        request.Init(Byte(Field::kM1, 0));
+    }
+    request.Init(Byte(Field::kML, 0), Byte(Field::kMH, 0), Byte(Field::kN1, 0), Byte(Field::kN2, 0),
+                 Byte(Field::kN3, 0), Byte(Field::kN4, 0));
     return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00, kPrinterInfoFunction,
-                 Byte(Field::kM1, 0), Byte(Field::kML, 0), Byte(Field::kMH, 0), Byte(Field::kN1, 0),
-                 Byte(Field::kN2, 0), Byte(Field::kN3, 0), Byte(Field::kN4, 0)),
+        std::move(request),
         HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kM1, 0), EscpArray(Field::kS1To4, 4),
                     EscpArray(Field::kO1To4, 4), EscpArray(Field::kNdLndH, 2), 0x3A,
                     EscpArray(Field::kD, EscpArray::CountedBy(Field::kNdLndH))),

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,8 +21,8 @@ namespace ESCP {
 // override. Each entry builds, on every call, a fresh pack: the request
 // define with its fields at their initial values and the reply forms in the
 // order they are tried (refusals before the answers they could be mistaken
-// for). The caller owns the pack. The catalogue holds no state and may be
-// used from any thread.
+// for). The caller owns the pack. The catalogue holds nothing but the bank
+// count it was made with and may be used from any thread.
 //
 // It declares every entry any family has. The families derive from it and
 // override the entries that differ, building their forms with the helpers
@@ -89,7 +90,9 @@ public:
     // Request field: "m2". Reply fields: "mm2", "nL", "nH", "replyField".
     // Also called GetMediaBackup.
     virtual EscpPack<D4Define> ReadMediaBackupData() const;
-    // Reply fields: "nL", "nH", "replyField" (one change byte per bank).
+    // Reply fields: "nL", "nH", "replyField" (one change byte per bank). Of
+    // a catalogue made with a bank count, the answer counts exactly those
+    // banks, any other count fits no form, and only "replyField" is read.
     // Also called GetMediaList.
     virtual EscpPack<D4Define> MediaInfo() const;
     // Request fields: "m1", "m2". May answer busy.
@@ -142,7 +145,12 @@ public:
     virtual EscpPack<D4Define> QueryInkCartridgeInfo() const;
 
 protected:
+    // A catalogue whose media list takes an answer of any bank count.
     EscpCommandSpec() = default;
+    // A catalogue whose media list takes only an answer that counts banks,
+    // the family's bank count. Throws zelko::implementation_error unless
+    // banks is 1 to 65535.
+    explicit EscpCommandSpec(int banks);
 
     // The body of an entry the family does not have: throws
     // zelko::implementation_error "Printer command not in this family" with
@@ -169,15 +177,20 @@ protected:
     // "m1m2". A header refusal would fit the answer with "NA" as its data, so
     // the refusals are tried first.
     static EscpPack<D4Define> DefaultMediaForm(std::size_t block);
-    // The media list whose answer counts exactly banks; any other count fits
-    // no form. Reply field: "replyField".
-    static EscpPack<D4Define> FixedMediaListForm(std::uint16_t banks);
     // The parameter write closed by the media name item of nameSize bytes.
     // Request fields: "m2", "parameterField", "name" (zero-filled). May
     // answer busy.
     static EscpPack<D4Define> NamedParameterWriteForm(std::size_t nameSize);
+    // The head cleaning with the send options flags (Wire::SendOption).
+    // Request field: "m1", the cleaning kind.
+    static EscpPack<RemoteDefine> CleaningForm(std::uint64_t flags);
     // A head cleaning with two zero bytes after the kind. Request field: "m1".
     static EscpPack<RemoteDefine> ExtendedCleaningForm();
+    // The printer information block read. Request fields: "m1", the section,
+    // unless section is given, which is then sent in its place and cannot be
+    // set; "mL", "mH", "n1" to "n4". The replies are PrinterInfoBlock's, in
+    // the same order.
+    static EscpPack<D4Define> PrinterInfoBlockForm(std::optional<unsigned char> section);
 
     // A form that starts with the reply header as the four elements
     // "@BDC" 20 "PS" CR LF, followed by the elements given (as for Init).
@@ -190,6 +203,12 @@ protected:
 private:
     // The parameter write without a media name.
     static EscpPack<D4Define> ParameterWriteForm();
+    // The media list whose answer counts exactly banks; any other count fits
+    // no form. Reply field: "replyField".
+    static EscpPack<D4Define> FixedMediaListForm(std::uint16_t banks);
+
+    // The bank count the media list's answer must give; 0: any.
+    const std::uint16_t mediaListBanks_ = 0;
 };
 
 }  // namespace ESCP

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "support/MakerName.h"
 
@@ -48,6 +49,16 @@ inline constexpr auto kColon = MakeText(":");
 inline constexpr auto kSemicolon = MakeText(";");
 
 inline constexpr auto kMaker = MakeText(kMakerName);
+
+// The send options a define carries to the I/O layer, in its command's
+// flags.
+namespace SendOption {
+inline constexpr std::uint64_t kEscp = 0x01;     // plain ESC/P and remote mode's entry
+inline constexpr std::uint64_t kInquiry = 0x10;  // the remote-mode inquiry
+// A remote-mode block with this option goes through the SNMP command tunnel
+// of a LAN printer instead of as a print job.
+inline constexpr std::uint64_t kTunnel = 0x40;
+}  // namespace SendOption
 
 // Plain ESC/P: ESC @ initialises the printer.
 namespace Escp {

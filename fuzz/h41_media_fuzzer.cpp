@@ -11,6 +11,7 @@
 #include "PrinterLib/MediaItem.h"
 #include "escp/FieldName.h"
 #include "families/h41/EscpCommandSpecH41.h"
+#include "families/h41/FamilyH41.h"
 #include "families/h41/MediaTablesH41.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> bytes(data, data + size);
     const PrinterLib::MediaTables& tables = PrinterLib::MediaTablesH41();
 
-    const ESCP::EscpCommandSpecH41 spec;
+    static const PrinterLib::FamilyH41 family;
+    static const ESCP::EscpCommandSpecH41 spec(family.BankCount());
     auto pack = spec.DefaultMediaInfo();
     if (pack.ParseReply(bytes) == ReplyResult::OK) {
         const auto block = pack.GetMatchedReply()->GetObj<std::vector<unsigned char>>(

@@ -10,6 +10,7 @@
 
 #include "escp/FieldName.h"
 #include "families/h41/EscpCommandSpecH41.h"
+#include "families/h41/FamilyH41.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void Match(Pack pack, ESCP::ElementName field, const std::vector<unsigned char>&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ESCP::EscpCommandSpecH41 spec;
+    static const PrinterLib::FamilyH41 family;
+    static const ESCP::EscpCommandSpecH41 spec(family.BankCount());
     const std::vector<unsigned char> reply(data, data + size);
     Match(spec.QueryWarningInformation(), ESCP::FieldName::kWarningInformation, reply);
     Match(spec.QueryInkCartridgeInfo(), ESCP::FieldName::kInkCartridgeInfo, reply);

@@ -11,6 +11,7 @@
 
 #include "escp/FieldName.h"
 #include "families/k58/EscpCommandSpecK58.h"
+#include "families/k58/FamilyK58.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ bool IsRefusal(const std::vector<unsigned char>& reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ESCP::EscpCommandSpecK58 spec;
+    static const PrinterLib::FamilyK58 family;
+    static const ESCP::EscpCommandSpecK58 spec(family.BankCount());
     const std::vector<unsigned char> reply(data, data + size);
     auto pack = spec.InkSlotState();
     const ReplyResult result = pack.ParseReply(reply);

@@ -11,6 +11,7 @@
 #include "PrinterLib/MediaItem.h"
 #include "escp/FieldName.h"
 #include "families/k58/EscpCommandSpecK58.h"
+#include "families/k58/FamilyK58.h"
 #include "families/k58/MediaTablesK58.h"
 
 namespace {
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadItems(tables->bank, tables->numbered, record);
         ReadItems(tables->defaults, tables->numbered, record);
     }
-    static const ESCP::EscpCommandSpecK58 spec;
+    static const PrinterLib::FamilyK58 family;
+    static const ESCP::EscpCommandSpecK58 spec(family.BankCount());
     for (auto pack : {spec.DefaultMediaInfo(), spec.GetDefaultMediaParametersK63()}) {
         if (pack.ParseReply(record) != ReplyResult::OK) continue;
         const std::vector<unsigned char> block =

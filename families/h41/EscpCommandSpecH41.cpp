@@ -1,7 +1,6 @@
 #include "families/h41/EscpCommandSpecH41.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "escp/FieldName.h"
 
@@ -17,7 +16,6 @@ using Byte = EscpValueElementBase<unsigned char>;
 constexpr unsigned char kWarningFunction = 0x50;
 constexpr unsigned char kInkCartridgeFunction = 0x51;
 
-constexpr std::uint16_t kMediaListBanks = 50;
 constexpr std::size_t kDefaultMediaBlock = 30;
 
 constexpr auto kEx = D4::kExtended;
@@ -47,10 +45,6 @@ EscpPack<D4Define> EscpCommandSpecH41::WriteMediaParameter() const {
 
 EscpPack<D4Define> EscpCommandSpecH41::MediaFeedAdjustment() const { NoSuchCommand(__func__); }
 
-EscpPack<D4Define> EscpCommandSpecH41::MediaInfo() const {
-    return FixedMediaListForm(kMediaListBanks);
-}
-
 // The block goes by the common form's field name, under which the default
 // media are read.
 EscpPack<D4Define> EscpCommandSpecH41::DefaultMediaInfo() const {
@@ -64,11 +58,10 @@ EscpPack<D4Define> EscpCommandSpecH41::InkSlotState() const { NoSuchCommand(__fu
 // the header would fit the answer with "N" and "A" as the count bytes and
 // an empty field, so the refusals are tried first.
 EscpPack<D4Define> EscpCommandSpecH41::StatusQuery(unsigned char function, ElementName field) {
-    return EscpPack<D4Define>(
-        D4Define(0, kEx, 0x05, 0x00, kRead, 0x00, 0x00, 0x00, function), HeaderNaReply(),
-        BareNaReply(),
-        ReplyDefine(ReplyResult::OK, Reply::kBdc, kBlank, Reply::kPs, kCrLf, kExReply,
-                    Byte(Field::kNL, 0), Byte(Field::kNH, 0), EscpArray(field, 0), kT));
+    return EscpPack<D4Define>(D4Define(0, kEx, 0x05, 0x00, kRead, 0x00, 0x00, 0x00, function),
+                              HeaderNaReply(), BareNaReply(),
+                              HeaderReply(ReplyResult::OK, kExReply, Byte(Field::kNL, 0),
+                                          Byte(Field::kNH, 0), EscpArray(field, 0), kT));
 }
 
 EscpPack<D4Define> EscpCommandSpecH41::QueryWarningInformation() const {

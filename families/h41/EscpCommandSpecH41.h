@@ -4,28 +4,34 @@
 
 namespace ESCP {
 
-// The H41 catalogue: the common forms but for a head cleaning with four
-// data bytes (also behind Cleaning, so the common cleaning sends it), a
-// parameter write followed by the 60-byte media name record, a media list
-// of exactly fifty change bytes, a default-media block of 30 bytes, the
-// warning and ink-cartridge queries, and a preheat whose "BUSY" answer is
-// known. The paper path, the media feed adjustment and the ink slot query
-// are not in this family. Stateless; may be used from any thread.
+// The H41 family's catalogue: the common entries, with these forms of its
+// own, two entries only this family has, and without three entries.
+//   Cleaning: the extended head cleaning, as CleanHeadExtended, so that the
+//     common cleaning sends it.
+//   Preheat: the busy answers are expected too.
+//   WriteMediaParameter: the media name follows the parameters as a record
+//     23h of 60 bytes. Request field "name" (60 bytes, zero padded).
+//   MediaInfo: the answer announces exactly the family's bank count; any
+//     other count fits no form. Reply field: "replyField".
+//   DefaultMediaInfo: the defaults are a block of 30 bytes in "reply
+//     field". A block two bytes short fits too, its last two bytes then
+//     being the ";" FF.
+//   QueryWarningInformation, QueryInkCartridgeInfo: this family's status
+//     queries.
+//   PaperPath, MediaFeedAdjustment, InkSlotState: not in this family
+//     (NoSuchCommand).
+// Holds only its bank count; may be used from any thread.
 class EscpCommandSpecH41 : public EscpCommandSpec {
 public:
-    EscpCommandSpecH41() = default;
+    // banks: the family's bank count, which the media list's answer gives.
+    // Throws as EscpCommandSpec's constructor.
+    explicit EscpCommandSpecH41(int banks) : EscpCommandSpec(banks) {}
 
     EscpPack<RemoteDefine> PaperPath() const override;
-    // The extended head cleaning.
     EscpPack<RemoteDefine> Cleaning() const override;
     EscpPack<D4Define> Preheat() const override;
-    // Request fields: "m2", "parameterField", "name" (60 bytes).
     EscpPack<D4Define> WriteMediaParameter() const override;
     EscpPack<D4Define> MediaFeedAdjustment() const override;
-    // Reply field: "replyField", the fifty change bytes.
-    EscpPack<D4Define> MediaInfo() const override;
-    // Request field: "m2". Reply fields: "m1", "m2", "ndLndH", "reply field"
-    // (30 bytes; a block two bytes short holds the terminator at its end).
     EscpPack<D4Define> DefaultMediaInfo() const override;
     EscpPack<D4Define> InkSlotState() const override;
 

@@ -30,7 +30,7 @@ FamilyH41::FamilyH41() : Family("H41", {H4100(ModelNameH41)}, H4100(""), kBankCo
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyH41::NewCatalogue() const {
-    return std::make_unique<ESCP::EscpCommandSpecH41>();
+    return std::make_unique<ESCP::EscpCommandSpecH41>(BankCount());
 }
 
 std::unique_ptr<VerrinSequence> FamilyH41::NewSequence() const {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "families/k27/CatalogueK27.h"
+#include "families/k27/EscpCommandSpecK27.h"
 #include "families/k27/MediaTablesK27.h"
 #include "families/k27/ModelNames.h"
 #include "families/k27/SequenceK27.h"
@@ -38,7 +38,7 @@ FamilyK27::FamilyK27()
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK27::NewCatalogue() const {
-    return std::make_unique<ESCP::CatalogueK27>();
+    return std::make_unique<ESCP::EscpCommandSpecK27>(BankCount());
 }
 
 std::unique_ptr<VerrinSequence> FamilyK27::NewSequence() const {

@@ -1,7 +1,6 @@
 #include "families/k58/EscpCommandSpecK58.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "escp/FieldName.h"
 
@@ -14,16 +13,9 @@ using namespace Wire::Extended;
 namespace Field = FieldName;
 using Byte = EscpValueElementBase<unsigned char>;
 
-// Remote-mode commands with this flag travel through the printer's SNMP
-// command tunnel when it is on the LAN.
-constexpr std::uint64_t kTunnelFlags = 0x40;
-
 constexpr auto kServiceValue = MakeText("SV");
 // The media function's sub-command that copies a bank's adjustment.
 constexpr unsigned char kCopyAdjustment = 0x10;
-constexpr std::uint16_t kMediaListBanks = 50;
-// Section of the printer information block.
-constexpr unsigned char kInfoSection = 0x10;
 // The default media blocks of the two models.
 constexpr std::size_t kDefaultsK58 = 75;
 constexpr std::size_t kDefaultsK63 = 69;
@@ -36,8 +28,7 @@ constexpr unsigned char kNoStates = 0x00;
 }  // namespace
 
 EscpPack<RemoteDefine> EscpCommandSpecK58::Cleaning() const {
-    return EscpPack<RemoteDefine>(
-        RemoteDefine(kTunnelFlags, Remote::kCleaning, 0x02, 0x00, 0x00, Byte(Field::kM1, 0)));
+    return CleaningForm(SendOption::kTunnel);
 }
 
 EscpPack<RemoteDefine> EscpCommandSpecK58::CleanHeadExtended() const {
@@ -45,7 +36,7 @@ EscpPack<RemoteDefine> EscpCommandSpecK58::CleanHeadExtended() const {
 }
 
 EscpPack<RemoteDefine> EscpCommandSpecK58::RemoteSV() const {
-    return EscpPack<RemoteDefine>(RemoteDefine(kTunnelFlags, kServiceValue, 0x00, 0x00));
+    return EscpPack<RemoteDefine>(RemoteDefine(SendOption::kTunnel, kServiceValue, 0x00, 0x00));
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::Preheat() const {
@@ -60,10 +51,6 @@ EscpPack<D4Define> EscpCommandSpecK58::WriteMediaParameter() const {
     return NamedParameterWriteForm(Extended::kMediaNameSize);
 }
 
-EscpPack<D4Define> EscpCommandSpecK58::MediaInfo() const {
-    return FixedMediaListForm(kMediaListBanks);
-}
-
 EscpPack<D4Define> EscpCommandSpecK58::CopyMediaAdjustment() const {
     return EscpPack<D4Define>(
         D4Define(0, D4::kExtended, 0x08, 0x00, kWrite, 0x00, 0x00, 0x00, kMediaFunction,
@@ -72,13 +59,7 @@ EscpPack<D4Define> EscpCommandSpecK58::CopyMediaAdjustment() const {
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::PrinterInfoBlock() const {
-    const auto common = EscpCommandSpec::PrinterInfoBlock();
-    EscpPack<D4Define> pack(D4Define(0, D4::kExtended, 0x0C, 0x00, kRead, 0x00, 0x00, 0x00,
-                                     kPrinterInfoFunction, kInfoSection, Byte(Field::kML, 0),
-                                     Byte(Field::kMH, 0), Byte(Field::kN1, 0), Byte(Field::kN2, 0),
-                                     Byte(Field::kN3, 0), Byte(Field::kN4, 0)));
-    for (ReplyDefine reply : common.GetReplies()) pack.AppendReply(std::move(reply));
-    return pack;
+    return PrinterInfoBlockForm(kInformationSection);
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::DefaultMediaInfo() const {

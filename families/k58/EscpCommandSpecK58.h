@@ -10,9 +10,9 @@ namespace ESCP {
 //     (define flag 0x40), not as a print job.
 //   WriteMediaParameter: the media name follows the parameters as a record
 //     23h of 60 bytes. Request field "name" (60 bytes, zero padded).
-//   MediaInfo: the answer announces exactly fifty banks (32 00); any other
-//     count fits no form. Reply field: "replyField".
-//   PrinterInfoBlock: always section 10h.
+//   MediaInfo: the answer announces exactly the family's bank count; any
+//     other count fits no form. Reply field: "replyField".
+//   PrinterInfoBlock: always the information section 10h; "m1" is no field.
 //   DefaultMediaInfo: the defaults are a block of 75 bytes in "reply
 //     field"; GetDefaultMediaParametersK63 the same with 69 bytes. A block
 //     two bytes short fits too, its last two bytes then being the ";" FF.
@@ -21,15 +21,17 @@ namespace ESCP {
 //     that follow still fits, with every byte up to the end (the reader
 //     cuts the count to them).
 //   Preheat: the bare refusal and the busy answers are expected too.
-// Holds no state; may be used from any thread.
+//   RemoteSV: sent through the command tunnel, as Cleaning.
+// Holds only its bank count; may be used from any thread.
 class EscpCommandSpecK58 : public EscpCommandSpec {
 public:
-    EscpCommandSpecK58() = default;
+    // banks: the family's bank count, which the media list's answer gives.
+    // Throws as EscpCommandSpec's constructor.
+    explicit EscpCommandSpecK58(int banks) : EscpCommandSpec(banks) {}
 
     EscpPack<RemoteDefine> Cleaning() const override;
     EscpPack<D4Define> Preheat() const override;
     EscpPack<D4Define> WriteMediaParameter() const override;
-    EscpPack<D4Define> MediaInfo() const override;
     EscpPack<D4Define> PrinterInfoBlock() const override;
     EscpPack<D4Define> DefaultMediaInfo() const override;
     EscpPack<D4Define> InkSlotState() const override;

@@ -61,7 +61,7 @@ FamilyK58::FamilyK58()
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK58::NewCatalogue() const {
-    return std::make_unique<ESCP::EscpCommandSpecK58>();
+    return std::make_unique<ESCP::EscpCommandSpecK58>(BankCount());
 }
 
 std::unique_ptr<VerrinSequence> FamilyK58::NewSequence() const {

@@ -1,6 +1,6 @@
 // The K27 catalogue: which model names get one, the entries whose bytes or
 // replies differ from the common forms, and the entries it lacks.
-#include "families/k27/CatalogueK27.h"
+#include "families/k27/EscpCommandSpecK27.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ struct ModelCase {
     bool accepted;
 };
 
-TEST(CatalogueK27Test, OnlyTheFamilysWholeNamesAndTheEmptyNameGetACatalogueAndSequence) {
+TEST(EscpCommandSpecK27Test, OnlyTheFamilysWholeNamesAndTheEmptyNameGetACatalogueAndSequence) {
     const ModelCase cases[] = {
         {ModelNameK27, true},
         {ModelNameK27H_FpFy, true},
@@ -55,7 +55,7 @@ TEST(CatalogueK27Test, OnlyTheFamilysWholeNamesAndTheEmptyNameGetACatalogueAndSe
     }
 }
 
-TEST(CatalogueK27Test, EmptyParameterWriteIsSeventyFourBytesEndingInTheNameField) {
+TEST(EscpCommandSpecK27Test, EmptyParameterWriteIsSeventyFourBytesEndingInTheNameField) {
     auto pack = Spec().WriteMediaParameter();
     const EscpCommand command = pack.GetRequest().BuildCommand();
     const Bytes expected =
@@ -66,7 +66,7 @@ TEST(CatalogueK27Test, EmptyParameterWriteIsSeventyFourBytesEndingInTheNameField
     EXPECT_EQ(command.bytes.size(), 74u);
 }
 
-TEST(CatalogueK27Test, ParameterWriteCountsParametersAndNameAndPadsAShortName) {
+TEST(EscpCommandSpecK27Test, ParameterWriteCountsParametersAndNameAndPadsAShortName) {
     auto pack = Spec().WriteMediaParameter();
     pack.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), 3);
     pack.GetRequest().SetObj<EscpArray>(EscpArray(FieldName::kParameterField, 0),
@@ -82,7 +82,7 @@ TEST(CatalogueK27Test, ParameterWriteCountsParametersAndNameAndPadsAShortName) {
     EXPECT_EQ(command.bytes, expected);
 }
 
-TEST(CatalogueK27Test, RequestsOfTheChangedReadsAreTheCommonOnes) {
+TEST(EscpCommandSpecK27Test, RequestsOfTheChangedReadsAreTheCommonOnes) {
     EXPECT_EQ(Spec().MediaInfo().GetRequest().BuildCommand().bytes,
               Join({Text("ex"), {0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x00, 0x5D}}));
     auto defaults = Spec().DefaultMediaInfo();
@@ -91,7 +91,7 @@ TEST(CatalogueK27Test, RequestsOfTheChangedReadsAreTheCommonOnes) {
               Join({Text("ex"), {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x36, 0x11, 0x04}}));
 }
 
-TEST(CatalogueK27Test, PreheatAndInkSlotQueryAreNotInTheFamily) {
+TEST(EscpCommandSpecK27Test, PreheatAndInkSlotQueryAreNotInTheFamily) {
     EXPECT_THROW(Spec().Preheat(), zelko::implementation_error);
     EXPECT_THROW(Spec().InkSlotState(), zelko::implementation_error);
 }
@@ -102,7 +102,7 @@ Bytes MediaListReply(unsigned char countL, unsigned char countH, const Bytes& li
     return Join({kH, Text("ex:"), {0x00, 0x00, 0x5D, countL, countH}, list, kT});
 }
 
-TEST(CatalogueK27Test, MediaListMatchesOnlyACountOfTen) {
+TEST(EscpCommandSpecK27Test, MediaListMatchesOnlyACountOfTen) {
     const Bytes list = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     auto ten = Spec().MediaInfo();
     ASSERT_EQ(ten.ParseReply(MediaListReply(0x0A, 0x00, list)), ReplyResult::OK);
@@ -127,7 +127,7 @@ Bytes DefaultsReply(const Bytes& block) {
     return Join({kH, Text("ex:"), {0x36, 0x02, 0x1C, 0x00}, block, kT});
 }
 
-TEST(CatalogueK27Test, DefaultMediaBlockIsTwentyEightBytesOrTwentySixAndTheEnd) {
+TEST(EscpCommandSpecK27Test, DefaultMediaBlockIsTwentyEightBytesOrTwentySixAndTheEnd) {
     auto whole = Spec().DefaultMediaInfo();
     ASSERT_EQ(whole.ParseReply(DefaultsReply(Block(28))), ReplyResult::OK);
     EXPECT_EQ(whole.GetMatchedReply()->GetObj<Bytes>(EscpArray(FieldName::kReplyField, 0)),
@@ -145,7 +145,7 @@ TEST(CatalogueK27Test, DefaultMediaBlockIsTwentyEightBytesOrTwentySixAndTheEnd) 
     }
 }
 
-TEST(CatalogueK27Test, DefaultMediaRefusalsAreNeverTheAnswer) {
+TEST(EscpCommandSpecK27Test, DefaultMediaRefusalsAreNeverTheAnswer) {
     auto header = Spec().DefaultMediaInfo();
     EXPECT_EQ(header.ParseReply(Join({kH, Text("ex:"), {0x36, 0x11, 0x02, 0x00}, Text("NA"), kT})),
               ReplyResult::NA);
