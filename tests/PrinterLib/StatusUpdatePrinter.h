@@ -25,6 +25,11 @@ inline const std::vector<std::uint8_t> kLongTermCommand = {0x65, 0x78, 0x06, 0x0
                                                            0x00, 0x00, 0x00, 0x4A, 0xC0};
 inline const std::vector<std::uint8_t> kFirmwareCommand = {0x76, 0x69, 0x01, 0x00, 0x00};
 
+// The exchanges of one update cycle as StatusUpdatePrinter::Exchanges names
+// them, the media refresh between the errors and the long-term counters left
+// out.
+inline const std::vector<std::string> kFullCycle = {"status", "ink", "errors", "longterm"};
+
 // What one run of the update gives back.
 struct UpdateOutputs {
     PIOErr rc = PIOErr::Fatal;

@@ -96,4 +96,10 @@ private:
     }
 };
 
+// The one test family of a test program, made on first use.
+inline const TestFamily& TheTestFamily() {
+    static const TestFamily family;
+    return family;
+}
+
 }  // namespace testutil

@@ -12,12 +12,9 @@
 namespace PrinterLib {
 namespace {
 
+using simtest::kFullCycle;
 using simtest::StatusUpdatePrinter;
 using Names = std::vector<std::string>;
-
-// The media refresh between the errors and the long-term counters is left
-// out (StatusUpdateMedia_test.cpp).
-const Names kFullCycle = {"status", "ink", "errors", "longterm"};
 
 double Now() { return static_cast<double>(std::time(nullptr)); }
 
@@ -216,22 +213,6 @@ TEST_F(StatusUpdateNotOnlineTest, OnlinePrinterDoesNotGatherStaticInformation) {
     EXPECT_EQ(p.Exchanges(), kFullCycle);
     EXPECT_TRUE(out.staticInfo.empty());
 }
-
-class StatusUpdateModelTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(StatusUpdateModelTest, InkSlotStatesAreAskedOfTheK47ModelsOnly) {
-    StatusUpdatePrinter p(GetParam());
-    p.StoreCurrentStatus();
-    p.Update();
-    const bool d47 = std::string(GetParam()) == "ZELKO VT-D4700 Series";
-    EXPECT_EQ(p.Exchanges(), d47 ? (Names{"status", "errors", "longterm"}) : kFullCycle);
-    EXPECT_EQ(p.Stored()->GetInkSlotStates().empty(), d47);
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, StatusUpdateModelTest,
-                         ::testing::Values("ZELKO VT-K4700 Series", "ZELKO VT-K4700H Series FpFy",
-                                           "ZELKO VT-K4700H Series LcLm",
-                                           "ZELKO VT-K4700H Series OrV", "ZELKO VT-D4700 Series"));
 
 }  // namespace
 }  // namespace PrinterLib

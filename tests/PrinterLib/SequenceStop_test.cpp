@@ -1,50 +1,25 @@
-// The long operations of the K47 program stopped part way (the agent's
-// shutdown): each ends with Shutdown after the exchange in progress and sends
-// nothing more.
+// The long operations stopped part way (the agent's shutdown): each ends with
+// Shutdown after the exchange in progress and sends nothing more.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "PrinterLib/SequenceStop.h"
 #include "PrinterLib/VerrinSequence.h"
-#include "families/k47/ModelNames.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/PrinterLib/StatusUpdatePrinter.h"
+#include "tests/PrinterLib/StopAfterCommands.h"
 #include "tests/common/Scratch.h"
 
 namespace PrinterLib {
 namespace {
 
-// Well inside the one-second wait for a tunnelled answer: each command is
-// still unanswered when the stop comes right after its arrival.
-constexpr int kLateMs = 450;
-
-// Stops sequences from another thread as soon as the printer has received
-// `count` tunnelled commands.
-class StopAfterCommands {
-public:
-    StopAfterCommands(simtest::SimulatedPrinter& printer, std::size_t count)
-        : thread_([this, &printer, count] {
-              seen_ = printer.sim.WaitForRequests("d4", count, 30000).size();
-              StopSequences();
-          }) {}
-    ~StopAfterCommands() {
-        if (thread_.joinable()) thread_.join();
-        ResumeSequences();
-    }
-    // The commands received when the stop came. REQUIRES: Wait has run.
-    std::size_t Seen() const { return seen_; }
-    void Wait() { thread_.join(); }
-
-private:
-    std::size_t seen_ = 0;
-    std::thread thread_;
-};
+using simtest::kLateMs;
+using simtest::StopAfterCommands;
 
 struct LongOperation {
     const char* name;
@@ -54,11 +29,6 @@ struct LongOperation {
 };
 
 const LongOperation kOperations[] = {
-    {"status sheet", "k47_status_sheet", [](simtest::SimulatedPrinter&) {},
-     [](simtest::SimulatedPrinter& p, const std::string&) {
-         picojson::object out;
-         return p.sequence->GatherStatusSheet(*p.io, p.info, *p.spec, {}, out);
-     }},
     {"printer information", "k47_ops",
      [](simtest::SimulatedPrinter& p) {
          // Twenty chunks in the first section.
@@ -82,14 +52,10 @@ TEST(SequenceStopTest, ALongOperationEndsWithShutdownAfterTheExchangeInProgress)
         SCOPED_TRACE(op.name);
         const std::string dir = testutil::MakeScratchDirectory("verrin-stop");
         {
-            simtest::SimulatedPrinter printer({op.module}, ModelNameK47);
+            simtest::SimulatedPrinter printer({op.module});
             op.script(printer);
-            printer.sim.Fault("d4", "late", kLateMs);
-            StopAfterCommands stop(printer, 2);
-            EXPECT_EQ(op.run(printer, dir), PIOErr::Shutdown);
-            stop.Wait();
-            EXPECT_EQ(stop.Seen(), 2u);
-            EXPECT_EQ(printer.D4Commands().size(), 2u) << "nothing is sent after the stop";
+            simtest::ExpectShutdownAfterTheExchangeInProgress(printer,
+                                                              [&] { return op.run(printer, dir); });
         }
         boost::filesystem::remove_all(dir);
     }
@@ -105,7 +71,7 @@ TEST(SequenceStopTest, AnOperationStartedAfterTheStopSendsNothing) {
         {"nozzle check", &VerrinSequence::CheckNozzle},
         {"clean nozzle", &VerrinSequence::CleanNozzle},
     };
-    simtest::SimulatedPrinter printer({}, ModelNameK47);
+    simtest::SimulatedPrinter printer;
     printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
     const std::size_t asked = printer.sim.Requests().size();
     StopSequences();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "escp/EscpCommandSpec.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/escp/ReplyBytes.h"
-#include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
 namespace {
@@ -21,7 +21,7 @@ using testutil::Text;
 
 TEST(EscpCommandSpecConcurrencyTest, SharedCatalogueBuildsIndependentPacks) {
     const std::unique_ptr<EscpCommandSpec> spec =
-        EscpCommandSpec::Create(testutil::K47Family(), "");
+        EscpCommandSpec::Create(testutil::ProgramFamily(), "");
     ASSERT_NE(spec, nullptr);
     constexpr int kThreads = 4;
     std::vector<int> mismatches(kThreads, 0);

@@ -7,8 +7,8 @@
 #include "PrinterLib/VerrinSequence.h"
 #include "support/Base64.h"
 #include "tests/PrinterLib/OperationStatus.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
-#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -146,7 +146,7 @@ protected:
 };
 
 TEST_F(MaintenanceTest, FamilyPartsMakeTheJobAndThePreheat) {
-    printer.sequence = std::make_unique<PartsSequence>(testutil::K47Family());
+    printer.sequence = std::make_unique<PartsSequence>(testutil::ProgramFamily());
     printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
     EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::OK);
     Bytes job = NozzleCheckJob();

@@ -2,33 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
-#include <string>
+#include <memory>
 
-#include "support/MediaIDStorageReader.h"
-#include "support/WorkingPath.h"
-#include "tests/families/k47/K47Family.h"
+#include "tests/PrinterLib/ProgramFamily.h"
 
 namespace PrinterLib {
 namespace {
 
-TEST(VerrinSequenceCreateTest, FamilyNamesAndTheEmptyNameOnly) {
-    for (const char* model :
-         {"ZELKO VT-K4700 Series", "ZELKO VT-K4700H Series FpFy", "ZELKO VT-K4700H Series LcLm",
-          "ZELKO VT-K4700H Series OrV", "ZELKO VT-D4700 Series", ""}) {
-        EXPECT_TRUE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
-    }
-    for (const char* model : {"ZELKO VT-K4700H Series", "ZELKO VT-K4700 Series ",
-                              "zelko vt-k4700 series", "ZELKO VT-K2700 Series"}) {
-        EXPECT_FALSE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
-    }
-}
-
 class VerrinSequenceTest : public ::testing::Test {
 protected:
     VerrinSequenceTest()
-        : sequence(VerrinSequence::Create(testutil::K47Family(), "")),
-          spec(ESCP::EscpCommandSpec::Create(testutil::K47Family(), "")),
+        : sequence(VerrinSequence::Create(testutil::ProgramFamily(), "")),
+          spec(ESCP::EscpCommandSpec::Create(testutil::ProgramFamily(), "")),
           io(zelko::String("no-such-printer")),
           info("SEQ-KEY") {}
 
@@ -85,27 +70,6 @@ TEST_F(VerrinSequenceTest, HistoryModes) {
             << picojson::value(c.in).serialize();
         EXPECT_TRUE(out.empty());
     }
-}
-
-TEST_F(VerrinSequenceTest, MediaIDStoreIsOpenedOnceAndNeedsAKey) {
-    PrinterInfo keyless("");
-    picojson::object out;
-    EXPECT_EQ(sequence->InitMediaIDStorage(io, keyless, *spec, {}, out), PIOErr::Sequence);
-    EXPECT_FALSE(sequence->IsMediaIDStorageReady());
-
-    EXPECT_EQ(sequence->InitMediaIDStorage(io, info, *spec, {}, out), PIOErr::OK);
-    EXPECT_TRUE(sequence->IsMediaIDStorageReady());
-    MediaIDStorageReader reader(zelko::String("SEQ-KEY"));
-    ASSERT_TRUE(reader.Init());
-    EXPECT_EQ(reader.GetMediaIDs().size(), 51u);
-
-    // Opened once: a second call does not recreate a store that went away.
-    const std::string entry = GetWorkingPath() + "library/MediaIDManager/SEQ-KEY";
-    ASSERT_TRUE(boost::filesystem::exists(entry));
-    boost::filesystem::remove_all(entry);
-    EXPECT_EQ(sequence->InitMediaIDStorage(io, info, *spec, {}, out), PIOErr::OK);
-    EXPECT_FALSE(boost::filesystem::exists(entry));
-    EXPECT_EQ(sequence->GetAvailable3LayersMedia(), 1);
 }
 
 }  // namespace
