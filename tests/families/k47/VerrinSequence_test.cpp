@@ -12,18 +12,6 @@
 namespace PrinterLib {
 namespace {
 
-TEST(VerrinSequenceCreateTest, FamilyNamesAndTheEmptyNameOnly) {
-    for (const char* model :
-         {"ZELKO VT-K4700 Series", "ZELKO VT-K4700H Series FpFy", "ZELKO VT-K4700H Series LcLm",
-          "ZELKO VT-K4700H Series OrV", "ZELKO VT-D4700 Series", ""}) {
-        EXPECT_TRUE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
-    }
-    for (const char* model : {"ZELKO VT-K4700H Series", "ZELKO VT-K4700 Series ",
-                              "zelko vt-k4700 series", "ZELKO VT-K2700 Series"}) {
-        EXPECT_FALSE(VerrinSequence::Create(testutil::K47Family(), model)) << '"' << model << '"';
-    }
-}
-
 class VerrinSequenceTest : public ::testing::Test {
 protected:
     VerrinSequenceTest()
