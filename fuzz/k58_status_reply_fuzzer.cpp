@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy, so that reading past the block is caught.
     const std::vector<uint8_t> bytes(data + 3, data + size);
 
-    PrinterLib::StatusReplyK58 reply;
+    PrinterLib::StatusReplyK58 reply(K58Family().GetStatusRules());
     if (!reply.SetReply(bytes.data(), static_cast<int>(bytes.size()), 0)) return 0;
     reply.ParseMediaRecord();
     reply.ParseExtraRecord();
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.SetInkSlotStates(slots);
     ReadEverything(reply);
 
-    PrinterLib::StatusReplyK58 offline;
+    PrinterLib::StatusReplyK58 offline(K58Family().GetStatusRules());
     offline.SetAsCopy(reply, data[0]);
     ReadEverything(offline);
     return 0;

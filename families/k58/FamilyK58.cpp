@@ -69,7 +69,7 @@ std::unique_ptr<VerrinSequence> FamilyK58::NewSequence() const {
 }
 
 boost::shared_ptr<StatusReply> FamilyK58::NewStatusReply() const {
-    return boost::make_shared<StatusReplyK58>();
+    return boost::make_shared<StatusReplyK58>(GetStatusRules());
 }
 
 }  // namespace PrinterLib

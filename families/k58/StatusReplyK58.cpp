@@ -5,7 +5,6 @@
 
 #include "PrinterLib/LittleEndian.h"
 #include "PrinterLib/StatusRecordId.h"
-#include "families/k58/StatusRulesK58.h"
 #include "messaging/JsonKeyConstants.h"
 
 namespace PrinterLib {
@@ -30,7 +29,7 @@ constexpr int kRollBit = 1;
 
 }  // namespace
 
-StatusReplyK58::StatusReplyK58() : StatusReply(StatusRulesK58()) {
+StatusReplyK58::StatusReplyK58(const StatusRules& rules) : StatusReply(rules) {
     extra_.extraByte = kExtraByteUnread;
 }
 

@@ -19,7 +19,8 @@ struct ExtraValues {
 // Thread use as StatusReply.
 class StatusReplyK58 : public StatusReply {
 public:
-    StatusReplyK58();
+    // rules must outlive the reply and its copies.
+    explicit StatusReplyK58(const StatusRules& rules);
 
     // -1 without a body or ink record, else InkEntryCount of its data (0
     // for an entry size of 0).

@@ -3,6 +3,7 @@
 #include "families/k58/MediaTablesK58.h"
 #include "families/k58/ModelNames.h"
 #include "families/k58/StatusReplyK58.h"
+#include "families/k58/StatusRulesK58.h"
 #include "messaging/JsonHelpers.h"
 #include "messaging/JsonKeyConstants.h"
 #include "support/Logger.h"
@@ -61,7 +62,7 @@ std::size_t VerrinSequenceK58::MediaListMinimum() const {
 
 void VerrinSequenceK58::AddPrinterInfoMembers(const StatusReply& reply,
                                               picojson::object& printerInfo) {
-    static const StatusReplyK58 kNoRecords;
+    static const StatusReplyK58 kNoRecords(StatusRulesK58());
     const auto* k58 = dynamic_cast<const StatusReplyK58*>(&reply);
     const StatusReplyK58& unit = k58 ? *k58 : kNoRecords;
     printerInfo[JsonKey::headMode] = picojson::value(static_cast<double>(unit.GetHeadMode()));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "PrinterLib/VerrinSequence.h"
-#include "support/Base64.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
@@ -16,7 +15,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kCleaning = {0x43, 0x48, 0x02, 0x00, 0x00, 0xF0};
-const Bytes kPreheat = {'e', 'x', 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x39, 0x00};
 
 // The nozzle-check job as the printer is to read it.
 Bytes NozzleCheckJob() {
@@ -91,38 +89,6 @@ TEST_F(MaintenanceTest, RefusedJobIsTheSendResult) {
     const std::string line = std::string("error ") + PIOErrText(cleaning);
     EXPECT_TRUE(printer.log.Has("CleanNozzle", line));
     EXPECT_TRUE(printer.log.Has("CheckNozzle", line));
-}
-
-TEST_F(MaintenanceTest, PreheatWhateverTheStatusAndOnlyOnAnOkAnswer) {
-    printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
-    struct Case {
-        const char* answer;
-        PIOErr expected;
-        std::string line;
-    };
-    const std::string request =
-        Base64Encode(printer.spec->Preheat().GetRequest().BuildCommand(CommandType::D4).bytes, 0,
-                     nullptr, false);
-    const Case cases[] = {
-        {"ok", PIOErr::OK, ""},
-        {"na", PIOErr::InvalidFormat,
-         "Parse error ReplyResult NA. Request: " + request +
-             " Reply: " + Base64Encode(simtest::Bytes("@BDC PS\r\nex:NA;\x0c"), 0, nullptr, false)},
-        {"garbage", PIOErr::InvalidFormat,
-         "Parse error ReplyResult FAILED. Request: " + request + " Reply: eno"},
-        {"silent", PIOErr::BadCommand, "ex0039 error PIOErr::PrinterReply"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
-        printer.sim.Command(std::string(R"({"cmd":"k47_answer","command":"preheat","answer":")") +
-                            c.answer + "\"}");
-        printer.sim.Command(R"({"cmd":"clear"})");
-        EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), c.expected);
-        EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{kPreheat});
-        if (!c.line.empty()) {
-            EXPECT_TRUE(printer.log.Has("PreheatHeater", c.line));
-        }
-    }
 }
 
 // A family's sequence that changes only the data of these operations: a

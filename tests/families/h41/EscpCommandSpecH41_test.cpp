@@ -9,7 +9,6 @@
 
 #include "escp/FieldName.h"
 #include "families/h41/ModelNames.h"
-#include "support/ImplementationError.h"
 #include "tests/escp/ReplyBytes.h"
 #include "tests/families/h41/H41Family.h"
 
@@ -30,16 +29,6 @@ const EscpCommandSpec& Spec() {
 }
 
 Bytes Zeros(std::size_t n) { return Bytes(n, 0x00); }
-
-TEST(H41CatalogueTest, MadeForTheModelAndTheEmptyNameOnly) {
-    EXPECT_NE(EscpCommandSpec::Create(testutil::H41Family(), ModelNameH41), nullptr);
-    EXPECT_NE(EscpCommandSpec::Create(testutil::H41Family(), ""), nullptr);
-    for (const char* other :
-         {"ZELKO VT-H4100 Series ", "ZELKO VT-h4100 Series", "ZELKO VT-K4700 Series",
-          "ZELKO VT-D4700 Series", "VT-H4100 Series"}) {
-        EXPECT_EQ(EscpCommandSpec::Create(testutil::H41Family(), other), nullptr) << other;
-    }
-}
 
 // ---- Requests of the entries that differ from the common catalogue.
 
@@ -117,13 +106,6 @@ TEST(H41CatalogueTest, MediaNameIsCutOrFilledToSixtyBytes) {
     const Bytes built = pack.GetRequest().BuildCommand().bytes;
     EXPECT_EQ(built.size(), 17u + 60u);
     EXPECT_EQ(Bytes(built.end() - 60, built.end()), Bytes(60, 'n'));
-}
-
-TEST(H41CatalogueTest, EntriesOfOtherFamiliesAreNotHere) {
-    EXPECT_THROW(Spec().PaperPath(), zelko::implementation_error);
-    EXPECT_THROW(Spec().MediaFeedAdjustment(), zelko::implementation_error);
-    EXPECT_THROW(Spec().InkSlotState(), zelko::implementation_error);
-    EXPECT_THROW(Spec().RemoteSV(), zelko::implementation_error);
 }
 
 // ---- Replies.

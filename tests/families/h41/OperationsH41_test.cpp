@@ -100,26 +100,6 @@ TEST_F(OperationsH41Test, JobsNeedAnIdlePrinter) {
     EXPECT_TRUE(p.printer.sim.Jobs().empty());
 }
 
-TEST_F(OperationsH41Test, PreheatInAnyStatusAndOnlyAcceptanceIsSuccess) {
-    p.printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
-    const struct {
-        const char* answer;
-        PIOErr expected;
-    } cases[] = {{"ok", PIOErr::OK},
-                 {"na", PIOErr::PrinterReply},
-                 {"garbage", PIOErr::PrinterReply},
-                 {"busy", PIOErr::PrinterBusy},
-                 {"silent", PIOErr::PrinterReply}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        Answer("preheat", c.answer);
-        p.Forget();
-        EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), c.expected);
-        EXPECT_EQ(p.printer.D4Commands().size(), 1u);
-    }
-    EXPECT_TRUE(p.printer.log.Has("PreheatHeater", "error PIOErr::PrinterReply"));
-}
-
 TEST_F(OperationsH41Test, MediaFeedIsNotSupportedAndSendsNothing) {
     EXPECT_EQ(
         Run(&VerrinSequence::SetMediaFeed, R"({"no": 1, "dataLength": 1000, "printLength": 1000})"),

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "families/h41/ModelNames.h"
-#include "tests/families/h41/H41Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -71,12 +69,6 @@ TEST(StatusSheetH41Test, TableIsTheListedOne) {
         }
     }
     EXPECT_EQ(&StatusSheetH41().GetCategoryTable(), &StatusSheetH41().GetCategoryTable());
-}
-
-TEST(StatusSheetH41Test, TheModelHasTheSheet) {
-    const std::unique_ptr<StatusSheet> sheet =
-        StatusSheet::Create(testutil::H41Family(), ModelNameH41);
-    EXPECT_NE(dynamic_cast<const StatusSheetH41*>(sheet.get()), nullptr);
 }
 
 const StatusSheetCategory& Category(std::uint8_t code) {

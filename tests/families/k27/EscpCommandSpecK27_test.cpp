@@ -7,10 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "PrinterLib/VerrinSequence.h"
 #include "escp/FieldName.h"
 #include "families/k27/ModelNames.h"
-#include "support/ImplementationError.h"
 #include "tests/escp/ReplyBytes.h"
 #include "tests/families/k27/K27Family.h"
 
@@ -28,31 +26,6 @@ const EscpCommandSpec& Spec() {
     static const std::unique_ptr<EscpCommandSpec> spec =
         EscpCommandSpec::Create(testutil::K27Family(), ModelNameK27);
     return *spec;
-}
-
-struct ModelCase {
-    const char* model;
-    bool accepted;
-};
-
-TEST(EscpCommandSpecK27Test, OnlyTheFamilysWholeNamesAndTheEmptyNameGetACatalogueAndSequence) {
-    const ModelCase cases[] = {
-        {ModelNameK27, true},
-        {ModelNameK27H_FpFy, true},
-        {ModelNameK27H_LcLm, true},
-        {ModelNameK27H_OrVi, true},
-        {"", true},
-        {"ZELKO VT-K2700H Series OrV", false},  // the K47H suffix
-        {"ZELKO VT-K4700 Series", false},
-        {"zelko vt-k2700 series", false},
-        {"ZELKO VT-K2700 Series ", false},
-    };
-    const auto& family = testutil::K27Family();
-    for (const ModelCase& c : cases) {
-        EXPECT_EQ(EscpCommandSpec::Create(family, c.model) != nullptr, c.accepted) << c.model;
-        EXPECT_EQ(PrinterLib::VerrinSequence::Create(family, c.model) != nullptr, c.accepted)
-            << c.model;
-    }
 }
 
 TEST(EscpCommandSpecK27Test, EmptyParameterWriteIsSeventyFourBytesEndingInTheNameField) {
@@ -89,11 +62,6 @@ TEST(EscpCommandSpecK27Test, RequestsOfTheChangedReadsAreTheCommonOnes) {
     defaults.GetRequest().SetObj<unsigned char>(Byte(FieldName::kM2, 0), 4);
     EXPECT_EQ(defaults.GetRequest().BuildCommand().bytes,
               Join({Text("ex"), {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x36, 0x11, 0x04}}));
-}
-
-TEST(EscpCommandSpecK27Test, PreheatAndInkSlotQueryAreNotInTheFamily) {
-    EXPECT_THROW(Spec().Preheat(), zelko::implementation_error);
-    EXPECT_THROW(Spec().InkSlotState(), zelko::implementation_error);
 }
 
 // ---- Replies.

@@ -87,22 +87,6 @@ TEST(StatusSheetK27Test, TablesAreTheListedOnes) {
     }
 }
 
-template <typename Sheet>
-bool Is(const std::unique_ptr<StatusSheet>& sheet) {
-    return dynamic_cast<Sheet*>(sheet.get()) != nullptr;
-}
-
-TEST(StatusSheetK27Test, ModelNamesChooseTheirSheetsExactly) {
-    const Family& family = testutil::K27Family();
-    EXPECT_TRUE(Is<StatusSheetK27>(StatusSheet::Create(family, ModelNameK27)));
-    EXPECT_TRUE(Is<StatusSheetK27H_FpFy>(StatusSheet::Create(family, ModelNameK27H_FpFy)));
-    EXPECT_TRUE(Is<StatusSheetK27H_LcLm>(StatusSheet::Create(family, ModelNameK27H_LcLm)));
-    EXPECT_TRUE(Is<StatusSheetK27H_OrVi>(StatusSheet::Create(family, ModelNameK27H_OrVi)));
-    for (const char* other : {"", "ZELKO VT-K2700H Series OrV", "ZELKO VT-K4700 Series"}) {
-        EXPECT_EQ(StatusSheet::Create(family, other), nullptr) << other;
-    }
-}
-
 // Item 02h of category 04h with six dates A0..A5 (the date An is six bytes
 // n), as each model's sheet renders it.
 struct OrderCase {

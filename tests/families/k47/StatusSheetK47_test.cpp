@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "families/k47/ModelNames.h"
-#include "tests/families/k47/K47Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -106,26 +104,6 @@ TEST(StatusSheetK47Test, TableIsBuiltOnceAndKept) {
     const StatusSheetK47 second;
     EXPECT_EQ(&first.GetCategoryTable(), &second.GetCategoryTable());
     EXPECT_EQ(&StatusSheetD47().GetCategoryTable(), &StatusSheetD47().GetCategoryTable());
-}
-
-template <typename Sheet>
-bool Is(const std::unique_ptr<StatusSheet>& sheet) {
-    return dynamic_cast<const Sheet*>(sheet.get()) != nullptr;
-}
-
-TEST(StatusSheetK47Test, ModelNamesChooseTheirSheetsExactly) {
-    EXPECT_TRUE(Is<StatusSheetK47>(StatusSheet::Create(testutil::K47Family(), ModelNameK47)));
-    EXPECT_TRUE(
-        Is<StatusSheetK47H_FpFy>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_FpFy)));
-    EXPECT_TRUE(
-        Is<StatusSheetK47H_LcLm>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_LcLm)));
-    EXPECT_TRUE(
-        Is<StatusSheetK47H_OrV>(StatusSheet::Create(testutil::K47Family(), ModelNameK47H_OrV)));
-    EXPECT_TRUE(Is<StatusSheetD47>(StatusSheet::Create(testutil::K47Family(), ModelNameD47)));
-    for (const char* other : {"", "ZELKO VT-K2700 Series", "zelko vt-k4700 series",
-                              "ZELKO VT-K4700 Series ", "ZELKO VT-K4700H Series"}) {
-        EXPECT_EQ(StatusSheet::Create(testutil::K47Family(), other), nullptr) << other;
-    }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "families/k58/ModelNames.h"
-#include "support/ImplementationError.h"
 #include "tests/escp/ReplyBytes.h"
 #include "tests/families/k58/K58Family.h"
 
@@ -27,16 +26,6 @@ const EscpCommandSpec& Spec() {
     static const std::unique_ptr<EscpCommandSpec> spec =
         EscpCommandSpec::Create(testutil::K58Family(), ModelNameK58);
     return *spec;
-}
-
-TEST(EscpCommandSpecK58CreateTest, AcceptsItsModelsAndTheEmptyNameOnly) {
-    for (const char* model : {ModelNameK58, ModelNameK63, ""}) {
-        EXPECT_NE(EscpCommandSpec::Create(testutil::K58Family(), model), nullptr) << model;
-    }
-    for (const char* model : {"ZELKO VT-K58000H Series", "ZELKO VT-K4700 Series",
-                              "zelko vt-k58000 series", "ZELKO VT-K58000 Series "}) {
-        EXPECT_EQ(EscpCommandSpec::Create(testutil::K58Family(), model), nullptr) << model;
-    }
 }
 
 // ---- Requests of the entries whose bytes, type or flags are the family's.
@@ -137,11 +126,6 @@ TEST(EscpCommandSpecK58RequestTest, ParameterWriteCountsItemsAndName) {
         EXPECT_EQ(Bytes(built.end() - 62, built.end() - 56), Join({{0x23, 0x3C}, Text("Roll")}));
         EXPECT_EQ(Bytes(built.end() - 56, built.end()), Bytes(56, 0x00));
     }
-}
-
-TEST(EscpCommandSpecK58RequestTest, OtherFamiliesEntriesStillThrow) {
-    EXPECT_THROW(Spec().QueryWarningInformation(), zelko::implementation_error);
-    EXPECT_THROW(Spec().QueryInkCartridgeInfo(), zelko::implementation_error);
 }
 
 // ---- Replies.

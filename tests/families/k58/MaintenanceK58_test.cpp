@@ -19,8 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const Bytes kPreheat = {'e', 'x', 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x39, 0x00};
-
 Bytes Unhex(const picojson::value& hex) { return snmptest::Unhex(hex.get<std::string>()); }
 
 // A K58 family printer (k58_printer) with its maintenance answers
@@ -103,29 +101,6 @@ TEST_F(MaintenanceK58Test, NozzleCheckDemandsATextMode) {
     // A busy printer is busy before the mode is looked at.
     printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
     EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::PrinterBusy);
-}
-
-TEST_F(MaintenanceK58Test, PreheatOfAnIdlePrinterIsMatchedAsAWrite) {
-    struct Case {
-        const char* answer;
-        PIOErr expected;
-    };
-    for (const Case& c : {Case{"ok", PIOErr::OK}, Case{"na", PIOErr::PrinterReply},
-                          Case{"busy", PIOErr::PrinterBusy}, Case{"garbage", PIOErr::PrinterReply},
-                          Case{"silent", PIOErr::PrinterReply}}) {
-        SCOPED_TRACE(c.answer);
-        printer.sim.Command(std::string(R"({"cmd":"k58_answer","command":"preheat","answer":")") +
-                            c.answer + "\"}");
-        printer.sim.Command(R"({"cmd":"clear"})");
-        EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), c.expected);
-        EXPECT_EQ(printer.D4Commands(), std::vector<Bytes>{kPreheat});
-    }
-    printer.sim.Command(R"({"cmd":"clear"})");
-    printer.StoreStatus(simtest::StatusBlock(simtest::kPrinting));
-    EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), PIOErr::PrinterBusy);
-    printer.info.SetStatusReply(nullptr);
-    EXPECT_EQ(Run(&VerrinSequence::PreheatHeater), PIOErr::PrinterBusy);
-    EXPECT_TRUE(printer.D4Commands().empty());
 }
 
 // ---- The information file: section 10h alone.

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The K58 reply.
 
 TEST(StatusReplyK58Test, FreshReplyMarksEveryInkStandby) {
-    StatusReplyK58 reply;
+    StatusReplyK58 reply(K58);
     ASSERT_TRUE(Fill(reply, {{0x01, {4}}, {0x0F, InkRecord(kLevels)}}));
     EXPECT_EQ(reply.GetInkSlotStates(), std::vector<int>(8, 0));
     std::vector<InkInfo> inks;
@@ -136,7 +136,7 @@ TEST(StatusReplyK58Test, FreshReplyMarksEveryInkStandby) {
 
 TEST(StatusReplyK58Test, InkEntrySizeOutsideOneToSixIsRefused) {
     for (const std::uint8_t size : {0, 7, 255}) {
-        StatusReplyK58 reply;
+        StatusReplyK58 reply(K58);
         Bytes data = {size};
         data.resize(1 + 8 * 7, 50);
         ASSERT_TRUE(Fill(reply, {{0x0F, data}}));
@@ -144,7 +144,7 @@ TEST(StatusReplyK58Test, InkEntrySizeOutsideOneToSixIsRefused) {
         EXPECT_EQ(reply.GetInkInfo(inks), PIOErr::PrinterReply) << int(size);
         EXPECT_TRUE(inks.empty()) << int(size);
     }
-    StatusReplyK58 reply;
+    StatusReplyK58 reply(K58);
     Bytes data = {6};
     for (int j = 0; j < 8; ++j) data.insert(data.end(), {std::uint8_t(j), 1, 50, 70, 5, 6});
     ASSERT_TRUE(Fill(reply, {{0x0F, data}}));
@@ -157,21 +157,21 @@ TEST(StatusReplyK58Test, InkEntrySizeOutsideOneToSixIsRefused) {
 }
 
 TEST(StatusReplyK58Test, InkSlotCount) {
-    StatusReplyK58 none;
+    StatusReplyK58 none(K58);
     EXPECT_EQ(none.GetInkSlotCount(), -1);
-    StatusReplyK58 six;
+    StatusReplyK58 six(K58);
     ASSERT_TRUE(Fill(six, {{0x0F, InkRecord({1, 2, 3, 4, 5, 6})}}));
     EXPECT_EQ(six.GetInkSlotCount(), 6);
     std::vector<InkInfo> inks;
     EXPECT_EQ(six.GetInkInfo(inks), PIOErr::PrinterReply);
     EXPECT_EQ(inks.size(), 6u);
-    StatusReplyK58 zero;
+    StatusReplyK58 zero(K58);
     ASSERT_TRUE(Fill(zero, {{0x0F, {0, 1, 2}}}));
     EXPECT_EQ(zero.GetInkSlotCount(), 0);
 }
 
 TEST(StatusReplyK58Test, ColourNineteenIsUnderCleaning) {
-    StatusReplyK58 reply;
+    StatusReplyK58 reply(K58);
     Bytes data = InkRecord({50, 0, 50, 50, 50, 50, 50, 50});
     data[1] = 19;      // record 0: colour name 19, a level
     data[1 + 4] = 19;  // record 1: colour name 19, empty
@@ -191,7 +191,7 @@ TEST(StatusReplyK58Test, HeaterStates) {
     for (const Case& c : {Case{0, 40, 1, HeaterInfo::SettingDisable},
                           Case{1, 40, 1, HeaterInfo::Off}, Case{5, 0, 1, HeaterInfo::Unknown},
                           Case{5, 40, 1, HeaterInfo::Transit}, Case{5, 40, 0, HeaterInfo::Ok}}) {
-        StatusReplyK58 reply;
+        StatusReplyK58 reply(K58);
         ASSERT_TRUE(Fill(reply, {{0x2E, {1, 0, 0, 0, 0, 0, 0, c.setting, c.current, c.flags}}}));
         int unit = -1;
         std::vector<HeaterInfo> heaters;
@@ -200,7 +200,7 @@ TEST(StatusReplyK58Test, HeaterStates) {
         ASSERT_EQ(heaters.size(), 1u);
         EXPECT_EQ(heaters[0].state, c.state) << int(c.setting) << " " << int(c.current);
     }
-    StatusReplyK58 shortRecord;
+    StatusReplyK58 shortRecord(K58);
     ASSERT_TRUE(Fill(shortRecord, {{0x2E, Bytes(9, 1)}}));
     int unit = 0;
     std::vector<HeaterInfo> heaters;
@@ -208,24 +208,24 @@ TEST(StatusReplyK58Test, HeaterStates) {
 }
 
 TEST(StatusReplyK58Test, PrinterUnitBits) {
-    StatusReplyK58 set;
+    StatusReplyK58 set(K58);
     ASSERT_TRUE(Fill(set, {{0x28, {0x08, 0x80, 0x03}}}));
     EXPECT_TRUE(set.IsPWEnabled());
     EXPECT_EQ(set.GetHeadMode(), 1);
     EXPECT_TRUE(set.IsReelEnabled());
     EXPECT_TRUE(set.IsRollEnabled());
-    StatusReplyK58 clear;
+    StatusReplyK58 clear(K58);
     ASSERT_TRUE(Fill(clear, {{0x28, {0x00, 0x00, 0x00}}}));
     EXPECT_FALSE(clear.IsPWEnabled());
     EXPECT_EQ(clear.GetHeadMode(), 2);
     EXPECT_FALSE(clear.IsReelEnabled());
     EXPECT_FALSE(clear.IsRollEnabled());
     // A record too short for the take-up byte, and no record at all.
-    StatusReplyK58 shortRecord;
+    StatusReplyK58 shortRecord(K58);
     ASSERT_TRUE(Fill(shortRecord, {{0x28, {0x00, 0x80}}}));
     EXPECT_EQ(shortRecord.GetHeadMode(), 1);
     EXPECT_FALSE(shortRecord.IsRollEnabled());
-    EXPECT_EQ(StatusReplyK58().GetHeadMode(), 2);
+    EXPECT_EQ(StatusReplyK58(K58).GetHeadMode(), 2);
 }
 
 TEST(StatusReplyK58Test, SecondPaperRemain) {
@@ -241,7 +241,7 @@ TEST(StatusReplyK58Test, SecondPaperRemain) {
           Case{{0, 0x01, 0x02, 0x03, 0x04, 0x05}, PIOErr::OK, 0, 0x04030201},
           Case{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, PIOErr::OK, 0, -1},
           Case{{1, 0x10}, PIOErr::PrinterReply, 0, 0}}) {
-        StatusReplyK58 reply;
+        StatusReplyK58 reply(K58);
         ASSERT_TRUE(Fill(reply, {{0x49, c.data}}));
         int unit = -1, remain = -1;
         EXPECT_EQ(reply.GetSecondPaperRemain(unit, remain), c.result) << c.data.size();
@@ -249,11 +249,11 @@ TEST(StatusReplyK58Test, SecondPaperRemain) {
         EXPECT_EQ(remain, c.remain) << c.data.size();
     }
     int unit = -1, remain = -1;
-    EXPECT_EQ(StatusReplyK58().GetSecondPaperRemain(unit, remain), PIOErr::PrinterReply);
+    EXPECT_EQ(StatusReplyK58(K58).GetSecondPaperRemain(unit, remain), PIOErr::PrinterReply);
 }
 
 TEST(StatusReplyK58Test, ExtraRecordIsStoredAsRead) {
-    StatusReplyK58 reply;
+    StatusReplyK58 reply(K58);
     ExtraValues values;
     EXPECT_EQ(reply.GetExtraValues(values), PIOErr::Sequence);
     ASSERT_TRUE(Fill(reply, {{0x52, {0x00, 0x07, 0x34}}}));
@@ -271,7 +271,7 @@ TEST(StatusReplyK58Test, ExtraRecordIsStoredAsRead) {
     EXPECT_EQ(values.extraValue, 9);
 
     // Not part of the reply's equality nor of its copies.
-    StatusReplyK58 copy;
+    StatusReplyK58 copy(K58);
     ASSERT_TRUE(copy.Assign(reply, 0));
     EXPECT_FALSE(copy.Differs(reply));
     EXPECT_EQ(copy.GetExtraValue(), 0);
@@ -279,7 +279,7 @@ TEST(StatusReplyK58Test, ExtraRecordIsStoredAsRead) {
 
 TEST(StatusReplyK58Test, Blower) {
     const auto blower = [](const std::string& json) {
-        StatusReplyK58 reply;
+        StatusReplyK58 reply(K58);
         picojson::value params;
         picojson::parse(params, json);
         reply.SetMechaParam(params);
@@ -290,7 +290,7 @@ TEST(StatusReplyK58Test, Blower) {
     EXPECT_EQ(blower(R"({"Blower": "2"})"), 0);
     EXPECT_EQ(blower(R"({"Blower": 1e300})"), 0);
     EXPECT_EQ(blower("[1]"), 0);
-    EXPECT_EQ(StatusReplyK58().GetBlower(), 0);
+    EXPECT_EQ(StatusReplyK58(K58).GetBlower(), 0);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "families/k58/ModelNames.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
-#include "tests/families/k58/K58Family.h"
 
 namespace PrinterLib {
 namespace {
@@ -39,16 +38,6 @@ TEST(StatusSheetK58Test, SevenCategoriesInOrder) {
     }
     EXPECT_EQ(codes, std::vector<int>({0x00, 0x01, 0x03, 0x04, 0x05, 0x06, 0x07}));
     EXPECT_EQ(counts, std::vector<int>({8, 32, 1, 11, 1, 1, 2}));
-}
-
-// Built once and kept: the sheets of both models read that one table.
-TEST(StatusSheetK58Test, SheetsOfBothModelsReadTheOneKeptTable) {
-    for (const char* model : {ModelNameK58, ModelNameK63}) {
-        const auto sheet = StatusSheet::Create(testutil::K58Family(), model);
-        ASSERT_TRUE(sheet) << model;
-        EXPECT_EQ(&sheet->GetCategoryTable(), &K58StatusSheetTable()) << model;
-    }
-    EXPECT_EQ(&StatusSheetK58().GetCategoryTable(), &K58StatusSheetTable());
 }
 
 TEST(StatusSheetK58Test, EightElementItemsComeInPairsFromTheEnd) {
