@@ -6,6 +6,7 @@
 #include "PrinterLib/MediaTables.h"
 #include "PrinterLib/StatusReply.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "escp/EscpWire.h"
 
 namespace PrinterLib {
 
@@ -20,7 +21,10 @@ Family::Family(std::string code, std::vector<ModelTraits> models, ModelTraits ot
     : code_(std::move(code)),
       models_(std::move(models)),
       other_(std::move(other)),
-      bankCount_(bankCount) {}
+      bankCount_(bankCount) {
+    printerInfoSections_ = {ESCP::Wire::Extended::kInformationSection,
+                            ESCP::Wire::Extended::kSecondInformationSection};
+}
 
 const ModelTraits& Family::Traits(const std::string& model) const {
     for (const ModelTraits& traits : models_) {

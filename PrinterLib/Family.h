@@ -43,12 +43,34 @@ struct StatusUpdateRules {
     bool inkSlotLogsAsUpdate = false;
 };
 
-// -- Media reads of a family: how each query logs a reply that fits no form.
+// -- Media reads of a family: how each query logs a reply that fits no form,
+// and what the family's printers announce and read.
 struct MediaReadRules {
     ParseFailureLog mediaList = ParseFailureLog::WithBytes;
     ParseFailureLog bankParameters = ParseFailureLog::WithBytes;
     ParseFailureLog bankBackup = ParseFailureLog::WithBytes;
     ParseFailureLog defaults = ParseFailureLog::WithBytes;
+    // The media list holds one change byte per bank, so a shorter one is no
+    // usable list; otherwise one byte is enough.
+    bool listHoldsEveryBank = false;
+    // The bank items differ by model, and a bank is decoded by the media
+    // tables of the model the printer's device ID describes; otherwise by
+    // those of the empty name, as the bank items are the same for all the
+    // family's models.
+    bool bankTablesByDeviceId = false;
+};
+
+// -- Maintenance of a family: how the heater preheat treats the printer.
+struct PreheatPolicy {
+    // False: the family's printers have no heater to preheat; the preheat
+    // is PrinterNotSupported, nothing sent or read.
+    bool present = true;
+    bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
+    bool matchesAnswer = true;  // the answer must be acceptance
+    // With matchesAnswer: the results of a write (ExchangeWrite): the send
+    // result, PrinterReply for a refusal or an answer of no form,
+    // PrinterBusy for "BUSY".
+    bool writeResults = false;
 };
 
 // What sets one model of a family apart from the family's other models.
@@ -119,19 +141,35 @@ public:
     // family's constructor gives its own.
     const StatusRules& GetStatusRules() const { return *statusRules_; }
     const StatusUpdateRules& GetStatusUpdateRules() const { return statusUpdateRules_; }
-    // The common texts unless the family's constructor gives its own.
+    // The common texts and reads unless the family's constructor gives its
+    // own.
     const MediaReadRules& GetMediaReadRules() const { return mediaReadRules_; }
+
+    // -- Maintenance and printer information.
+    // Any status, the answer matched, unless the family's constructor
+    // gives its own.
+    const PreheatPolicy& GetPreheatPolicy() const { return preheatPolicy_; }
+    // The information sections a printer-information file copies, in file
+    // order: the main and the second one unless the family's constructor
+    // gives its own.
+    const std::vector<unsigned char>& PrinterInfoSections() const { return printerInfoSections_; }
 
 protected:
     // For the family's constructor. rules must outlive the family.
     void UseStatusRules(const StatusRules& rules) { statusRules_ = &rules; }
     void UseStatusUpdateRules(const StatusUpdateRules& rules) { statusUpdateRules_ = rules; }
     void UseMediaReadRules(const MediaReadRules& rules) { mediaReadRules_ = rules; }
+    void UsePreheatPolicy(const PreheatPolicy& policy) { preheatPolicy_ = policy; }
+    void UsePrinterInfoSections(std::vector<unsigned char> sections) {
+        printerInfoSections_ = std::move(sections);
+    }
 
 private:
     const StatusRules* statusRules_ = &StatusRules::Neutral();
     StatusUpdateRules statusUpdateRules_;
     MediaReadRules mediaReadRules_;
+    PreheatPolicy preheatPolicy_;
+    std::vector<unsigned char> printerInfoSections_;
 
 private:
     std::string code_;

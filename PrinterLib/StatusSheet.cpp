@@ -33,7 +33,6 @@ PIOErr StatusSheet::Gather(Io& io, Spec& spec, picojson::object& out, int filter
 
 std::unique_ptr<StatusSheet> StatusSheet::Create(const Family& family,
                                                  const std::string& modelName) {
-    if (!family.IsModel(modelName)) return nullptr;
     const ModelTraits::StatusSheetMaker make = family.Traits(modelName).statusSheet;
     return make ? make() : nullptr;
 }

@@ -42,8 +42,9 @@ public:
         kNotAnObject,  // the entry's value is no object; nothing written
     };
 
-    // The sheet of the model in family, compared by exact equality of the
-    // whole name, or null when the model has none.
+    // The sheet of the model's traits in family (Family::Traits: the whole
+    // name compared exactly, the family's other traits for any other name),
+    // or null when the traits have none.
     static std::unique_ptr<StatusSheet> Create(const Family& family, const std::string& modelName);
 
     // A sheet without categories.

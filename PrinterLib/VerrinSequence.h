@@ -210,13 +210,14 @@ public:
     // sent without reading an answer. PrinterBusy as CleanNozzle; else the
     // send result.
     virtual PIOErr CheckNozzle(Io&, const PrinterInfo&, Spec&, const Params&);
-    // Starts the heaters as Preheat() says. With the common policy: whatever
-    // the status; BadCommand when the exchange fails (Shutdown when it was
-    // refused because sequences are stopped), InvalidFormat when the
-    // answer is a refusal or fits no form. Without the idle test or the
-    // answer's match their results do not occur; a failed send is then its
-    // own code.
-    virtual PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
+    // Starts the heaters as the family's preheat policy says. With the
+    // common policy: whatever the status; BadCommand when the exchange fails
+    // (Shutdown when it was refused because sequences are stopped),
+    // InvalidFormat when the answer is a refusal or fits no form. Without
+    // the idle test or the answer's match their results do not occur; a
+    // failed send is then its own code. PrinterNotSupported, nothing sent,
+    // for a family without a heater.
+    PIOErr PreheatHeater(Io&, const PrinterInfo&, Spec&, const Params&);
 
     // The parts of the nozzle-check job, in the order the printer reads them.
     enum class NozzleCheckPart {
@@ -227,15 +228,6 @@ public:
         InitializePrinter,  // reset
         EnterRemoteMode,    // enter remote mode again
         EndOfJob,           // job attribute: end of job
-    };
-    // How PreheatHeater treats the printer.
-    struct PreheatPolicy {
-        bool needsIdle = false;     // PrinterBusy, nothing sent, unless the stored status is idle
-        bool matchesAnswer = true;  // the answer must be acceptance
-        // With matchesAnswer: the results of a write (ExchangeWrite): the
-        // send result, PrinterReply for a refusal or an answer of no form,
-        // PrinterBusy for "BUSY".
-        bool writeResults = false;
     };
 
     // -- Printer settings (VerrinSequenceSettings.cpp). Each writes one
@@ -257,14 +249,14 @@ public:
 
     // -- Printer information (VerrinSequencePrinterInfo.cpp).
     // in["filepath"]: a file that must not exist yet, created without
-    // following a link; it receives every section of PrinterInfoSections in
-    // turn and then the 14-byte BuildPrinterInfoPayload. BadArguments
-    // without a string path (or one holding a NUL), FileAlreadyExists when
-    // something is there, WriteFile when it cannot be created or written
-    // (nothing sent when it cannot be created), the send result,
-    // PrinterReply for an answer that fits no form, Sequence for a chunk at
-    // another offset or one without data. A failed file keeps what was
-    // written; out is not written.
+    // following a link; it receives every section of the family's
+    // PrinterInfoSections in turn and then the 14-byte
+    // BuildPrinterInfoPayload. BadArguments without a string path (or one
+    // holding a NUL), FileAlreadyExists when something is there, WriteFile
+    // when it cannot be created or written (nothing sent when it cannot be
+    // created), the send result, PrinterReply for an answer that fits no
+    // form, Sequence for a chunk at another offset or one without data. A
+    // failed file keeps what was written; out is not written.
     virtual PIOErr GatherPrinterInfo(Io&, const PrinterInfo&, Spec&, const Params& in,
                                      picojson::object& out);
     // Model name (from the printer data, else the device ID), firmware
@@ -295,9 +287,7 @@ public:
     // (StatusSheet::Create) into out: OK when at least one category was
     // gathered, PrinterReply when none was, PrinterNotSupported without any
     // exchange for a model that has no sheet. The input is not read.
-    // Virtual for a family whose one sheet serves every model name.
-    virtual PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&,
-                                     picojson::object&);
+    PIOErr GatherStatusSheet(Io&, const PrinterInfo&, Spec&, const Params&, picojson::object&);
 
 private:
     // -- Frame.
@@ -362,15 +352,15 @@ protected:
     // -- Media.
     // The media tables of the printer's model.
     const MediaTables& Media(const PrinterInfo&) const;
-    // The tables a bank read decodes by into tables: those the family gives
-    // the empty model name, as a family's bank items are the same for all
-    // its models, and OK. A family whose bank items differ by model
-    // overrides this and asks the printer which it is; a failure to ask is
-    // its result, and the banks are then not read.
-    virtual PIOErr BankReadTables(Io&, const MediaTables*& tables);
+    // The tables a bank read decodes by into tables, as the family's media
+    // read rules say: those of the empty model name, or those of the model
+    // the printer's device ID describes. A failure to read the device ID is
+    // the result (logged), and the banks are then not read.
+    PIOErr BankReadTables(Io&, const MediaTables*& tables);
     // The fewest change bytes a usable media list holds (a shorter one is
-    // PrinterReply, nothing read or stored): 1 here.
-    virtual std::size_t MediaListMinimum() const { return 1; }
+    // PrinterReply, nothing read or stored): the bank count when the
+    // family's list holds every bank, else 1.
+    std::size_t MediaListMinimum() const;
 
     // -- Maintenance, settings, printer and job information.
 protected:
@@ -379,10 +369,6 @@ protected:
     // The nozzle-check job's parts; the common job is job name, paper path,
     // pattern, leave remote mode, reset, enter remote mode, end of job.
     virtual std::vector<NozzleCheckPart> NozzleCheckParts() const;
-    // The common policy: any status, the answer matched.
-    virtual PreheatPolicy Preheat() const { return PreheatPolicy(); }
-    // The information sections GatherPrinterInfo copies, in file order.
-    virtual std::vector<unsigned char> PrinterInfoSections() const;
 
 private:
     // -- Secured SNMP channel.

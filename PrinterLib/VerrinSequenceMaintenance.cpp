@@ -94,7 +94,8 @@ PIOErr VerrinSequence::CheckNozzle(Io& io, const PrinterInfo& info, Spec& spec, 
 }
 
 PIOErr VerrinSequence::PreheatHeater(Io& io, const PrinterInfo& info, Spec& spec, const Params&) {
-    const PreheatPolicy policy = Preheat();
+    const PreheatPolicy& policy = GetFamily().GetPreheatPolicy();
+    if (!policy.present) return PIOErr::PrinterNotSupported;
     if (policy.needsIdle && !StoredStatusIsIdle(info)) return PIOErr::PrinterBusy;
     auto pack = spec.Preheat();
     EscpCommand reply;

@@ -178,9 +178,25 @@ const MediaTables& VerrinSequence::Media(const PrinterInfo& info) const {
     return family_.Media(info.GetModelName().ToUtf8());
 }
 
-PIOErr VerrinSequence::BankReadTables(Io&, const MediaTables*& tables) {
-    tables = &family_.Media(std::string());
+PIOErr VerrinSequence::BankReadTables(Io& io, const MediaTables*& tables) {
+    if (!family_.GetMediaReadRules().bankTablesByDeviceId) {
+        tables = &family_.Media(std::string());
+        return PIOErr::OK;
+    }
+    zelko::String description;
+    const PIOErr rc = io.GetDeviceIDString(description);
+    if (rc != PIOErr::OK) {
+        zelko::Logger::GetInstance().Write("GatherChangedMediaInfo", __LINE__,
+                                           MakeString("GetDeviceIDString error: ", rc));
+        return rc;
+    }
+    tables = &family_.Media(description.ToUtf8());
     return PIOErr::OK;
+}
+
+std::size_t VerrinSequence::MediaListMinimum() const {
+    if (!family_.GetMediaReadRules().listHoldsEveryBank) return 1;
+    return static_cast<std::size_t>(family_.BankCount());
 }
 
 void VerrinSequence::RefreshMediaInfo(Io& io, StatusReply& reply, const StatusReply& old,

@@ -10,7 +10,6 @@
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/SequenceExchange.h"
 #include "PrinterLib/VerrinSequence.h"
-#include "escp/EscpWire.h"
 #include "messaging/JsonKeyConstants.h"
 #include "support/CaughtException.h"
 #include "support/FileDescriptor.h"
@@ -84,11 +83,6 @@ PIOErr CopySection(printerIO::PrinterIOFacade& io, ESCP::EscpPack<ESCP::D4Define
 
 }  // namespace
 
-std::vector<unsigned char> VerrinSequence::PrinterInfoSections() const {
-    return {ESCP::Wire::Extended::kInformationSection,
-            ESCP::Wire::Extended::kSecondInformationSection};
-}
-
 PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec, const Params& in,
                                          picojson::object&) {
     const std::string* path = FindJsonString(in, JsonKey::filepath);
@@ -101,7 +95,7 @@ PIOErr VerrinSequence::GatherPrinterInfo(Io& io, const PrinterInfo&, Spec& spec,
     PIOErr rc = CreateInfoFile(*path, file);
     if (rc != PIOErr::OK) return rc;
     try {
-        for (unsigned char section : PrinterInfoSections()) {
+        for (unsigned char section : GetFamily().PrinterInfoSections()) {
             rc = CopySection(io, pack, section, file, *path);
             if (rc != PIOErr::OK) return rc;
         }

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "escp/EscpWire.h"
 #include "families/h41/EscpCommandSpecH41.h"
 #include "families/h41/MediaTablesH41.h"
 #include "families/h41/ModelNames.h"
@@ -16,17 +17,29 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-ModelTraits H4100(const std::string& name) {
+ModelTraits H4100(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
     ModelTraits traits = ModelTraits::Named(name);
-    traits.statusSheet = ModelTraits::MakeSheet<StatusSheetH41>;
+    traits.statusSheet = sheet;
     traits.media = &MediaTablesH41();
     return traits;
 }
 
+// Whatever the status, the answer matched as a write's.
+PreheatPolicy Preheat() {
+    PreheatPolicy policy;
+    policy.writeResults = true;
+    return policy;
+}
+
 }  // namespace
 
-FamilyH41::FamilyH41() : Family("H41", {H4100(ModelNameH41)}, H4100(""), kBankCount) {
+// The one sheet serves every name, the empty and unknown ones too.
+FamilyH41::FamilyH41()
+    : Family("H41", {H4100(ModelNameH41, ModelTraits::MakeSheet<StatusSheetH41>)},
+             H4100("", ModelTraits::MakeSheet<StatusSheetH41>), kBankCount) {
     UseStatusRules(StatusRulesH41());
+    UsePreheatPolicy(Preheat());
+    UsePrinterInfoSections({ESCP::Wire::Extended::kInformationSection});
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyH41::NewCatalogue() const {

@@ -7,8 +7,10 @@
 namespace PrinterLib {
 
 // The H41 family: the VT-H4100, whose traits (media tables, status sheet)
-// also serve the empty or an unknown model name; 50 media banks. Its own
-// catalogue, sequence and status reply.
+// also serve the empty or an unknown model name; 50 media banks; a preheat
+// in any status whose answer is matched as a write's; one
+// printer-information section. Its own catalogue, sequence and status
+// reply.
 class FamilyH41 : public Family {
 public:
     FamilyH41();

@@ -2,15 +2,12 @@
 
 #include "PrinterLib/SequenceExchange.h"
 #include "families/h41/StatusReplyH41.h"
-#include "families/h41/StatusSheetH41.h"
 
 namespace PrinterLib {
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr unsigned char kMainSection = 0x10;
 
 // The field of a matched status query, or false when the query failed (its
 // failure then logged under the status update's name).
@@ -53,21 +50,8 @@ std::vector<VerrinSequence::NozzleCheckPart> VerrinSequenceH41::NozzleCheckParts
             NozzleCheckPart::EnterRemoteMode, NozzleCheckPart::EndOfJob};
 }
 
-std::vector<unsigned char> VerrinSequenceH41::PrinterInfoSections() const { return {kMainSection}; }
-
-PIOErr VerrinSequenceH41::PreheatHeater(Io& io, const PrinterInfo&, Spec& spec, const Params&) {
-    auto pack = spec.Preheat();
-    return ExchangeWrite(io, pack, SEQUENCE_SITE);
-}
-
 PIOErr VerrinSequenceH41::SetMediaFeed(Io&, const PrinterInfo&, Spec&, const Params&) {
     return PIOErr::PrinterNotSupported;
-}
-
-PIOErr VerrinSequenceH41::GatherStatusSheet(Io& io, const PrinterInfo&, Spec& spec, const Params&,
-                                            picojson::object& out) {
-    StatusSheetH41 sheet;
-    return sheet.Gather(io, spec, out, StatusSheet::kEveryCategory);
 }
 
 }  // namespace PrinterLib

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "escp/EscpWire.h"
 #include "families/k27/EscpCommandSpecK27.h"
 #include "families/k27/MediaTablesK27.h"
 #include "families/k27/ModelNames.h"
-#include "families/k27/SequenceK27.h"
 #include "families/k27/StatusRulesK27.h"
 #include "families/k27/StatusSheetK27.h"
 
@@ -23,6 +23,20 @@ ModelTraits K2700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
     return traits;
 }
 
+// The K27 printers have no heater.
+PreheatPolicy NoPreheat() {
+    PreheatPolicy policy;
+    policy.present = false;
+    return policy;
+}
+
+// A K27 announces every bank in its media list.
+MediaReadRules MediaRules() {
+    MediaReadRules rules;
+    rules.listHoldsEveryBank = true;
+    return rules;
+}
+
 }  // namespace
 
 FamilyK27::FamilyK27()
@@ -35,14 +49,13 @@ FamilyK27::FamilyK27()
              },
              K2700("", nullptr), kBankCount) {
     UseStatusRules(StatusRulesK27());
+    UseMediaReadRules(MediaRules());
+    UsePreheatPolicy(NoPreheat());
+    UsePrinterInfoSections({ESCP::Wire::Extended::kInformationSection});
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK27::NewCatalogue() const {
     return std::make_unique<ESCP::EscpCommandSpecK27>(BankCount());
-}
-
-std::unique_ptr<VerrinSequence> FamilyK27::NewSequence() const {
-    return std::make_unique<SequenceK27>(*this);
 }
 
 }  // namespace PrinterLib

@@ -14,8 +14,7 @@ namespace {
 constexpr int kBankCount = 50;
 
 ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
-    ModelTraits traits;
-    traits.name = name;
+    ModelTraits traits = ModelTraits::Named(name);
     traits.hasInkSlots = true;
     traits.statusSheet = sheet;
     traits.media = &MediaTablesK4700();
@@ -24,8 +23,7 @@ ModelTraits K4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) 
 
 // The VT-D4700, and what the family assumes of a model it does not know.
 ModelTraits D4700(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
-    ModelTraits traits;
-    traits.name = name;
+    ModelTraits traits = ModelTraits::Named(name);
     traits.statusSheet = sheet;
     traits.media = &MediaTablesD4700();
     return traits;

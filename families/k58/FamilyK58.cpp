@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 #include <memory>
 
+#include "escp/EscpWire.h"
 #include "families/k58/EscpCommandSpecK58.h"
 #include "families/k58/MediaTablesK58.h"
 #include "families/k58/ModelNames.h"
@@ -17,11 +18,22 @@ namespace {
 
 constexpr int kBankCount = 50;
 
-ModelTraits Model(const std::string& name, const MediaTables& media) {
+// The VT-K58000, and with the nine-value tables what the family assumes of
+// a model it does not know.
+ModelTraits K58000(const std::string& name, ModelTraits::StatusSheetMaker sheet,
+                   const MediaTables& media) {
     ModelTraits traits = ModelTraits::Named(name);
     traits.hasInkSlots = true;
+    traits.statusSheet = sheet;
     traits.media = &media;
-    traits.statusSheet = name.empty() ? nullptr : ModelTraits::MakeSheet<StatusSheetK58>;
+    return traits;
+}
+
+// The VT-K63000: nine values in a numbered item, and the cleaning of the
+// extended command.
+ModelTraits K63000(const std::string& name, ModelTraits::StatusSheetMaker sheet) {
+    ModelTraits traits = K58000(name, sheet, MediaTablesK63());
+    traits.cleaning = &ESCP::EscpCommandSpec::CleanHeadExtended;
     return traits;
 }
 
@@ -39,25 +51,35 @@ MediaReadRules MediaRules() {
     rules.bankParameters = ParseFailureLog::ResultWithUnknownReply;
     rules.bankBackup = ParseFailureLog::ErrorAndResult;
     rules.defaults = ParseFailureLog::ResultOnly;
+    // The printer announces every bank; the numbered values of a bank
+    // follow the model its device ID names.
+    rules.listHoldsEveryBank = true;
+    rules.bankTablesByDeviceId = true;
     return rules;
 }
 
-// The K63 cleans with the extended command; the K58 and unknown models
-// with the common one.
-ModelTraits K63(const std::string& name) {
-    ModelTraits traits = Model(name, MediaTablesK63());
-    traits.cleaning = &ESCP::EscpCommandSpec::CleanHeadExtended;
-    return traits;
+// Only an idle printer is asked, and its answer is matched as a write's.
+PreheatPolicy Preheat() {
+    PreheatPolicy policy;
+    policy.needsIdle = true;
+    policy.writeResults = true;
+    return policy;
 }
 
 }  // namespace
 
 FamilyK58::FamilyK58()
-    : Family("K58", {Model(ModelNameK58, MediaTablesK58()), K63(ModelNameK63)},
-             Model("", MediaTablesK58Unknown()), kBankCount) {
+    : Family("K58",
+             {
+                 K58000(ModelNameK58, ModelTraits::MakeSheet<StatusSheetK58>, MediaTablesK58()),
+                 K63000(ModelNameK63, ModelTraits::MakeSheet<StatusSheetK58>),
+             },
+             K58000("", nullptr, MediaTablesK58Unknown()), kBankCount) {
     UseStatusRules(StatusRulesK58());
     UseStatusUpdateRules(UpdateRules());
     UseMediaReadRules(MediaRules());
+    UsePreheatPolicy(Preheat());
+    UsePrinterInfoSections({ESCP::Wire::Extended::kInformationSection});
 }
 
 std::unique_ptr<ESCP::EscpCommandSpec> FamilyK58::NewCatalogue() const {

@@ -8,6 +8,7 @@
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
+#include "tests/PrinterLib/TestFamily.h"
 
 namespace PrinterLib {
 namespace {
@@ -91,9 +92,19 @@ TEST_F(MaintenanceTest, RefusedJobIsTheSendResult) {
     EXPECT_TRUE(printer.log.Has("CheckNozzle", line));
 }
 
-// A family's sequence that changes only the data of these operations: a
+// A family that changes only the data of these operations: its sequence's
 // job without paper path and reset, a preheat for an idle printer whose
 // answer is not looked at.
+class PartsFamily : public testutil::TestFamily {
+public:
+    PartsFamily() {
+        PreheatPolicy policy;
+        policy.needsIdle = true;
+        policy.matchesAnswer = false;
+        UsePreheatPolicy(policy);
+    }
+};
+
 class PartsSequence : public VerrinSequence {
 public:
     using VerrinSequence::VerrinSequence;
@@ -103,16 +114,11 @@ protected:
         return {NozzleCheckPart::JobName, NozzleCheckPart::Pattern, NozzleCheckPart::ExitRemoteMode,
                 NozzleCheckPart::EnterRemoteMode, NozzleCheckPart::EndOfJob};
     }
-    PreheatPolicy Preheat() const override {
-        PreheatPolicy policy;
-        policy.needsIdle = true;
-        policy.matchesAnswer = false;
-        return policy;
-    }
 };
 
 TEST_F(MaintenanceTest, FamilyPartsMakeTheJobAndThePreheat) {
-    printer.sequence = std::make_unique<PartsSequence>(testutil::ProgramFamily());
+    static const PartsFamily family;
+    printer.sequence = std::make_unique<PartsSequence>(family);
     printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
     EXPECT_EQ(Run(&VerrinSequence::CheckNozzle), PIOErr::OK);
     Bytes job = NozzleCheckJob();

@@ -234,6 +234,21 @@ INSTANTIATE_TEST_SUITE_P(
                       DisagreeCase{"storedK58", ModelNameK58, ModelNameK63, 9, 11}),
     [](const ::testing::TestParamInfo<DisagreeCase>& info) { return info.param.name; });
 
+// A device ID that names no model of the family: the banks are read by the
+// family's other traits, with nine values, whatever the stored model.
+TEST(MediaInfoK58Test, UnknownDeviceIdReadsNineValues) {
+    K58MediaPrinter printer(ModelNameK58, ModelNameK63);
+    printer.Command(R"({"cmd":"k58_identify","model":"VT-X1000 Series"})");
+    picojson::object out;
+    ASSERT_EQ(printer.Gather(out), PIOErr::OK) << printer.log.Text();
+    EXPECT_EQ(printer.D4Commands()[1], kDeviceId);
+    const picojson::value bank = printer.Cache().at("3");
+    for (const char* prefix : {"DryTime", "HeaterTemperature", "WindingUpTension"}) {
+        EXPECT_TRUE(bank.contains(Numbered(prefix, 9))) << prefix;
+        EXPECT_FALSE(bank.contains(Numbered(prefix, 10))) << prefix;
+    }
+}
+
 TEST(MediaInfoK58Test, DeviceIdFailureEndsTheRead) {
     K58MediaPrinter printer;
     printer.sim.Fault("d4", "drop", 0, -1, 2);
