@@ -5,6 +5,7 @@
 
 #include "PrinterLib/MediaItem.h"
 #include "escp/EscpCommandSpec.h"
+#include "escp/EscpWire.h"
 
 namespace PrinterLib {
 
@@ -32,6 +33,8 @@ struct MediaTables {
     // Bytes of the parameter write's "name" field that take "MediaName"
     // (cut or padded); 0: the write has no such field.
     std::size_t nameField = 0;
+    // The size of that field on every printer whose write has one.
+    static constexpr std::size_t kNameField = ESCP::Wire::Extended::kMediaNameSize;
     std::vector<SetMediaStep> steps;  // per bank, after the initialisation
     std::vector<int> baseMedia;       // the base media "all" stands for
 

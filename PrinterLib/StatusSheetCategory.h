@@ -42,6 +42,15 @@ inline constexpr std::int32_t kFirstTwoLast = 32;            // 2, 3, 4, 5, 0, 1
 inline constexpr std::int32_t kFirstTwoLastOfThree = 64;     // 2, 0, 1
 }  // namespace StatusSheetOrder
 
+// The words a family's table rows are written in, beside the type and
+// order names: {item, type, count, element size, order}.
+namespace StatusSheetRow {
+inline constexpr std::int32_t kOne = 1;    // count: a single value
+inline constexpr std::int32_t kAll = 0;    // count: an array of what the length holds
+inline constexpr std::int32_t kWhole = 0;  // element size: the whole data is the one element
+inline constexpr std::int32_t kAsStored = StatusSheetOrder::kStored;
+}  // namespace StatusSheetRow
+
 // How one item number of one category is decoded. count: 1 a single value,
 // 2 or more an array of that many elements, 0 an array of as many elements
 // as the data length holds. elementSize: bytes per element, 0 derived from

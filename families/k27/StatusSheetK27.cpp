@@ -5,10 +5,7 @@ namespace PrinterLib {
 namespace {
 
 using namespace StatusSheetItemType;
-constexpr std::int32_t kOne = 1;    // a single value
-constexpr std::int32_t kAll = 0;    // an array of what the length holds
-constexpr std::int32_t kWhole = 0;  // the whole data is the one element
-constexpr std::int32_t kAsStored = StatusSheetOrder::kStored;
+using namespace StatusSheetRow;
 
 // order: the element order of the model's category 04h arrays.
 StatusSheetTable MakeTable(std::int32_t order) {

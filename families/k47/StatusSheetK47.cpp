@@ -7,10 +7,7 @@ namespace PrinterLib {
 namespace {
 
 using namespace StatusSheetItemType;
-constexpr std::int32_t kOne = 1;    // a single value
-constexpr std::int32_t kAll = 0;    // an array of what the length holds
-constexpr std::int32_t kWhole = 0;  // the whole data is the one element
-constexpr std::int32_t kAsStored = StatusSheetOrder::kStored;
+using namespace StatusSheetRow;
 
 // Category 01h items the D47 does not describe.
 constexpr std::uint8_t kD47Missing[] = {0x4E, 0x50};

@@ -5,11 +5,8 @@ namespace PrinterLib {
 namespace {
 
 using namespace StatusSheetItemType;
-constexpr std::int32_t kOne = 1;    // a single value
+using namespace StatusSheetRow;
 constexpr std::int32_t kEight = 8;  // an array of eight elements
-constexpr std::int32_t kAll = 0;    // an array of what the length holds
-constexpr std::int32_t kWhole = 0;  // the whole data is the one element
-constexpr std::int32_t kAsStored = StatusSheetOrder::kStored;
 constexpr std::int32_t kPairs = StatusSheetOrder::kPairsFromEnd;
 
 StatusSheetTable MakeTable() {

@@ -134,6 +134,21 @@ TEST_P(MediaTableRowTest, WrittenBankReadsBackAsWritten) {
     EXPECT_EQ(rewrites[0].name, writes[0].name);
 }
 
+// An item twice in one list would be read into its member twice or sent
+// twice in one bank write; a separate write is part of the bank write.
+TEST_P(MediaTableRowTest, EachListHoldsAnItemOnce) {
+    const PrinterLib::MediaTables& tables = Tables();
+    std::vector<PrinterLib::MediaItem> written = tables.write;
+    written.insert(written.end(), tables.separate.begin(), tables.separate.end());
+    const std::vector<PrinterLib::MediaItem>* lists[] = {&tables.bank, &tables.defaults, &written};
+    for (const auto* list : lists) {
+        std::set<std::uint8_t> ids;
+        for (const PrinterLib::MediaItem& item : *list) {
+            EXPECT_TRUE(ids.insert(item.id).second) << "item " << int(item.id);
+        }
+    }
+}
+
 // Backup data is a "MediaTable" text: a bank with none, or with another
 // value there, is written without backup; a text that is no Base64 is a bad
 // request.
