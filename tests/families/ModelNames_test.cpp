@@ -166,11 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"K58_empty", K58, "", kNoSheet, kNoTable},
         {"K58_unknown", K58, "ZELKO VT-K58000H Series", kNoSheet, kNoTable},
 
-        // H41: Create serves the model alone, although the family's sequence
-        // gathers the H41 sheet for any name.
+        // H41: the family's one sheet for any name, the empty one included.
         {"H41", H41, ModelNameH41, &typeid(StatusSheetH41), H41StatusSheetTable},
-        {"H41_empty", H41, "", kNoSheet, kNoTable},
-        {"H41_unknown", H41, "ZELKO VT-H4100 Series ", kNoSheet, kNoTable},
+        {"H41_empty", H41, "", &typeid(StatusSheetH41), H41StatusSheetTable},
+        {"H41_unknown", H41, "ZELKO VT-H4100 Series ", &typeid(StatusSheetH41),
+         H41StatusSheetTable},
+        {"H41_other_family", H41, "ZELKO VT-K4700 Series", &typeid(StatusSheetH41),
+         H41StatusSheetTable},
     }),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 

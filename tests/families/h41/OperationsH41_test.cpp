@@ -328,7 +328,9 @@ TEST(CollectBaseMediaH41Test, CachedNumbersAndMissingOnes) {
         for (const auto& member : out) keys += (keys.empty() ? "" : ",") + member.first;
         EXPECT_EQ(keys, c.out) << c.request;
         EXPECT_EQ(picojson::value(missing).serialize(), c.missing) << c.request;
-        if (!out.empty()) EXPECT_EQ(out.at("1").serialize(), R"({"BaseMedia":1})");
+        if (!out.empty()) {
+            EXPECT_EQ(out.at("1").serialize(), R"({"BaseMedia":1})");
+        }
     }
 }
 
