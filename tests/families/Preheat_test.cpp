@@ -54,6 +54,7 @@ struct FamilyPreheat {
     const Family& (*family)();
     std::string model;
     std::vector<std::string> modules;  // of the simulator
+    const char* answerCommand;         // sets the printer's answer; null: none
     std::vector<PreheatCase> cases;
 };
 
@@ -70,8 +71,10 @@ protected:
         }
     }
     void Answer(const char* answer) {
-        printer.sim.Command(std::string(R"({"cmd":"k47_answer","command":"preheat","answer":")") +
-                            answer + "\"}");
+        if (GetParam().answerCommand != nullptr) {
+            printer.sim.Command(std::string(R"({"cmd":")") + GetParam().answerCommand +
+                                R"(","command":"preheat","answer":")" + answer + "\"}");
+        }
         printer.sim.Command(R"({"cmd":"clear"})");
     }
     PIOErr Preheat() {
@@ -109,6 +112,7 @@ const FamilyPreheat kFamilies[] = {
      testutil::K47Family,
      ModelNameK47,
      {"k47_ops"},
+     "k47_answer",
      {
          {Stored::Printing, "ok", PIOErr::OK, true, ""},
          {Stored::Printing, "na", PIOErr::InvalidFormat, true, kRefusedLine},
@@ -121,6 +125,7 @@ const FamilyPreheat kFamilies[] = {
      testutil::K27Family,
      ModelNameK27,
      {"k27_printer"},
+     nullptr,
      {
          {Stored::Idle, "ok", PIOErr::PrinterNotSupported, false, ""},
          {Stored::Printing, "ok", PIOErr::PrinterNotSupported, false, ""},
@@ -130,7 +135,8 @@ const FamilyPreheat kFamilies[] = {
     {"K58",
      testutil::K58Family,
      ModelNameK58,
-     {"k58_printer", "k47_ops"},
+     {"k58_printer", "k58_ops"},
+     "k58_answer",
      {
          {Stored::Idle, "ok", PIOErr::OK, true, ""},
          {Stored::Idle, "na", PIOErr::PrinterReply, true, ""},
@@ -144,7 +150,8 @@ const FamilyPreheat kFamilies[] = {
     {"H41",
      testutil::H41Family,
      ModelNameH41,
-     {"h41_printer", "k47_ops"},
+     {"h41_printer", "h41_ops"},
+     "h41_answer",
      {
          {Stored::Printing, "ok", PIOErr::OK, true, ""},
          {Stored::Printing, "na", PIOErr::PrinterReply, true, kRefusedLine},
