@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# The end-to-end tests spend most of their time waiting on the simulated
+# printers' timers: twice the cores of tests at once keep the cores busy.
+test_jobs=$((2 * jobs))
 
 # Each phase prints its start and, when the next one starts, how long it took;
 # the run ends with every phase's time and the total. A phase that fails ends
@@ -48,7 +51,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=add
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" </dev/null
+  ctest --test-dir build/asan --output-on-failure -j "$test_jobs" </dev/null
 
 phase "TSan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=thread
@@ -63,7 +66,7 @@ rm -rf "$tsan_reports"
 mkdir -p "$tsan_reports"
 tsan_status=0
 TSAN_OPTIONS="second_deadlock_stack=1:log_path=$tsan_reports/report" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" </dev/null || tsan_status=$?
+  ctest --test-dir build/tsan --output-on-failure -j "$test_jobs" </dev/null || tsan_status=$?
 if compgen -G "$tsan_reports/report*" >/dev/null; then
   for report in "$tsan_reports"/report*; do
     echo "== $report"
