@@ -11,27 +11,27 @@
 namespace PrinterLib {
 namespace {
 
-using F = PrinterLibFacade;
+using Facade = PrinterLibFacade;
 
 class FacadeRegistryTest : public ::testing::Test {
 protected:
-    ~FacadeRegistryTest() override { F::ClearAll(); }
+    ~FacadeRegistryTest() override { Facade::ClearAll(); }
 };
 
 TEST_F(FacadeRegistryTest, LookupsFindOnlyWhatGetOrCreateMade) {
     const zelko::String name("registry-a"), key("REG-KEY"), model("ZELKO VT-K4700 Series");
-    EXPECT_FALSE(F::Find(name));
-    EXPECT_FALSE(F::TryFind(name));
-    EXPECT_FALSE(F::FindWithKey(name, key));
-    boost::shared_ptr<F> made;
+    EXPECT_FALSE(Facade::Find(name));
+    EXPECT_FALSE(Facade::TryFind(name));
+    EXPECT_FALSE(Facade::FindWithKey(name, key));
+    boost::shared_ptr<Facade> made;
     {
-        LockedFacade created = F::GetOrCreate(name, &model, &key, 0x4);
+        LockedFacade created = Facade::GetOrCreate(name, &model, &key, 0x4);
         ASSERT_TRUE(created);
         made = created.Get();
     }
     // An existing name ignores the other arguments.
     const zelko::String other("OTHER");
-    LockedFacade again = F::GetOrCreate(name, nullptr, &other, 0x200);
+    LockedFacade again = Facade::GetOrCreate(name, nullptr, &other, 0x200);
     EXPECT_EQ(again.Get(), made);
     EXPECT_EQ(again->GetKey(), "REG-KEY");
     EXPECT_EQ(again->GetFlags() & 0x200, 0);
@@ -39,33 +39,33 @@ TEST_F(FacadeRegistryTest, LookupsFindOnlyWhatGetOrCreateMade) {
 
 TEST_F(FacadeRegistryTest, FindWithKeyMatchesEmptyOrEqualKeysOnly) {
     const zelko::String name("registry-b"), key("REG-B");
-    { ASSERT_TRUE(F::GetOrCreate(name, nullptr, &key, 0)); }
-    EXPECT_TRUE(F::FindWithKey(name, zelko::String()));
-    EXPECT_TRUE(F::FindWithKey(name, key));
-    EXPECT_FALSE(F::FindWithKey(name, zelko::String("REG-C")));
+    { ASSERT_TRUE(Facade::GetOrCreate(name, nullptr, &key, 0)); }
+    EXPECT_TRUE(Facade::FindWithKey(name, zelko::String()));
+    EXPECT_TRUE(Facade::FindWithKey(name, key));
+    EXPECT_FALSE(Facade::FindWithKey(name, zelko::String("REG-C")));
     // The refused lookup left the facade free.
-    EXPECT_TRUE(F::TryFind(name));
+    EXPECT_TRUE(Facade::TryFind(name));
 }
 
 TEST_F(FacadeRegistryTest, TryFindDoesNotWaitForABusyFacade) {
     const zelko::String name("registry-c");
-    LockedFacade held = F::GetOrCreate(name, nullptr, nullptr, 0);
+    LockedFacade held = Facade::GetOrCreate(name, nullptr, nullptr, 0);
     ASSERT_TRUE(held);
-    std::thread other([&] { EXPECT_FALSE(F::TryFind(name)); });
+    std::thread other([&] { EXPECT_FALSE(Facade::TryFind(name)); });
     other.join();
     held = LockedFacade();
-    EXPECT_TRUE(F::TryFind(name));
+    EXPECT_TRUE(Facade::TryFind(name));
 }
 
 TEST_F(FacadeRegistryTest, ClearAllForgetsAndAHeldHandleKeepsItsFacade) {
     const zelko::String name("registry-d");
-    LockedFacade held = F::GetOrCreate(name, nullptr, nullptr, 0);
-    const boost::shared_ptr<F> old = held.Get();
-    F::ClearAll();
-    EXPECT_FALSE(F::TryFind(name));
+    LockedFacade held = Facade::GetOrCreate(name, nullptr, nullptr, 0);
+    const boost::shared_ptr<Facade> old = held.Get();
+    Facade::ClearAll();
+    EXPECT_FALSE(Facade::TryFind(name));
     EXPECT_EQ(held.Get(), old);
     held = LockedFacade();
-    LockedFacade fresh = F::GetOrCreate(name, nullptr, nullptr, 0);
+    LockedFacade fresh = Facade::GetOrCreate(name, nullptr, nullptr, 0);
     EXPECT_NE(fresh.Get(), old);
 }
 
@@ -79,7 +79,7 @@ TEST(FacadeRegistryConcurrencyTest, OneFacadePerNameAndOneHolderAtATime) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
                 LockedFacade f =
-                    (i % 2) ? F::Find(name) : F::GetOrCreate(name, nullptr, nullptr, 0);
+                    (i % 2) ? Facade::Find(name) : Facade::GetOrCreate(name, nullptr, nullptr, 0);
                 if (!f) continue;
                 seen[t] = f.Get().get();
                 if (inside.fetch_add(1) != 0) overlap = true;
@@ -91,7 +91,7 @@ TEST(FacadeRegistryConcurrencyTest, OneFacadePerNameAndOneHolderAtATime) {
     for (std::thread& t : threads) t.join();
     EXPECT_FALSE(overlap);
     EXPECT_EQ(std::set<PrinterLibFacade*>(seen.begin(), seen.end()).size(), 1u);
-    F::ClearAll();
+    Facade::ClearAll();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // (id, offset of the item's id byte) of every item found.
-std::vector<std::pair<int, long>> Items(const Bytes& data) {
+std::vector<std::pair<int, long>> ParsedItems(const Bytes& data) {
     std::vector<std::pair<int, long>> out;
     for (const auto& [id, at] : MediaInfoParser().Parse(data.data(), data.size())) {
         out.emplace_back(id, at - data.data());
@@ -37,7 +37,7 @@ TEST(MediaInfoParserTest, ItemsAreFoundWithTheLastOfTheSameIdWinning) {
         {{}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Items(c.data), c.items) << ::testing::PrintToString(c.data);
+        EXPECT_EQ(ParsedItems(c.data), c.items) << ::testing::PrintToString(c.data);
     }
     EXPECT_TRUE(MediaInfoParser().Parse(nullptr, 9).empty());
 }

@@ -11,7 +11,7 @@
 namespace PrinterLib {
 namespace {
 
-using F = PrinterLibFacade;
+using Facade = PrinterLibFacade;
 
 TEST(FacadeFlagsTest, MonitoringFlagsJson) {
     const zelko::String name("json-flags");
@@ -26,7 +26,7 @@ TEST(FacadeFlagsTest, MonitoringFlagsJson) {
         {0x0, true, R"({"allowAutoMonitoring":true,"workOffline":false})"},
     };
     for (const Case& c : cases) {
-        F facade(name, nullptr, nullptr, 0);
+        Facade facade(name, nullptr, nullptr, 0);
         facade.SetFlags(c.word);
         EXPECT_EQ(picojson::value(facade.GetMonitoringFlags(c.workOfflineOnly)).serialize(),
                   c.json);

@@ -18,7 +18,7 @@
 namespace PrinterLib {
 namespace {
 
-using F = PrinterLibFacade;
+using Facade = PrinterLibFacade;
 
 TEST(DummyPrinterLineTest, FieldsOfEachLine) {
     struct Case {
@@ -65,7 +65,7 @@ protected:
         EXPECT_EQ(::chdir(dir.c_str()), 0);
     }
     ~DummyPrinterTest() override {
-        F::ClearAll();
+        Facade::ClearAll();
         EXPECT_EQ(::chdir(previous.c_str()), 0);
         boost::filesystem::remove_all(dir);
     }
@@ -111,40 +111,40 @@ TEST_F(DummyPrinterTest, LinesBecomeFacadesAndEntries) {
         EXPECT_EQ(lan.value[i].ToUtf8(), expected[i]) << i;
     }
     {
-        LockedFacade h = F::Find(zelko::String("Lan"));
+        LockedFacade h = Facade::Find(zelko::String("Lan"));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->GetFlags(), 0x15);
         EXPECT_EQ(h->GetKey(), "DUMMY-1");
         EXPECT_EQ(h->GetInfo(), PrinterInfoRegistry.Get("DUMMY-1", "DUMMY-1"));
     }
     {
-        LockedFacade h = F::Find(zelko::String("Usb"));
+        LockedFacade h = Facade::Find(zelko::String("Usb"));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->GetFlags(), 0x26) << "only exactly TCP is a LAN printer";
         EXPECT_EQ(h->GetKey(), "DUMMY-2");
     }
     // A key that cannot name a file, or a line without a name, makes nothing.
-    EXPECT_FALSE(F::Find(zelko::String("Bad")));
-    EXPECT_FALSE(F::Find(zelko::String("Slash")));
-    EXPECT_FALSE(F::Find(zelko::String("")));
+    EXPECT_FALSE(Facade::Find(zelko::String("Bad")));
+    EXPECT_FALSE(Facade::Find(zelko::String("Slash")));
+    EXPECT_FALSE(Facade::Find(zelko::String("")));
 
     // The short line repeats its key into the later fields.
     EXPECT_EQ(out[2].id.ToUtf8(), "Short");
     EXPECT_EQ(out[2].value[PrinterInfoValue::IPAddress].ToUtf8(), "DUMMY-4");
     EXPECT_EQ(out[2].value[PrinterInfoValue::FirmVersion].ToUtf8(), "DUMMY-4");
-    LockedFacade h = F::Find(zelko::String("Short"));
+    LockedFacade h = Facade::Find(zelko::String("Short"));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->GetFlags(), 0x26);
 }
 
 TEST_F(DummyPrinterTest, AnExistingFacadeIsReboundToTheLinesKey) {
     const zelko::String key("OLD-DUMMY");
-    { LockedFacade h = F::GetOrCreate(zelko::String("Lan"), nullptr, &key, 0x1); }
+    { LockedFacade h = Facade::GetOrCreate(zelko::String("Lan"), nullptr, &key, 0x1); }
     Write("Lan,ZELKO VT-K4700 Series,NEW-DUMMY,1.0,127.0.0.8,,20,TCP\n");
     std::vector<SearchedPrinterInfo> out;
     ReadDummyPrinters(out);
     ASSERT_EQ(out.size(), 1u);
-    LockedFacade h = F::Find(zelko::String("Lan"));
+    LockedFacade h = Facade::Find(zelko::String("Lan"));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->GetKey(), "NEW-DUMMY");
     EXPECT_EQ(h->GetFlags(), 0x1) << "an existing facade keeps its flags";

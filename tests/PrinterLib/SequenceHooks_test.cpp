@@ -18,6 +18,7 @@
 #include "messaging/JsonKeyConstants.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
+#include "tests/PrinterLib/StatusReplyBlock.h"
 #include "tests/PrinterLib/TestFamily.h"
 #include "tests/common/Scratch.h"
 
@@ -29,7 +30,7 @@ using testutil::TestFamily;
 
 const Bytes kDeviceIdCommand = {'d', 'i', 0x01, 0x00, 0x01};
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using statustest::Text;
 
 // The device ID answer of a printer whose description is description.
 Bytes DeviceIdAnswer(const std::string& description) {

@@ -21,13 +21,13 @@ using Bytes = std::vector<unsigned char>;
 // A record with the platen gap and three dry-time bytes, nothing else.
 const Bytes kRecord = {0x03, 0x01, 5, 0x04, 0x03, 7, 8, 9};
 
-struct Read {
+struct ItemsRead {
     std::optional<MediaItem> missing;  // the item that failed the read
     picojson::object out;
 };
 
-Read ReadItems(const std::vector<MediaItem>& items, int numbered = 0) {
-    Read read;
+ItemsRead ReadItems(const std::vector<MediaItem>& items, int numbered = 0) {
+    ItemsRead read;
     const MediaItem* missing = ReadMediaItems(
         items, MediaInfoParser().Parse(kRecord.data(), kRecord.size()), read.out, numbered);
     if (missing) read.missing = *missing;
@@ -88,7 +88,7 @@ TEST(StandardMediaItemsTest, AnAbsentItemFailsOrIsLeftOutAsAdjusted) {
         {"optional", Optional(m.tension), false, nullptr},
     };
     for (const Case& c : cases) {
-        const Read read = ReadItems({m.platenGap, c.absent});
+        const ItemsRead read = ReadItems({m.platenGap, c.absent});
         EXPECT_EQ(Serialized(read.out), R"({"PlatenGap":5})") << c.name;
         if (!c.fails) {
             EXPECT_FALSE(read.missing) << c.name;
@@ -107,7 +107,7 @@ TEST(StandardMediaItemsTest, AnAbsentItemFailsOrIsLeftOutAsAdjusted) {
 TEST(StandardMediaItemsTest, AnUnloggedListKeepsEveryItemRequired) {
     const StandardMediaItems& m = StandardMediaItems::Get();
     const std::vector<MediaItem> items = Unlogged({m.platenGap, m.tension, m.paperSuction});
-    const Read read = ReadItems(items);
+    const ItemsRead read = ReadItems(items);
     ASSERT_TRUE(read.missing);
     EXPECT_EQ(read.missing->id, m.tension.id);
     for (const MediaItem& item : items) {
@@ -119,7 +119,7 @@ TEST(StandardMediaItemsTest, AnUnloggedListKeepsEveryItemRequired) {
 TEST(StandardMediaItemsTest, ANumberedItemReadsOneMemberPerValue) {
     const StandardMediaItems& m = StandardMediaItems::Get();
     EXPECT_EQ(Serialized(ReadItems({m.dryTime}).out), R"({"DryTime":7})");
-    const Read read = ReadItems({Numbered(m.dryTime)}, 3);
+    const ItemsRead read = ReadItems({Numbered(m.dryTime)}, 3);
     EXPECT_FALSE(read.missing);
     EXPECT_EQ(Serialized(read.out), R"({"DryTime01":7,"DryTime02":8,"DryTime03":9})");
 }

@@ -8,18 +8,12 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path.string());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A database directory of its own, with or without the log directory.
 class DBAccessLogTest : public ::testing::Test {
@@ -43,7 +37,7 @@ TEST_F(DBAccessLogTest, WritesDatedLinesBesideTheDatabase) {
     UseDirectory(true);
     db::DBAccessLog::Write("no such table: printers");
     db::DBAccessLog::Write("second");
-    std::istringstream lines(ReadFile(LogFile()));
+    std::istringstream lines(testutil::ReadFile(LogFile()));
     std::string line;
     std::smatch match;
     ASSERT_TRUE(std::getline(lines, line));
@@ -59,7 +53,7 @@ TEST_F(DBAccessLogTest, AppendsToAnExistingLog) {
     UseDirectory(true);
     { std::ofstream(LogFile().string()) << "earlier line\n"; }
     db::DBAccessLog::Write("later");
-    const std::string text = ReadFile(LogFile());
+    const std::string text = testutil::ReadFile(LogFile());
     EXPECT_EQ(text.rfind("earlier line\n", 0), 0u) << text;
     EXPECT_NE(text.find(" -- later\n"), std::string::npos) << text;
 }
@@ -80,14 +74,14 @@ TEST_F(DBAccessLogTest, NeverWritesThroughALink) {
     { std::ofstream(target.string()) << "keep\n"; }
     fs::create_symlink(target, LogFile());
     db::DBAccessLog::Write("must not arrive");
-    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(testutil::ReadFile(target), "keep\n");
 }
 
 TEST_F(DBAccessLogTest, ElapsedTimeWritesOneTimingLine) {
     UseDirectory(true);
     { db::DBAccessLog::ElapsedTime timer("SELECT name from printers"); }
     std::smatch match;
-    std::string text = ReadFile(LogFile());
+    std::string text = testutil::ReadFile(LogFile());
     ASSERT_FALSE(text.empty());
     text.pop_back();  // the line end
     ASSERT_TRUE(std::regex_match(text, match, kLine)) << text;

@@ -35,7 +35,7 @@ struct FamilyCase {
 
 std::ostream& operator<<(std::ostream& os, const FamilyCase& c) { return os << c.name; }
 
-const FamilyCase kFamilies[] = {
+const FamilyCase kCatalogues[] = {
     {"K27", testutil::K27Family, {0x0A, 0x00}, true},
     {"K58", testutil::K58Family, {0x32, 0x00}, true},
     {"H41", testutil::H41Family, {0x32, 0x00}, true},
@@ -79,7 +79,7 @@ TEST_P(CatalogueMediaListTest, AnswerOfAnyOtherCountFitsOnlyTheCommonList) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, CatalogueMediaListTest, ::testing::ValuesIn(kFamilies),
+INSTANTIATE_TEST_SUITE_P(Families, CatalogueMediaListTest, ::testing::ValuesIn(kCatalogues),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,10 +17,7 @@
 #include "families/h41/StatusReplyH41.h"
 #include "families/k58/StatusReplyK58.h"
 #include "tests/PrinterLib/StatusReplyBlock.h"
-#include "tests/families/h41/H41Family.h"
-#include "tests/families/k27/K27Family.h"
-#include "tests/families/k47/K47Family.h"
-#include "tests/families/k58/K58Family.h"
+#include "tests/families/AllFamilies.h"
 
 namespace PrinterLib {
 namespace {
@@ -116,10 +113,10 @@ TEST_P(InkRecordLengthTest, CountIsTheLengthOverTheEntrySize) {
     }
 }
 
-const Family& K47 = testutil::K47Family();
-const Family& K27 = testutil::K27Family();
-const Family& K58 = testutil::K58Family();
-const Family& H41 = testutil::H41Family();
+using testutil::H41;
+using testutil::K27;
+using testutil::K47;
+using testutil::K58;
 
 // For n entries of size s: n·s + 1 bytes; n·s + 1 and up to s - 2 bytes
 // more, which make no entry; and n·s bytes, whose last entry ends one byte

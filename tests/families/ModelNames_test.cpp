@@ -20,18 +20,15 @@
 #include "families/k47/StatusSheetK47.h"
 #include "families/k58/ModelNames.h"
 #include "families/k58/StatusSheetK58.h"
-#include "tests/families/h41/H41Family.h"
-#include "tests/families/k27/K27Family.h"
-#include "tests/families/k47/K47Family.h"
-#include "tests/families/k58/K58Family.h"
+#include "tests/families/AllFamilies.h"
 
 namespace PrinterLib {
 namespace {
 
-const Family& K47 = testutil::K47Family();
-const Family& K27 = testutil::K27Family();
-const Family& K58 = testutil::K58Family();
-const Family& H41 = testutil::H41Family();
+using testutil::H41;
+using testutil::K27;
+using testutil::K47;
+using testutil::K58;
 const Family* const kFamilies[] = {&K47, &K27, &K58, &H41};
 
 // ---- Which family takes a name.

@@ -105,7 +105,7 @@ TEST_P(PreheatTest, CodeAndCommandForEachStatusAndAnswer) {
     }
 }
 
-const FamilyPreheat kFamilies[] = {
+const FamilyPreheat kPreheats[] = {
     // Whatever the status; only "ex:OK" is success, and each other answer
     // is logged with both sides.
     {"K47",
@@ -161,7 +161,7 @@ const FamilyPreheat kFamilies[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Families, PreheatTest, ::testing::ValuesIn(kFamilies),
+INSTANTIATE_TEST_SUITE_P(Families, PreheatTest, ::testing::ValuesIn(kPreheats),
                          [](const ::testing::TestParamInfo<FamilyPreheat>& info) {
                              return std::string(info.param.name);
                          });

@@ -11,19 +11,13 @@
 #include <string>
 
 #include "support/Logger.h"
+#include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << bytes;
@@ -54,7 +48,7 @@ TEST(AgencyUuidTest, MissingFileGetsANewRandomIdentity) {
         EXPECT_FALSE(first.is_nil());
         EXPECT_EQ(first.version(), boost::uuids::uuid::version_random_number_based);
         EXPECT_EQ(first.variant(), boost::uuids::uuid::variant_rfc_4122);
-        EXPECT_EQ(ReadFile(IdentityFile()), Bytes(first));
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), Bytes(first));
         EXPECT_EQ(GetAgencyUuid(), first);
     });
 }
@@ -70,10 +64,10 @@ TEST(AgencyUuidTest, IdentitySurvivesARestart) {
         }
         int status = -1;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const std::string written = ReadFile(IdentityFile());
+        const std::string written = testutil::ReadFile(IdentityFile());
         ASSERT_EQ(written.size(), 16u);
         EXPECT_EQ(Bytes(GetAgencyUuid()), written);
-        EXPECT_EQ(ReadFile(IdentityFile()), written);
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), written);
     });
 }
 
@@ -81,7 +75,7 @@ TEST(AgencyUuidTest, LongerFileGivesItsFirstSixteenBytesAndStays) {
     testutil::ExpectInFreshProcess([] {
         WriteFile(IdentityFile(), kTwentyBytes);
         EXPECT_EQ(Bytes(GetAgencyUuid()), kTwentyBytes.substr(0, 16));
-        EXPECT_EQ(ReadFile(IdentityFile()), kTwentyBytes);
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), kTwentyBytes);
     });
 }
 
@@ -90,7 +84,7 @@ TEST(AgencyUuidTest, ShorterFileIsReplaced) {
         WriteFile(IdentityFile(), "0123456789");
         const boost::uuids::uuid uuid = GetAgencyUuid();
         EXPECT_EQ(uuid.version(), boost::uuids::uuid::version_random_number_based);
-        EXPECT_EQ(ReadFile(IdentityFile()), Bytes(uuid));
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), Bytes(uuid));
     });
 }
 
@@ -100,7 +94,7 @@ TEST(AgencyUuidTest, ZeroIdentityIsReadOnEveryCallAndNeverReplaced) {
         WriteFile(IdentityFile(), zeros);
         EXPECT_TRUE(GetAgencyUuid().is_nil());
         EXPECT_TRUE(GetAgencyUuid().is_nil());
-        EXPECT_EQ(ReadFile(IdentityFile()), zeros);
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), zeros);
         // Not kept: the next call reads the file again.
         WriteFile(IdentityFile(), kTwentyBytes);
         EXPECT_EQ(Bytes(GetAgencyUuid()), kTwentyBytes.substr(0, 16));
@@ -115,7 +109,7 @@ TEST(AgencyUuidTest, DirectoryInPlaceIsLoggedAndGivesTheZeroIdentity) {
         EXPECT_TRUE(GetAgencyUuid().is_nil());
         EXPECT_TRUE(GetAgencyUuid().is_nil());
         EXPECT_TRUE(fs::is_directory(IdentityFile()));
-        const std::string text = ReadFile(log.string() + ".log");
+        const std::string text = testutil::ReadFile(log.string() + ".log");
         EXPECT_EQ(Count(text, "\tagency uuid generate error: "), 2u) << text;
         EXPECT_EQ(Count(text, "\tGetAgencyUuid:"), 2u) << text;
         fs::remove_all(log.parent_path());
@@ -144,7 +138,7 @@ TEST(AgencyUuidTest, LinkInPlaceIsNotFollowed) {
         WriteFile(elsewhere / "short", "short");
         fs::create_symlink(elsewhere / "short", IdentityFile());
         EXPECT_FALSE(GetAgencyUuid().is_nil());
-        EXPECT_EQ(ReadFile(elsewhere / "short"), "short");
+        EXPECT_EQ(testutil::ReadFile(elsewhere / "short"), "short");
         EXPECT_TRUE(fs::is_symlink(IdentityFile()));
         fs::remove_all(elsewhere);
     });

@@ -8,8 +8,8 @@
 namespace {
 
 using testpeer::Frames;
+using testpeer::kWaitMs;
 using Verrin::VerrinConsole;
-constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
 
 class VerrinConsoleTest : public ::testing::Test {
 protected:

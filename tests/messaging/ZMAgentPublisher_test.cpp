@@ -12,7 +12,7 @@
 namespace {
 
 using testpeer::Frames;
-constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
+using testpeer::kWaitMs;
 
 TEST(ZMAgentPublisherTest, SequenceNumbersWrapToZero) {
     EXPECT_EQ(ZMAgentPublisher::NextSequenceNumber(0), 1);

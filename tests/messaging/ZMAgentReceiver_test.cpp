@@ -16,10 +16,10 @@ namespace {
 
 using testpeer::Frames;
 
-const char kAgent[] = "agent-7";
+using testpeer::kAgent;
 const std::string kAck = "{ \"ack\": null }";
 const std::string kReady = "server replier ready..";
-constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
+using testpeer::kWaitMs;
 
 struct Delivered {
     std::string identity, envelope1, envelope2, text;

@@ -10,8 +10,8 @@ namespace {
 
 using testpeer::Frames;
 
-const char kAgent[] = "agent-7";
-constexpr int kWaitMs = 5000;  // a bound for a hung test, never a measure
+using testpeer::kAgent;
+using testpeer::kWaitMs;
 // Replies that are meant to be answered may wait long on a loaded machine.
 constexpr ZMQ_TIMEOUT kPatient{kWaitMs, 0};
 

@@ -17,6 +17,11 @@
 
 namespace testpeer {
 
+// A bound for a hung test, never a measure.
+inline constexpr int kWaitMs = 5000;
+// The identity the agents under test take.
+inline constexpr char kAgent[] = "agent-7";
+
 using Frames = std::vector<std::string>;
 
 // The last frame, or "" for no message (so a failed wait fails an

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 using printerIO::PrinterIOFacade;
-using usbfake::Bytes;
+using usbfake::BytesOf;
 
 // A USB printer registered in the printers table, behind the fake bus. Each
 // test has a printer of its own serial number, so the communication library
@@ -48,8 +48,9 @@ protected:
 };
 
 TEST_F(PrinterIOFacadeUsbTest, StatusAndCommandsOnTheControlChannel) {
-    printer_->replies[Bytes("vi\x01\x00\x00"s)] = Bytes("@BDC PS\r\nvi:00:1.00;");
-    printer_->replies[Bytes("di\x01\x00\x01"s)] = Bytes("@ZJL ID\r\nMFG:ZELKO;DES:ZELKO VT-K4700;");
+    printer_->replies[BytesOf("vi\x01\x00\x00"s)] = BytesOf("@BDC PS\r\nvi:00:1.00;");
+    printer_->replies[BytesOf("di\x01\x00\x01"s)] =
+        BytesOf("@ZJL ID\r\nMFG:ZELKO;DES:ZELKO VT-K4700;");
     PrinterIOFacade facade{zelko::String("USB")};
     ASSERT_EQ(facade.Lock(), PIOErr::OK);
 
@@ -68,7 +69,7 @@ TEST_F(PrinterIOFacadeUsbTest, StatusAndCommandsOnTheControlChannel) {
 }
 
 TEST_F(PrinterIOFacadeUsbTest, RemoteBlockGoesOnTheDataChannelWhateverItsFlags) {
-    printer_->replies[Bytes("BLOCK")] = Bytes("BLOCK-REPLY");
+    printer_->replies[BytesOf("BLOCK")] = BytesOf("BLOCK-REPLY");
     PrinterIOFacade facade{zelko::String("USB")};
     ASSERT_EQ(facade.Lock(), PIOErr::OK);
     for (std::uint64_t flags : {0x00u, 0x40u}) {

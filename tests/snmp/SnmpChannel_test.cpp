@@ -10,7 +10,7 @@ namespace {
 using secexttest::SecExtPrinter;
 using simtest::Bytes;
 
-std::vector<std::uint8_t> Unhex(const picojson::value& hex) {
+std::vector<std::uint8_t> UnhexValue(const picojson::value& hex) {
     return snmptest::Unhex(hex.get<std::string>());
 }
 
@@ -59,7 +59,7 @@ TEST(SnmpChannelTest, CommunityIsASetting) {
     ASSERT_EQ(other.GetInteger(SecurityExtWire::Objects::ZmauthEnable(), value, errorStatus),
               PIOErr::OK);
     const picojson::object decoded =
-        snmptest::Decode(Unhex(printer.sim.Requests()[0].get("bytes")));
+        snmptest::Decode(UnhexValue(printer.sim.Requests()[0].get("bytes")));
     EXPECT_EQ(decoded.at("community").to_str(), "other");
 }
 

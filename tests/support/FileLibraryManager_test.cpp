@@ -16,6 +16,7 @@
 #include "support/DateTime.h"
 #include "support/ScopedFinally.h"
 #include "support/WorkingPath.h"
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 #include "tests/support/ScratchLog.h"
 
@@ -26,43 +27,25 @@ namespace {
 const std::regex kUniqueName("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}");
 const std::regex kNowStamp("[0-9]{14}\\.timestamp");
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void Write(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::vector<char> Bytes(const std::string& text) {
+std::vector<char> Chars(const std::string& text) {
     return std::vector<char>(text.begin(), text.end());
-}
-
-// Names in dir, sorted; empty when dir is missing.
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    boost::system::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The one entry of dir that is not a timestamp file.
 std::string DataName(const fs::path& dir) {
-    for (const std::string& name : Names(dir)) {
+    for (const std::string& name : testutil::NamesIn(dir)) {
         if (fs::path(name).extension() != ".timestamp") return name;
     }
     return std::string();
 }
 
 std::string TimestampName(const fs::path& dir) {
-    for (const std::string& name : Names(dir)) {
+    for (const std::string& name : testutil::NamesIn(dir)) {
         if (fs::path(name).extension() == ".timestamp") return name;
     }
     return std::string();
@@ -84,7 +67,7 @@ protected:
     fs::path Entry(const char* name) const {
         return fs::path(GetWorkingLibraryPath()) / category_.ToPathString() / name;
     }
-    static std::vector<std::string> TempNames() { return Names(GetWorkingTempPath()); }
+    static std::vector<std::string> TempNames() { return testutil::NamesIn(GetWorkingTempPath()); }
 
     // An entry holding the file `dataName` with `content` and timestamp `stamp`.
     fs::path StoreFile(const char* name, const std::string& dataName, const std::string& content,
@@ -103,18 +86,18 @@ protected:
 TEST_F(FileLibraryTest, StoredBytesReplaceTheWholeEntryUnderAFreshRandomName) {
     const std::vector<std::string> tempBefore = TempNames();
     const std::string before = DateTime::Now().ToCompactString();
-    const fs::path dir = library_.SetFile(category_, "entry", Bytes("first"), nullptr);
+    const fs::path dir = library_.SetFile(category_, "entry", Chars("first"), nullptr);
     const std::string after = DateTime::Now().ToCompactString();
 
     ASSERT_EQ(dir, Entry("entry"));
-    ASSERT_EQ(Names(dir).size(), 2u);
+    ASSERT_EQ(testutil::NamesIn(dir).size(), 2u);
     const std::string firstData = DataName(dir);
     EXPECT_TRUE(std::regex_match(firstData, kUniqueName)) << firstData;
-    EXPECT_EQ(Read(dir / firstData), "first");
+    EXPECT_EQ(testutil::ReadFile(dir / firstData), "first");
     const std::string stamp = TimestampName(dir);
     ASSERT_TRUE(std::regex_match(stamp, kNowStamp)) << stamp;
     const std::string digits = fs::path(stamp).stem().string();
-    EXPECT_EQ(Read(dir / stamp), digits);
+    EXPECT_EQ(testutil::ReadFile(dir / stamp), digits);
     EXPECT_LE(before, digits);
     EXPECT_LE(digits, after);
     EXPECT_EQ(Mode(dir) & 0777, 0777u);
@@ -122,13 +105,13 @@ TEST_F(FileLibraryTest, StoredBytesReplaceTheWholeEntryUnderAFreshRandomName) {
     EXPECT_EQ(Mode(dir / stamp) & 0666, 0666u);
 
     Write(dir / "stray.txt", "left by hand");
-    ASSERT_EQ(library_.SetFile(category_, "entry", Bytes("first"), nullptr), dir);
-    ASSERT_EQ(Names(dir).size(), 2u) << "the old directory goes as a whole";
+    ASSERT_EQ(library_.SetFile(category_, "entry", Chars("first"), nullptr), dir);
+    ASSERT_EQ(testutil::NamesIn(dir).size(), 2u) << "the old directory goes as a whole";
     EXPECT_FALSE(fs::exists(dir / "stray.txt"));
     const std::string secondData = DataName(dir);
     EXPECT_NE(secondData, firstData);
     EXPECT_TRUE(std::regex_match(secondData, kUniqueName)) << secondData;
-    EXPECT_EQ(Read(dir / secondData), "first");
+    EXPECT_EQ(testutil::ReadFile(dir / secondData), "first");
     EXPECT_EQ(TempNames(), tempBefore) << "no temporary file or backup stays behind";
 }
 
@@ -167,8 +150,8 @@ TEST_F(FileLibraryTest, CallerTimestampsArePaddedAndComparedByteWise) {
         EXPECT_EQ(DataName(dir), c.replaced ? "new.bin" : "old.bin");
         EXPECT_EQ(fs::exists(source), !c.replaced) << "a refused source stays where it was";
         EXPECT_EQ(TimestampName(dir), c.stampAfter);
-        EXPECT_EQ(Read(dir / c.stampAfter), fs::path(c.stampAfter).stem().string());
-        EXPECT_EQ(Names(dir).size(), 2u);
+        EXPECT_EQ(testutil::ReadFile(dir / c.stampAfter), fs::path(c.stampAfter).stem().string());
+        EXPECT_EQ(testutil::NamesIn(dir).size(), 2u);
     }
     EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
 }
@@ -201,13 +184,13 @@ TEST_F(FileLibraryTest, NullTimestampNamesTheFileByTheLocalTimeNow) {
     const std::string before = DateTime::Now().ToCompactString();
     library_.WriteTimestamp(dir, nullptr);
     const std::string after = DateTime::Now().ToCompactString();
-    ASSERT_EQ(Names(dir).size(), 1u) << "the old timestamp file is replaced";
+    ASSERT_EQ(testutil::NamesIn(dir).size(), 1u) << "the old timestamp file is replaced";
     const std::string stamp = TimestampName(dir);
     ASSERT_TRUE(std::regex_match(stamp, kNowStamp)) << stamp;
     const std::string digits = fs::path(stamp).stem().string();
     EXPECT_LE(before, digits);
     EXPECT_LE(digits, after);
-    EXPECT_EQ(Read(dir / stamp), digits) << "no line end";
+    EXPECT_EQ(testutil::ReadFile(dir / stamp), digits) << "no line end";
 }
 
 TEST_F(FileLibraryTest, GetFilePathPicksByExtension) {
@@ -257,7 +240,7 @@ TEST_F(FileLibraryTest, MissingEntryIsLoggedAndGetFileFails) {
 
 TEST_F(FileLibraryTest, GetFileReadsTheBytesAsStored) {
     const std::string bytes("a\r\nb\0c\n", 7);
-    const fs::path dir = library_.SetFile(category_, "entry", Bytes(bytes), nullptr);
+    const fs::path dir = library_.SetFile(category_, "entry", Chars(bytes), nullptr);
     ASSERT_FALSE(dir.empty());
     std::string content;
     zelko::String fileName;
@@ -339,8 +322,9 @@ TEST_F(FileLibraryTest, RenameFileOfASourceInsideDestOnlyRewritesTheTimestamp) {
 
     const zelko::String newer(L"20250101000000");
     EXPECT_EQ(library_.RenameFile(dir, dir / "data.bin", &newer, false), dir);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"20250101000000.timestamp", "data.bin"}));
-    EXPECT_EQ(Read(dir / "data.bin"), "payload");
+    EXPECT_EQ(testutil::NamesIn(dir),
+              (std::vector<std::string>{"20250101000000.timestamp", "data.bin"}));
+    EXPECT_EQ(testutil::ReadFile(dir / "data.bin"), "payload");
 }
 
 TEST_F(FileLibraryTest, RenameFileMakesASourceDirectoryTheEntry) {
@@ -356,7 +340,7 @@ TEST_F(FileLibraryTest, RenameFileMakesASourceDirectoryTheEntry) {
     EXPECT_EQ(library_.RenameFile(dir, source, &stamp, false), dir);
 
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(Names(dir),
+    EXPECT_EQ(testutil::NamesIn(dir),
               (std::vector<std::string>{"29990000000000.timestamp", "a.txt", "nested"}));
     EXPECT_EQ(Mode(dir) & 0777, 0777u);
     EXPECT_EQ(TempNames(), tempBefore);
@@ -365,20 +349,20 @@ TEST_F(FileLibraryTest, RenameFileMakesASourceDirectoryTheEntry) {
 TEST_F(FileLibraryTest, RenameFilePutsTheOldEntryBackForASourceOfAnotherKind) {
     const fs::path dir = StoreFile("entry", "old.bin", "old", nullptr);
     ASSERT_FALSE(dir.empty());
-    const std::vector<std::string> entryBefore = Names(dir);
+    const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
     const std::vector<std::string> tempBefore = TempNames();
 
     const fs::path fifo = scratch_ / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(library_.RenameFile(dir, fifo, nullptr, false).empty());
 
-    EXPECT_EQ(Names(dir), entryBefore);
-    EXPECT_EQ(Read(dir / "old.bin"), "old");
+    EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+    EXPECT_EQ(testutil::ReadFile(dir / "old.bin"), "old");
     EXPECT_EQ(TempNames(), tempBefore) << "the backup went back into place";
     EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
 
     EXPECT_TRUE(library_.RenameFile(dir, scratch_ / "missing", nullptr, true).empty());
-    EXPECT_EQ(Names(dir), entryBefore);
+    EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
 }
 
 TEST_F(FileLibraryTest, RenameFileOntoAPlainFileLogsTheError) {
@@ -389,8 +373,8 @@ TEST_F(FileLibraryTest, RenameFileOntoAPlainFileLogsTheError) {
     const zelko::String stamp(L"2024");
 
     EXPECT_TRUE(library_.RenameFile(dest, source, &stamp, false).empty());
-    EXPECT_EQ(Read(dest), "not a directory");
-    EXPECT_EQ(Read(source), "new");
+    EXPECT_EQ(testutil::ReadFile(dest), "not a directory");
+    EXPECT_EQ(testutil::ReadFile(source), "new");
     const std::string expected = "error: 20, Not a directory dest: \"" + dest.string() +
                                  "\" src: \"" + source.string() + "\"";
     EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
@@ -402,7 +386,7 @@ TEST_F(FileLibraryTest, SetFileFromAStreamStoresWhatRemains) {
     stream.read(skipped, 5);
     const fs::path dir = library_.SetFile(category_, "entry", &stream, nullptr);
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(Read(dir / DataName(dir)), "payload");
+    EXPECT_EQ(testutil::ReadFile(dir / DataName(dir)), "payload");
 }
 
 TEST_F(FileLibraryTest, SetFileWithANullStreamCreatesNothing) {
@@ -419,8 +403,8 @@ TEST_F(FileLibraryTest, SetFileCopyKeepsTheSourceAndNoCopyStaysInTemp) {
     Write(source, "content");
     const fs::path dir = library_.SetFile(category_, "entry", source, true, nullptr, false);
     ASSERT_EQ(dir, Entry("entry"));
-    EXPECT_EQ(Read(source), "content");
-    EXPECT_EQ(Read(dir / "kept.cpb"), "content");
+    EXPECT_EQ(testutil::ReadFile(source), "content");
+    EXPECT_EQ(testutil::ReadFile(dir / "kept.cpb"), "content");
     EXPECT_EQ(Mode(dir / "kept.cpb") & 0777, 0777u);
     EXPECT_EQ(TempNames(), tempBefore);
 }
@@ -433,9 +417,9 @@ TEST_F(FileLibraryTest, SetFileOfAMissingSourceGivesNothing) {
 
 // A temporary file that cannot be written whole must not replace the entry.
 TEST_F(FileLibraryTest, ShortWriteLeavesTheEntryAsItWas) {
-    const fs::path dir = library_.SetFile(category_, "entry", Bytes("old list"), nullptr);
+    const fs::path dir = library_.SetFile(category_, "entry", Chars("old list"), nullptr);
     ASSERT_FALSE(dir.empty());
-    const std::vector<std::string> entryBefore = Names(dir);
+    const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
     const std::vector<std::string> tempBefore = TempNames();
 
     constexpr rlim_t kLimit = 64 * 1024;
@@ -452,12 +436,12 @@ TEST_F(FileLibraryTest, ShortWriteLeavesTheEntryAsItWas) {
         small.rlim_cur = kLimit;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
-        EXPECT_TRUE(library_.SetFile(category_, "entry", Bytes(big), nullptr).empty());
+        EXPECT_TRUE(library_.SetFile(category_, "entry", Chars(big), nullptr).empty());
         std::istringstream stream(big);
         EXPECT_TRUE(library_.SetFile(category_, "entry", &stream, nullptr).empty());
     }
-    EXPECT_EQ(Names(dir), entryBefore);
-    EXPECT_EQ(Read(dir / DataName(dir)), "old list");
+    EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+    EXPECT_EQ(testutil::ReadFile(dir / DataName(dir)), "old list");
     EXPECT_EQ(TempNames(), tempBefore) << "the partial temporary file is deleted";
 
     const std::vector<std::string> errors = log_.MessagesOf("SetFile");
@@ -491,11 +475,11 @@ TEST_F(FileLibraryTest, CreateDirPathFailureIsLoggedAndLeavesDir) {
     EXPECT_TRUE(
         std::regex_match(errors[0], std::regex("error: [0-9]+, .*" + category_.ToUtf8() + ".*")))
         << errors[0];
-    EXPECT_TRUE(library_.SetFile(category_, "x", Bytes("data"), nullptr).empty());
+    EXPECT_TRUE(library_.SetFile(category_, "x", Chars("data"), nullptr).empty());
 }
 
 TEST_F(FileLibraryTest, RemoveFileDeletesTheEntryAndIgnoresAMissingOne) {
-    const fs::path dir = library_.SetFile(category_, "entry", Bytes("data"), nullptr);
+    const fs::path dir = library_.SetFile(category_, "entry", Chars("data"), nullptr);
     ASSERT_FALSE(dir.empty());
     library_.RemoveFile(category_, "entry");
     EXPECT_FALSE(fs::exists(dir));

@@ -11,18 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -37,8 +31,8 @@ TEST_F(LoggerTest, WritesOneTabSeparatedLinePerCall) {
     log.Open(Base("2026-01-02"));
     log.Write("Save", 132, "the message");
 
-    EXPECT_EQ(ReadFile(dir_ / "2026-01-02w.log"), "");
-    const std::string text = ReadFile(dir_ / "2026-01-02.log");
+    EXPECT_EQ(testutil::ReadFile(dir_ / "2026-01-02w.log"), "");
+    const std::string text = testutil::ReadFile(dir_ / "2026-01-02.log");
     const std::regex line(
         "([0-9]+)\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\t"
         "Save:132\tthe message\n");
@@ -56,8 +50,8 @@ TEST_F(LoggerTest, WritesOneTabSeparatedLinePerCall) {
 TEST_F(LoggerTest, ZlogNamesTheCallingFunction) {
     zelko::Logger::GetInstance().Open(Base("day"));
     ZLOG("value ", 5);
-    EXPECT_NE(ReadFile(dir_ / "day.log").find("\tTestBody:"), std::string::npos);
-    EXPECT_NE(ReadFile(dir_ / "day.log").find("\tvalue 5\n"), std::string::npos);
+    EXPECT_NE(testutil::ReadFile(dir_ / "day.log").find("\tTestBody:"), std::string::npos);
+    EXPECT_NE(testutil::ReadFile(dir_ / "day.log").find("\tvalue 5\n"), std::string::npos);
 }
 
 TEST_F(LoggerTest, OpenKeepsOrMovesTheFileByWhetherTheNewNameExists) {
@@ -72,8 +66,8 @@ TEST_F(LoggerTest, OpenKeepsOrMovesTheFileByWhetherTheNewNameExists) {
     log.Open(Base("a"));  // exists already: keeps writing b
     log.Write("f", 4, "four");
 
-    const std::string a = ReadFile(dir_ / "a.log");
-    const std::string b = ReadFile(dir_ / "b.log");
+    const std::string a = testutil::ReadFile(dir_ / "a.log");
+    const std::string b = testutil::ReadFile(dir_ / "b.log");
     EXPECT_NE(a.find("one"), std::string::npos);
     EXPECT_NE(a.find("two"), std::string::npos);
     EXPECT_EQ(a.find("three"), std::string::npos);
@@ -88,7 +82,7 @@ TEST_F(LoggerTest, RemovedFileIsCreatedAgainAndRestartAppends) {
     fs::remove(dir_ / "r.log");
     log.Open(Base("r"));
     log.Write("f", 2, "second");
-    const std::string text = ReadFile(dir_ / "r.log");
+    const std::string text = testutil::ReadFile(dir_ / "r.log");
     EXPECT_EQ(text.find("first"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
 }
@@ -102,8 +96,8 @@ TEST_F(LoggerTest, MissingDirectoryDropsLinesUntilALaterOpenSucceeds) {
     log.Write("f", 1, "lost");
     log.Open(Base("found"));
     log.Write("f", 2, "kept");
-    EXPECT_NE(ReadFile(dir_ / "found.log").find("kept"), std::string::npos);
-    EXPECT_EQ(ReadFile(dir_ / "found.log").find("lost"), std::string::npos);
+    EXPECT_NE(testutil::ReadFile(dir_ / "found.log").find("kept"), std::string::npos);
+    EXPECT_EQ(testutil::ReadFile(dir_ / "found.log").find("lost"), std::string::npos);
 }
 
 TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
@@ -116,7 +110,7 @@ TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
     log.Open(Base("linked"));
     testing::internal::GetCapturedStderr();
     log.Write("f", 1, "must not reach the link target");
-    EXPECT_EQ(ReadFile(target), "untouched");
+    EXPECT_EQ(testutil::ReadFile(target), "untouched");
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0777, 0777u) << "the link target's mode was widened";
@@ -136,7 +130,7 @@ TEST_F(LoggerTest, AForkedChildWritesItsOwnProcessId) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     log.Write("parent", 3, "after");
-    std::istringstream in(ReadFile(dir_ / "fork.log"));
+    std::istringstream in(testutil::ReadFile(dir_ / "fork.log"));
     std::vector<std::string> pids;
     for (std::string l; std::getline(in, l);) pids.push_back(l.substr(0, l.find('\t')));
     ASSERT_EQ(pids.size(), 3u);
@@ -158,7 +152,7 @@ TEST(LoggerConcurrencyTest, LinesOfManyThreadsNeverInterleave) {
         });
     }
     for (auto& th : threads) th.join();
-    std::istringstream in(ReadFile(dir / "mt.log"));
+    std::istringstream in(testutil::ReadFile(dir / "mt.log"));
     const std::regex line("[0-9]+\t[-0-9]+ [:0-9]+\tw:([0-9])\tthread ([0-9]) line [0-9]+");
     int count = 0;
     for (std::string l; std::getline(in, l); ++count) {

@@ -14,29 +14,13 @@
 #include "support/MediaIDStorageReader.h"
 #include "support/MediaIDStorageWriter.h"
 #include "support/WorkingPath.h"
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 #include "tests/support/ScratchLog.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    boost::system::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 fs::path EntryDir(const std::string& key) {
     return fs::path(GetWorkingLibraryPath()) / "MediaIDManager" / key;
@@ -54,9 +38,10 @@ struct Stored {
 };
 
 Stored StoredOf(const std::string& key) {
-    Stored stored{Names(EntryDir(key)), std::string()};
+    Stored stored{testutil::NamesIn(EntryDir(key)), std::string()};
     for (const std::string& name : stored.names) {
-        if (fs::path(name).extension() != ".timestamp") stored.text = Read(EntryDir(key) / name);
+        if (fs::path(name).extension() != ".timestamp")
+            stored.text = testutil::ReadFile(EntryDir(key) / name);
     }
     return stored;
 }
@@ -94,7 +79,7 @@ TEST_F(MediaIDStorageTest, FirstUseCreatesTheLockFileAndFiftyOneZeros) {
         EXPECT_FALSE(fs::exists(LockPath(key_))) << "construction touches nothing";
         const std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
         EXPECT_EQ(ids, std::vector<std::uint32_t>(51, 0));
-        EXPECT_EQ(Read(LockPath(key_)), key_);
+        EXPECT_EQ(testutil::ReadFile(LockPath(key_)), key_);
         EXPECT_TRUE(log_.Has("Init", "Read: " + LockPath(key_))) << log_.Text();
         EXPECT_EQ(log_.MessagesOf("GetFilePath").size(), 1u) << "the missing entry";
         EXPECT_EQ(StoredOf(key_).text, "0" + Repeat(",0", 50));
@@ -253,10 +238,10 @@ TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
     };
     // Make sure both directories exist, so a listing shows what appears.
     { MediaIDStorageWriter(zelko::String(key_), 1).GetMediaIDs(); }
-    const std::vector<std::string> locksBefore = Names(LockDir());
-    const std::vector<std::string> libraryBefore = Names(EntryDir(key_).parent_path());
-    const std::vector<std::string> tempBefore = Names(GetWorkingTempPath());
-    const std::vector<std::string> rootBefore = Names(GetWorkingLibraryPath());
+    const std::vector<std::string> locksBefore = testutil::NamesIn(LockDir());
+    const std::vector<std::string> libraryBefore = testutil::NamesIn(EntryDir(key_).parent_path());
+    const std::vector<std::string> tempBefore = testutil::NamesIn(GetWorkingTempPath());
+    const std::vector<std::string> rootBefore = testutil::NamesIn(GetWorkingLibraryPath());
 
     for (const std::wstring& key : keys) {
         SCOPED_TRACE(Narrow(key, "?"));
@@ -270,10 +255,10 @@ TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
         MediaIDStorageReader reader{zelko::String(key)};
         EXPECT_FALSE(reader.Init());
     }
-    EXPECT_EQ(Names(LockDir()), locksBefore);
-    EXPECT_EQ(Names(EntryDir(key_).parent_path()), libraryBefore);
-    EXPECT_EQ(Names(GetWorkingTempPath()), tempBefore);
-    EXPECT_EQ(Names(GetWorkingLibraryPath()), rootBefore);
+    EXPECT_EQ(testutil::NamesIn(LockDir()), locksBefore);
+    EXPECT_EQ(testutil::NamesIn(EntryDir(key_).parent_path()), libraryBefore);
+    EXPECT_EQ(testutil::NamesIn(GetWorkingTempPath()), tempBefore);
+    EXPECT_EQ(testutil::NamesIn(GetWorkingLibraryPath()), rootBefore);
     EXPECT_TRUE(log_.Has("Init", "refused printer key: a/b")) << log_.Text();
     EXPECT_TRUE(log_.Has("Init", "refused printer key: ..")) << log_.Text();
     EXPECT_TRUE(log_.MessagesOf("Save").empty());
@@ -303,7 +288,7 @@ TEST_F(MediaIDStorageTest, LockFileThatIsALinkIsRefused) {
         }
         EXPECT_TRUE(logged) << log_.Text();
     }
-    EXPECT_EQ(Read(target), "keep");
+    EXPECT_EQ(testutil::ReadFile(target), "keep");
     EXPECT_FALSE(fs::exists(scratch / "missing"));
     fs::remove_all(scratch);
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
@@ -42,13 +43,6 @@ std::atomic<int> Probe::destroyed{0};
 
 using Registry = SharedObjectRegistry<std::string, Probe>;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Fresh counters and a log file of the test's own.
 class SharedObjectRegistryTest : public ::testing::Test {
 protected:
@@ -58,7 +52,7 @@ protected:
         zelko::Logger::GetInstance().Open((dir_ / "day").string());
     }
     void TearDown() override { fs::remove_all(dir_); }
-    std::string Log() const { return ReadFile(dir_ / "day.log"); }
+    std::string Log() const { return testutil::ReadFile(dir_ / "day.log"); }
 
     const fs::path dir_ = testutil::MakeScratchDirectory("verrin-registry");
     Registry registry_;

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned> values) {
+std::string CodeUnits(std::initializer_list<unsigned> values) {
     std::string s;
     for (unsigned v : values) s += static_cast<char>(v);
     return s;
@@ -27,18 +27,18 @@ struct WidenCase {
 
 TEST(StringTest, WidenReplacesOrDropsWhatCannotBeDecoded) {
     const WidenCase cases[] = {
-        {Bytes({0x61, 0xFF, 0x62}), L"a?b"},
+        {CodeUnits({0x61, 0xFF, 0x62}), L"a?b"},
         // One malformed byte loses the well-formed sequence before it too.
-        {Bytes({0xC3, 0xA9, 0xFF}), L"??"},
+        {CodeUnits({0xC3, 0xA9, 0xFF}), L"??"},
         // Cut short by the end: dropped, no replacement.
-        {Bytes({0x61, 0xC3}), L"a"},
-        {Bytes({0x61, 0xE2, 0x82}), L"a"},
+        {CodeUnits({0x61, 0xC3}), L"a"},
+        {CodeUnits({0x61, 0xE2, 0x82}), L"a"},
         // Overlong, surrogate and out-of-range forms are malformed.
-        {Bytes({0xC0, 0xAF}), L"??"},
-        {Bytes({0xE0, 0x80, 0xAF}), L"??"},
-        {Bytes({0xED, 0xA0, 0x80}), L"??"},
-        {Bytes({0xF4, 0x90, 0x80, 0x80}), L"???"},
-        {Bytes({0xF0, 0x9F, 0x98, 0x80}), std::wstring(1, wchar_t(0x1F600))},
+        {CodeUnits({0xC0, 0xAF}), L"??"},
+        {CodeUnits({0xE0, 0x80, 0xAF}), L"??"},
+        {CodeUnits({0xED, 0xA0, 0x80}), L"??"},
+        {CodeUnits({0xF4, 0x90, 0x80, 0x80}), L"???"},
+        {CodeUnits({0xF0, 0x9F, 0x98, 0x80}), std::wstring(1, wchar_t(0x1F600))},
         {"", L""},
     };
     for (const auto& c : cases) {
@@ -57,12 +57,12 @@ TEST(StringTest, NarrowReplacesEachElementThatCannotBeEncoded) {
 
 TEST(StringTest, ReplaceInvalidUtf8KeepsWellFormedSequencesAndReplacesEachOtherByte) {
     const std::pair<std::string, std::string> cases[] = {
-        {Bytes({0x63, 0xC3, 0xA9, 0xFF}), "c\xC3\xA9?"},
-        {Bytes({0x61, 0xE9, 0x62}), "a?b"},
-        {Bytes({0x61, 0xE2, 0x82}), "a??"},
-        {Bytes({0xC0, 0xAF}), "??"},
-        {Bytes({0xED, 0xA0, 0x80}), "???"},
-        {Bytes({0xF0, 0x9F, 0x98, 0x80}), Bytes({0xF0, 0x9F, 0x98, 0x80})},
+        {CodeUnits({0x63, 0xC3, 0xA9, 0xFF}), "c\xC3\xA9?"},
+        {CodeUnits({0x61, 0xE9, 0x62}), "a?b"},
+        {CodeUnits({0x61, 0xE2, 0x82}), "a??"},
+        {CodeUnits({0xC0, 0xAF}), "??"},
+        {CodeUnits({0xED, 0xA0, 0x80}), "???"},
+        {CodeUnits({0xF0, 0x9F, 0x98, 0x80}), CodeUnits({0xF0, 0x9F, 0x98, 0x80})},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
         {"", ""},
     };
@@ -72,7 +72,7 @@ TEST(StringTest, ReplaceInvalidUtf8KeepsWellFormedSequencesAndReplacesEachOtherB
 }
 
 TEST(StringTest, StrictConversionsUseSurrogatePairs) {
-    const std::string four = Bytes({0xF0, 0x9F, 0x98, 0x80});
+    const std::string four = CodeUnits({0xF0, 0x9F, 0x98, 0x80});
     const zelko::String s = zelko::String::FromUtf8(four);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], 0xD83D);
@@ -85,15 +85,15 @@ TEST(StringTest, StrictConversionsUseSurrogatePairs) {
 }
 
 TEST(StringTest, StrictConversionsThrowOnMalformedText) {
-    EXPECT_THROW(zelko::String::FromUtf8(Bytes({0x61, 0xFF})), std::range_error);
+    EXPECT_THROW(zelko::String::FromUtf8(CodeUnits({0x61, 0xFF})), std::range_error);
     try {
-        zelko::String::FromUtf8(Bytes({0xC0, 0x80}));
+        zelko::String::FromUtf8(CodeUnits({0xC0, 0x80}));
         FAIL();
     } catch (const std::range_error& e) {
         EXPECT_STREQ(e.what(), "wstring_convert::from_bytes");
     }
     // A cut-short tail is dropped, not an error.
-    EXPECT_EQ(zelko::String::FromUtf8(Bytes({0x61, 0xC3})).ToUtf8(), "a");
+    EXPECT_EQ(zelko::String::FromUtf8(CodeUnits({0x61, 0xC3})).ToUtf8(), "a");
 
     const std::wstring bad[] = {{wchar_t(0xDC00)}, {wchar_t(0xD800), L'a'}, {wchar_t(0x110000)}};
     for (const auto& text : bad) {
@@ -108,7 +108,7 @@ TEST(StringTest, StrictConversionsThrowOnMalformedText) {
     EXPECT_EQ(zelko::String(std::wstring{L'a', wchar_t(0xD800)}).ToUtf8(), "a");
     // A plain element above U+FFFF is taken as its code point.
     EXPECT_EQ(zelko::String(std::wstring{wchar_t(0x1F600)}).ToUtf8(),
-              Bytes({0xF0, 0x9F, 0x98, 0x80}));
+              CodeUnits({0xF0, 0x9F, 0x98, 0x80}));
 }
 
 struct UrlCase {
@@ -210,16 +210,16 @@ TEST(StringTest, StrictUtf8LengthAgreesWithTheStrictRoundTrip) {
         "",
         "plain",
         "caf\xc3\xa9",
-        Bytes({0xF0, 0x9F, 0x98, 0x80, 0x61}),  // four bytes, a surrogate pair in between
-        Bytes({0x61, 0xC3}),                    // cut short at the end
-        Bytes({0x61, 0xF0, 0x9F, 0x98}),        // cut short at the end
-        Bytes({0x61, 0xFF}),
-        Bytes({0xC0, 0x80}),                    // overlong
-        Bytes({0xED, 0xA0, 0x80}),              // an encoded surrogate
-        Bytes({0xF4, 0x90, 0x80, 0x80}),        // above U+10FFFF
-        Bytes({0xC3, 0x61}),                    // continuation missing mid-text
-        Bytes({0xE0, 0x9F}),                    // overlong, cut short
-        Bytes({0x80}),
+        CodeUnits({0xF0, 0x9F, 0x98, 0x80, 0x61}),  // four bytes, a surrogate pair in between
+        CodeUnits({0x61, 0xC3}),                    // cut short at the end
+        CodeUnits({0x61, 0xF0, 0x9F, 0x98}),        // cut short at the end
+        CodeUnits({0x61, 0xFF}),
+        CodeUnits({0xC0, 0x80}),              // overlong
+        CodeUnits({0xED, 0xA0, 0x80}),        // an encoded surrogate
+        CodeUnits({0xF4, 0x90, 0x80, 0x80}),  // above U+10FFFF
+        CodeUnits({0xC3, 0x61}),              // continuation missing mid-text
+        CodeUnits({0xE0, 0x9F}),              // overlong, cut short
+        CodeUnits({0x80}),
     };
     for (const std::string& text : cases) {
         std::string roundTrip;

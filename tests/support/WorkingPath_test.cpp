@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/Logger.h"
+#include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/Scratch.h"
 
@@ -16,17 +17,10 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-unsigned Mode(const std::string& path) {
+unsigned ModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // The temp and library paths are kept once computed, so the cases that ask
@@ -43,8 +37,8 @@ TEST_F(WorkingPathTest, TempAndLibraryAreMadeWithEveryPermissionAdded) {
         ::umask(022);
         EXPECT_EQ(GetWorkingTempPath(), work + "temp");
         EXPECT_EQ(GetWorkingLibraryPath(), work + "library");
-        EXPECT_EQ(Mode(work + "temp"), 0777u);
-        EXPECT_EQ(Mode(work + "library"), 0777u);
+        EXPECT_EQ(ModeOf(work + "temp"), 0777u);
+        EXPECT_EQ(ModeOf(work + "library"), 0777u);
         // Kept: a later change of the directory is not looked at again.
         fs::remove(work + "temp");
         EXPECT_EQ(GetWorkingTempPath(), work + "temp");
@@ -62,8 +56,8 @@ TEST_F(WorkingPathTest, ExistingEntriesAreLeftAsTheyAre) {
         fs::create_directory_symlink(target, work + "library");
         EXPECT_EQ(GetWorkingTempPath(), work + "temp");
         EXPECT_EQ(GetWorkingLibraryPath(), work + "library");
-        EXPECT_EQ(Mode(work + "temp"), 0700u);
-        EXPECT_EQ(Mode(target), 0700u);
+        EXPECT_EQ(ModeOf(work + "temp"), 0700u);
+        EXPECT_EQ(ModeOf(target), 0700u);
         EXPECT_TRUE(fs::is_symlink(work + "library"));
         fs::remove_all(target);
     });
@@ -108,7 +102,7 @@ TEST_F(WorkingPathTest, LibraryThatCannotBeMadeIsOnlyLogged) {
         std::ofstream(plain) << "x";
         testing_only::SetWorkingPathForTesting(plain);
         EXPECT_EQ(GetWorkingLibraryPath(), plain + "/library");
-        const std::string log = ReadFile(work + "day.log");
+        const std::string log = testutil::ReadFile(work + "day.log");
         EXPECT_NE(log.find("\toperator():"), std::string::npos) << log;
         EXPECT_NE(log.find("\terror: " + plain + "/library does not exists.\n"), std::string::npos)
             << log;

@@ -24,7 +24,7 @@ using testutil::Text;
 
 using Fields = std::vector<std::pair<const char*, Bytes>>;
 
-const EscpCommandSpec& Spec() {
+const EscpCommandSpec& RepliesSpec() {
     static const std::unique_ptr<EscpCommandSpec> spec =
         EscpCommandSpec::Create(testutil::K47Family(), "");
     return *spec;
@@ -75,9 +75,9 @@ struct ReplyCase {
 
 std::ostream& operator<<(std::ostream& os, const ReplyCase& c) { return os << c.label; }
 
-#define ENTRY(entry)                                         \
-    [](const Bytes& reply, const Fields& fields) {           \
-        return MatchAndCheck(Spec().entry(), reply, fields); \
+#define ENTRY(entry)                                                \
+    [](const Bytes& reply, const Fields& fields) {                  \
+        return MatchAndCheck(RepliesSpec().entry(), reply, fields); \
     }
 
 const Bytes kVersion = Text("1.02");
@@ -334,9 +334,12 @@ INSTANTIATE_TEST_SUITE_P(AllEntries, CatalogueReplyTest, ::testing::ValuesIn(kRe
 // The six commands that change a setting share their three forms.
 TEST(CatalogueReplyTest, SettingCommandsAnswerOkOrRefuse) {
     const std::vector<std::function<EscpPack<D4Define>()>> entries = {
-        [] { return Spec().WriteMediaParameter(); },  [] { return Spec().MediaFeedAdjustment(); },
-        [] { return Spec().WriteMediaBackupData(); }, [] { return Spec().SelectMedia(); },
-        [] { return Spec().InitializeMedia(); },      [] { return Spec().FriendlyName(); }};
+        [] { return RepliesSpec().WriteMediaParameter(); },
+        [] { return RepliesSpec().MediaFeedAdjustment(); },
+        [] { return RepliesSpec().WriteMediaBackupData(); },
+        [] { return RepliesSpec().SelectMedia(); },
+        [] { return RepliesSpec().InitializeMedia(); },
+        [] { return RepliesSpec().FriendlyName(); }};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(entries[i]().ParseReply(Join({Text("ex:OK"), kT})), ReplyResult::OK);
@@ -359,7 +362,7 @@ struct BusyCase {
 
 std::ostream& operator<<(std::ostream& os, const BusyCase& c) { return os << c.label; }
 
-#define PACK(entry) [] { return Spec().entry(); }
+#define PACK(entry) [] { return RepliesSpec().entry(); }
 
 const BusyCase kBusyReplies[] = {
     {"MediaParameterHeaderBusy", PACK(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),

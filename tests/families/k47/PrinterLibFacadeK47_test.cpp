@@ -13,7 +13,7 @@
 namespace PrinterLib {
 namespace {
 
-using F = PrinterLibFacade;
+using Facade = PrinterLibFacade;
 
 testdb::Bytes LanOption(const std::string& address) {
     _tagPIF_PRINTER_ r;
@@ -50,7 +50,7 @@ protected:
                              LanOption(sim.Address()), {});
         shared.InsertPrinter("No address", "X", "ZELKO VT-K4700 Series", 1, LanOption(""), {});
     }
-    ~FacadeTest() override { F::ClearAll(); }
+    ~FacadeTest() override { Facade::ClearAll(); }
 
     testdb::ManagementDatabase shared;
     // The facade learns the model from the printer: a K47, as the rows say.
@@ -78,7 +78,7 @@ TEST_F(FacadeTest, ConnectionBitsFromTheStoredAddress) {
     };
     for (const Case& c : cases) {
         const zelko::String model(c.model), key(c.key);
-        F facade(zelko::String(c.name), &model, &key, c.initial);
+        Facade facade(zelko::String(c.name), &model, &key, c.initial);
         EXPECT_EQ(facade.GetFlags(), c.expected) << c.key;
     }
 }
@@ -88,20 +88,20 @@ TEST_F(FacadeTest, DatabaseErrorLeavesTheConnectionKindAlone) {
     SetDBPath(broken.Path());
     for (int initial : {0x1, 0x0}) {
         const zelko::String key("dberror-" + std::to_string(initial));
-        F facade(zelko::String("LAN"), nullptr, &key, initial);
-        EXPECT_EQ(facade.GetFlags() & (F::FlagLan | F::FlagUsb), initial);
+        Facade facade(zelko::String("LAN"), nullptr, &key, initial);
+        EXPECT_EQ(facade.GetFlags() & (Facade::FlagLan | Facade::FlagUsb), initial);
     }
 }
 
 TEST_F(FacadeTest, OpenReKeysToTheReportedSerialAndLearnsTheModel) {
     const zelko::String key("OLD-KEY");
-    F facade(zelko::String("LAN"), nullptr, &key, 0);
+    Facade facade(zelko::String("LAN"), nullptr, &key, 0);
     picojson::object out;
     ASSERT_EQ(facade.CheckConnection({}, out), PIOErr::OK);
     EXPECT_EQ(facade.GetKey(), "SIM0000001");
     EXPECT_EQ(facade.GetModelName().ToUtf8(), "ZELKO VT-K4700 Series");
     EXPECT_TRUE(facade.IsReady());
-    EXPECT_EQ(facade.GetFlags() & 0x3, F::FlagLan);
+    EXPECT_EQ(facade.GetFlags() & 0x3, Facade::FlagLan);
 
     // Another printer under the same name gets its own data.
     sim.Set("status", Status({{0x01, "\x04"}, {0x40, "SIM0000002"}}));
@@ -119,7 +119,7 @@ TEST_F(FacadeTest, OpenReKeysToTheReportedSerialAndLearnsTheModel) {
 
 TEST_F(FacadeTest, FrameCodes) {
     const zelko::String key("frame-key");
-    F facade(zelko::String("LAN"), nullptr, &key, 0);
+    Facade facade(zelko::String("LAN"), nullptr, &key, 0);
     bool changed = true;
     // Fixed answer after a successful open: no change reported.
     EXPECT_EQ(facade.SetMasterPC({}, changed), PIOErr::PrinterNotSupported);
@@ -150,7 +150,7 @@ TEST_F(FacadeTest, FrameCodes) {
 
 TEST_F(FacadeTest, OpenFailureIsReturnedAndReportsNoChange) {
     const zelko::String key("unreachable-key");
-    F facade(zelko::String("Not in the table"), nullptr, &key, 0);
+    Facade facade(zelko::String("Not in the table"), nullptr, &key, 0);
     bool changed = true;
     const PIOErr rc = facade.SetPrinterFriendlyName({}, changed);
     EXPECT_NE(rc, PIOErr::OK);
@@ -165,7 +165,7 @@ TEST_F(FacadeTest, IncompleteAfterOpenAndDataOnlyWithoutData) {
     // Without a key and without a serial from the printer there is no
     // printer data.
     sim.Set("status", Status({{0x01, "\x04"}}));
-    F facade(zelko::String("LAN"), nullptr, nullptr, 0);
+    Facade facade(zelko::String("LAN"), nullptr, nullptr, 0);
     bool changed = true;
     EXPECT_EQ(facade.SetMedia({}, changed), PIOErr::PrinterOffline);
     EXPECT_FALSE(changed);
@@ -182,7 +182,7 @@ TEST_F(FacadeTest, IncompleteAfterOpenAndDataOnlyWithoutData) {
 
 TEST_F(FacadeTest, PreUpdatePublishesUpdatingOnceAndRevivesAnInactiveFacade) {
     const zelko::String key("SIM0000001");
-    F facade(zelko::String("LAN"), nullptr, &key, 0);
+    Facade facade(zelko::String("LAN"), nullptr, &key, 0);
     facade.SetActive(false);
     std::unique_ptr<printerIO::PrinterIOFacade> io;
     int interval = 0;
@@ -202,7 +202,7 @@ TEST_F(FacadeTest, PreUpdatePublishesUpdatingOnceAndRevivesAnInactiveFacade) {
 
 TEST_F(FacadeTest, InactiveUnreachablePreUpdateStaysInactive) {
     const zelko::String key("inactive-key");
-    F facade(zelko::String("Not in the table"), nullptr, &key, 0);
+    Facade facade(zelko::String("Not in the table"), nullptr, &key, 0);
     facade.SetActive(false);
     std::unique_ptr<printerIO::PrinterIOFacade> io;
     int interval = 0;
@@ -213,10 +213,10 @@ TEST_F(FacadeTest, InactiveUnreachablePreUpdateStaysInactive) {
 
 TEST_F(FacadeTest, MonitoringStateFirstAttemptThenTheFlags) {
     const zelko::String key("monitoring-key");
-    F facade(zelko::String("LAN"), nullptr, &key, 0);
+    Facade facade(zelko::String("LAN"), nullptr, &key, 0);
     EXPECT_EQ(facade.UpdateMonitoringState(), std::make_pair(true, true));
     EXPECT_EQ(facade.UpdateMonitoringState(), std::make_pair(false, true));
-    EXPECT_TRUE(facade.GetFlags() & F::FlagMonitoring);
+    EXPECT_TRUE(facade.GetFlags() & Facade::FlagMonitoring);
 }
 
 }  // namespace

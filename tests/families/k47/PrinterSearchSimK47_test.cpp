@@ -18,7 +18,7 @@
 namespace PrinterLib {
 namespace {
 
-using F = PrinterLibFacade;
+using Facade = PrinterLibFacade;
 
 const std::string kAddressA = "127.0.0.5";  // answers broadcasts
 const std::string kAddressB = "127.0.0.6";  // a model the I/O layer does not store
@@ -35,7 +35,7 @@ protected:
         SetDBPath(shared.Path());
     }
     void TearDown() override {
-        F::ClearAll();
+        Facade::ClearAll();
         // Joins the search's thread, which the program must not leave behind.
         printerIO::PrinterIOFacade::Terminate();
     }
@@ -47,7 +47,7 @@ protected:
         calls = 0;
         std::function<bool()> going;
         if (keepGoing) going = [] { return true; };
-        return F::SearchDevices(
+        return Facade::SearchDevices(
             [&](std::vector<SearchedPrinterInfo>&& list) {
                 ++calls;
                 for (SearchedPrinterInfo& e : list) {
@@ -73,10 +73,10 @@ TEST_F(PrinterSearchSimTest, FoundPrintersAreOpenedAndReportedThenTheDummies) {
     EXPECT_TRUE(a.refreshed) << "no firmware version was known";
     EXPECT_EQ(a.value[PrinterInfoValue::Key].ToUtf8(), "SIM0000001");
     EXPECT_EQ(a.value[PrinterInfoValue::IPAddress].ToUtf8(), kAddressA);
-    EXPECT_EQ(a.flags & (F::FlagLan | F::FlagUsb), F::FlagLan);
+    EXPECT_EQ(a.flags & (Facade::FlagLan | Facade::FlagUsb), Facade::FlagLan);
     EXPECT_FALSE(a.connection.empty());
     {
-        LockedFacade h = F::Find(zelko::String(kNameA));
+        LockedFacade h = Facade::Find(zelko::String(kNameA));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->GetKey(), "SIM0000001") << "the facade is re-keyed by the open";
     }
@@ -100,7 +100,7 @@ TEST_F(PrinterSearchSimTest, UnlistedModelGetsNoFacade) {
     ASSERT_EQ(Search({"ZELKO VT-K4700 Series"}, true, found, calls, order), PIOErr::OK);
     EXPECT_EQ(found.count(kNameA), 1u);
     EXPECT_EQ(found.count(kNameB), 0u);
-    EXPECT_FALSE(F::Find(zelko::String(kNameB)));
+    EXPECT_FALSE(Facade::Find(zelko::String(kNameB)));
 }
 
 TEST_F(PrinterSearchSimTest, WithoutKeepGoingNothingIsReported) {
@@ -109,7 +109,7 @@ TEST_F(PrinterSearchSimTest, WithoutKeepGoingNothingIsReported) {
     int calls = 0;
     EXPECT_EQ(Search({}, true, found, calls, order, false), PIOErr::Shutdown);
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(F::Find(zelko::String(kNameA)));
+    EXPECT_FALSE(Facade::Find(zelko::String(kNameA)));
 }
 
 TEST_F(PrinterSearchSimTest, OnlineAddressesAmongTheGivenOnes) {
@@ -133,7 +133,7 @@ TEST_F(PrinterSearchSimTest, OnlineAddressesAmongTheGivenOnes) {
     };
     for (const Case& c : cases) {
         // Distinct addresses: the I/O layer may report one printer more than once.
-        const std::vector<std::string> online = F::CheckDevicesOnline(c.v4, {}, c.models);
+        const std::vector<std::string> online = Facade::CheckDevicesOnline(c.v4, {}, c.models);
         EXPECT_EQ(std::set<std::string>(online.begin(), online.end()), c.online) << c.v4.size();
     }
 }

@@ -13,12 +13,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string> Modules(const std::string& model) {
+std::vector<std::string> MediaModules(const std::string& model) {
     if (model == ModelNameK63) return {"k58_printer", "k58_k63", "k58_media"};
     return {"k58_printer", "k58_media"};
 }
 
-std::string Numbered(const std::string& key, int n) {
+std::string NumberedKey(const std::string& key, int n) {
     return key + (n < 10 ? "0" : "") + std::to_string(n);
 }
 
@@ -43,9 +43,9 @@ picojson::object Bank(int count) {
     set("DryAction", 12);
     set("AdjustLimitTemperature", 13);
     for (int n = 1; n <= count; ++n) {
-        set(Numbered("DryTime", n), n);
-        set(Numbered("HeaterTemperature", n), 40 + n);
-        set(Numbered("WindingUpTension", n), 20 + n);
+        set(NumberedKey("DryTime", n), n);
+        set(NumberedKey("HeaterTemperature", n), 40 + n);
+        set(NumberedKey("WindingUpTension", n), 20 + n);
     }
     bank["MediaName"] = picojson::value("Roll");
     return bank;
@@ -81,7 +81,7 @@ const Bytes kBackup2 = {'e',  'x',  0x0B, 0x00, 0x00, 0x00, 0x00, 0x00,
 class MediaSettingsK58Test : public ::testing::Test {
 protected:
     explicit MediaSettingsK58Test(const std::string& model = ModelNameK58)
-        : printer(Modules(model), model) {
+        : printer(MediaModules(model), model) {
         printer.StoreStatus(simtest::StatusBlock(simtest::kIdle));
     }
     PIOErr Set(const picojson::object& request) {

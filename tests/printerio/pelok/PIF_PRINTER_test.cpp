@@ -22,7 +22,7 @@ std::string TextAt(const std::vector<std::uint8_t>& image, std::size_t offset) {
     return std::string(reinterpret_cast<const char*>(image.data() + offset));
 }
 
-_tagPIF_PRINTER_ LanRecord() {
+_tagPIF_PRINTER_ SampleLanRecord() {
     _tagPIF_PRINTER_ r;
     r.kind = _tagPIF_PRINTER_::kLibraryKind;
     r.interfaceType = PifInterface::kIpv4;
@@ -39,7 +39,7 @@ _tagPIF_PRINTER_ LanRecord() {
 }
 
 TEST(PifPrinterTest, ImageHasTheStoredLayout) {
-    const std::vector<std::uint8_t> image = PifPrinterToBytes(LanRecord());
+    const std::vector<std::uint8_t> image = PifPrinterToBytes(SampleLanRecord());
     ASSERT_EQ(788u, image.size());
     EXPECT_EQ(10000, IntAt(image, 0));
     EXPECT_EQ(2, IntAt(image, 4));
@@ -59,7 +59,7 @@ TEST(PifPrinterTest, ImageHasTheStoredLayout) {
 }
 
 TEST(PifPrinterTest, ImageRoundTrips) {
-    const std::vector<std::uint8_t> image = PifPrinterToBytes(LanRecord());
+    const std::vector<std::uint8_t> image = PifPrinterToBytes(SampleLanRecord());
     _tagPIF_PRINTER_ back;
     PifPrinterFromBytes(image.data(), image.size(), back);
     EXPECT_EQ(image, PifPrinterToBytes(back));
@@ -91,7 +91,7 @@ TEST(PifPrinterTest, UnterminatedStoredTextIsEndedWithinItsField) {
 }
 
 TEST(PifPrinterTest, ShortImageLeavesTheRestAsItWas) {
-    _tagPIF_PRINTER_ r = LanRecord();
+    _tagPIF_PRINTER_ r = SampleLanRecord();
     std::vector<std::uint8_t> image(8, 0);
     image[0] = 7;
     image[4] = PifInterface::kUsb;
@@ -100,15 +100,15 @@ TEST(PifPrinterTest, ShortImageLeavesTheRestAsItWas) {
     EXPECT_EQ(1, r.interfaceType);
     EXPECT_EQ("127.0.0.5", GetPifText(r.address));
 
-    std::vector<std::uint8_t> longer = PifPrinterToBytes(LanRecord());
+    std::vector<std::uint8_t> longer = PifPrinterToBytes(SampleLanRecord());
     longer.resize(900, 0xAA);  // bytes beyond the record are ignored
     _tagPIF_PRINTER_ fromLong;
     PifPrinterFromBytes(longer.data(), longer.size(), fromLong);
-    EXPECT_EQ(PifPrinterToBytes(LanRecord()), PifPrinterToBytes(fromLong));
+    EXPECT_EQ(PifPrinterToBytes(SampleLanRecord()), PifPrinterToBytes(fromLong));
 
-    _tagPIF_PRINTER_ untouched = LanRecord();
+    _tagPIF_PRINTER_ untouched = SampleLanRecord();
     PifPrinterFromBytes(nullptr, 0, untouched);
-    EXPECT_EQ(PifPrinterToBytes(LanRecord()), PifPrinterToBytes(untouched));
+    EXPECT_EQ(PifPrinterToBytes(SampleLanRecord()), PifPrinterToBytes(untouched));
 }
 
 TEST(PifPrinterTest, InterfaceTestsGoByBit) {
@@ -121,7 +121,7 @@ TEST(PifPrinterTest, InterfaceTestsGoByBit) {
 }
 
 TEST(PelokDeviceInfoTest, CarriesEveryFieldBothWays) {
-    const _tagPIF_PRINTER_ r = LanRecord();
+    const _tagPIF_PRINTER_ r = SampleLanRecord();
     const PelokDeviceInfo info = PelokDeviceInfo::FromRecord(r);
     EXPECT_EQ("K47-0001", info.identity);
     EXPECT_EQ(0x01020304, info.productId);

@@ -10,18 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class PelokLogTest : public ::testing::Test {
 protected:
@@ -46,13 +40,13 @@ TEST_F(PelokLogTest, WritesOnlyWhileTheDirectoryExists) {
 
     ASSERT_TRUE(fs::create_directory(dir_));
     PelokLog("Open", 12, "----- Open Start %x -----", 0xabcu);
-    const std::string text = ReadFile(Log());
+    const std::string text = testutil::ReadFile(Log());
     const std::regex line(R"(\[\d{4}/\d\d/\d\d\((Sun|Mon|Tue|Wed|Thu|Fri|Sat)\) \d\d:\d\d:\d\d\] )"
                           R"(Open\(12\) : ----- Open Start abc -----\n)");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 
     PelokLog("Send", 40, "second %d", 2);
-    EXPECT_NE(std::string::npos, ReadFile(Log()).find("Send(40) : second 2\n"));
+    EXPECT_NE(std::string::npos, testutil::ReadFile(Log()).find("Send(40) : second 2\n"));
 
     fs::remove_all(dir_);
     PelokLog("Close", 50, "gone");

@@ -15,6 +15,7 @@
 #include "printerio/pelok/LanEndpoints.h"
 #include "printerio/pelok/PIF.h"
 #include "printerio/pelok/PelokLog.h"
+#include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using simtest::PrinterSimProcess;
 
-_tagPIF_PRINTER_ LanRecord(const std::string& address) {
+_tagPIF_PRINTER_ SimLanRecord(const std::string& address) {
     _tagPIF_PRINTER_ r;
     r.kind = _tagPIF_PRINTER_::kLibraryKind;
     r.interfaceType = PifInterface::kIpv4;
@@ -40,7 +41,7 @@ protected:
 };
 
 TEST_F(PifTest, NothingWorksBeforeInitialize) {
-    _tagPIF_PRINTER_ record = LanRecord("127.0.0.1");
+    _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
     PelokSendRecord send;
     std::int32_t size = 4;
     char buffer[4];
@@ -55,7 +56,7 @@ TEST_F(PifTest, NothingWorksBeforeInitialize) {
 TEST_F(PifTest, SecondInitializeKeepsTheHandles) {
     PrinterSimProcess sim;
     EXPECT_EQ(PIF_OK, PIF_Initialize());
-    const _tagPIF_PRINTER_ record = LanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(nullptr, handle);
     EXPECT_EQ(PIF_OK, PIF_Initialize());
@@ -68,19 +69,19 @@ TEST_F(PifTest, SecondInitializeKeepsTheHandles) {
 TEST_F(PifTest, SameLanPrinterGetsItsHandleBack) {
     PrinterSimProcess sim;
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = LanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
     CommonCommunication* first = PIF_Open(&record);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, PIF_Open(&record));
     // Moved: the address is no part of the key; the handle takes the new one.
-    const _tagPIF_PRINTER_ moved = LanRecord("127.0.0.3");
+    const _tagPIF_PRINTER_ moved = SimLanRecord("127.0.0.3");
     EXPECT_EQ(first, PIF_Open(&moved));
     EXPECT_EQ("127.0.0.3", first->GetDeviceInfo().address);
     // Closed, the handle stays valid and opens again.
     PIF_Close(first);
     EXPECT_EQ(first, PIF_Open(&record));
     // Another identity is another printer.
-    _tagPIF_PRINTER_ other = LanRecord("127.0.0.1");
+    _tagPIF_PRINTER_ other = SimLanRecord("127.0.0.1");
     SetPifText(other.identity, "OTHER");
     CommonCommunication* second = PIF_Open(&other);
     EXPECT_NE(nullptr, second);
@@ -99,7 +100,7 @@ TEST_F(PifTest, ZeroRecordOpensNothing) {
 TEST_F(PifTest, SendChecksItsRecordBeforeAnyTraffic) {
     PrinterSimProcess sim;
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = LanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(nullptr, handle);
     const std::vector<std::uint8_t> data = {'d', 'i'};
@@ -120,19 +121,12 @@ TEST_F(PifTest, SendChecksItsRecordBeforeAnyTraffic) {
     EXPECT_EQ(PIF_ERR_NOT_OPEN, PIF_Send(nullptr, &r));
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(PifTest, TraceFollowsTheDirectory) {
     const std::string root = testutil::MakeScratchDirectory("pelok-trace");
     const std::string dir = root + "/Pelok";
     testing_only::SetPelokLogDirectoryForTesting(dir);
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = LanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
     PIF_Open(&record);
     EXPECT_FALSE(boost::filesystem::exists(dir));
 
@@ -143,7 +137,7 @@ TEST_F(PifTest, TraceFollowsTheDirectory) {
     const std::regex line(R"(\[\d{4}/\d\d/\d\d\((Sun|Mon|Tue|Wed|Thu|Fri|Sat)\) \d\d:\d\d:\d\d\] )"
                           R"(Open\(\d+\) : ----- Open Start )" +
                           address.str() + " -----\n");
-    const std::string text = ReadFile(dir + "/log.txt");
+    const std::string text = testutil::ReadFile(dir + "/log.txt");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 
     boost::filesystem::remove_all(dir);

@@ -19,7 +19,7 @@ std::string Dotted(const std::string& prefix, const Bytes& bytes) {
     return text;
 }
 
-Bytes Request(SnmpTunnel form, const Bytes& command) {
+Bytes TunnelRequest(SnmpTunnel form, const Bytes& command) {
     Bytes out;
     EXPECT_EQ(1, BuildSnmpCommandRequest(form, command.data(), command.size(), out));
     return out;
@@ -36,7 +36,7 @@ Bytes D4Answer(const Bytes& command, const Bytes& value, int id = 1) {
 const Bytes kDeviceIdCommand = {'d', 'i', 0x01, 0x00, 0x01};
 
 TEST(SnmpTunnelTest, D4RequestCarriesOneArcPerByte) {
-    const Bytes request = Request(SnmpTunnel::D4Command, kDeviceIdCommand);
+    const Bytes request = TunnelRequest(SnmpTunnel::D4Command, kDeviceIdCommand);
     picojson::object d = snmptest::Decode(request);
     ASSERT_EQ(0u, d.count("error")) << d["error"].to_str();
     EXPECT_EQ(0, d["pdu"].get<double>());
@@ -52,7 +52,7 @@ TEST(SnmpTunnelTest, D4RequestCarriesOneArcPerByte) {
 TEST(SnmpTunnelTest, HighBytesTakeTwoOctets) {
     EXPECT_EQ((Bytes{0x7F, 0x81, 0x00, 0x81, 0x48, 0x81, 0x7F}),
               EncodeTunnelBytes(Bytes{0x7F, 0x80, 0xC8, 0xFF}.data(), 4));
-    const Bytes request = Request(SnmpTunnel::D4Command, {0xC8});
+    const Bytes request = TunnelRequest(SnmpTunnel::D4Command, {0xC8});
     const Bytes tail(request.end() - 4, request.end());
     EXPECT_EQ((Bytes{0x81, 0x48, 0x05, 0x00}), tail);
     picojson::object d = snmptest::Decode(request);
@@ -64,7 +64,7 @@ TEST(SnmpTunnelTest, RemoteBlockIsPrefixedWithItsLength) {
     for (std::size_t n : {2u, 300u}) {  // 300 bytes need long-form lengths
         Bytes block(n);
         for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<std::uint8_t>(i + 0x70);
-        const Bytes request = Request(SnmpTunnel::RemoteBlock, block);
+        const Bytes request = TunnelRequest(SnmpTunnel::RemoteBlock, block);
         picojson::object d = snmptest::Decode(request);
         ASSERT_EQ(0u, d.count("error")) << d["error"].to_str();
         Bytes expected = {static_cast<std::uint8_t>((n + 3) % 256), 0x08,
@@ -79,7 +79,7 @@ TEST(SnmpTunnelTest, EveryRequestHasAFreshId) {
     std::set<int> seen;
     int previous = -1;
     for (int i = 0; i < 300; ++i) {
-        const int id = SnmpCommandRequestId(Request(SnmpTunnel::D4Command, kDeviceIdCommand));
+        const int id = SnmpCommandRequestId(TunnelRequest(SnmpTunnel::D4Command, kDeviceIdCommand));
         EXPECT_GE(id, 1);
         EXPECT_LE(id, 126);
         EXPECT_NE(previous, id);

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace std::string_literals;
-using usbfake::Bytes;
+using usbfake::BytesOf;
 using usbfake::FakeBus;
 using usbfake::FakePrinter;
 
@@ -185,10 +185,10 @@ TEST_F(USBCommunicationTest, ClosedHandleAndBadRecords) {
 }
 
 TEST_F(USBCommunicationTest, CommandAndReplyOnTheControlChannel) {
-    printer->replies[Bytes("di\x01\x00\x01"s)] = Bytes("@BDC PS\r\ndi:01;");
+    printer->replies[BytesOf("di\x01\x00\x01"s)] = BytesOf("@BDC PS\r\ndi:01;");
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(64);
-    ASSERT_EQ(Command(Bytes("di\x01\x00\x01"s), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("di\x01\x00\x01"s), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "@BDC PS\r\ndi:01;");
     EXPECT_EQ(printer->violations, 0);
     // The host granted the printer a credit before it could answer.
@@ -197,19 +197,19 @@ TEST_F(USBCommunicationTest, CommandAndReplyOnTheControlChannel) {
 
 TEST_F(USBCommunicationTest, ReplyLongerThanOneByteOfLengthArrivesWhole) {
     const std::string big(300, 'r');
-    printer->replies[Bytes("big")] = Bytes(big);
+    printer->replies[BytesOf("big")] = BytesOf(big);
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(512);
-    ASSERT_EQ(Command(Bytes("big"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("big"), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), big);
 }
 
 TEST_F(USBCommunicationTest, ReplyInSeveralTransfersIsGatheredWithoutLosingBytes) {
-    printer->replies[Bytes("cmd")] = Bytes("a reply in pieces");
+    printer->replies[BytesOf("cmd")] = BytesOf("a reply in pieces");
     ASSERT_TRUE(Open());
     printer->fragment = 5;
     std::vector<std::uint8_t> reply(64);
-    ASSERT_EQ(Command(Bytes("cmd"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("cmd"), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "a reply in pieces");
     // One packet, one credit: no credit request in the middle of it.
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCredit), 1);
@@ -221,7 +221,7 @@ TEST_F(USBCommunicationTest, CommandLongerThanOnePacketIsSentWhole) {
     printer->creditGrant = 1;
     D4Bytes command(150);
     for (std::size_t i = 0; i < command.size(); ++i) command[i] = static_cast<std::uint8_t>(i);
-    printer->replies[command] = Bytes("ok");
+    printer->replies[command] = BytesOf("ok");
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(16);
     ASSERT_EQ(Command(command, reply), PIF_OK);
@@ -240,22 +240,22 @@ TEST_F(USBCommunicationTest, CommandLongerThanOnePacketIsSentWhole) {
 TEST_F(USBCommunicationTest, UnansweredCommandTimesOut) {
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(16);
-    EXPECT_EQ(Command(Bytes("nobody"), reply, 150), PIF_ERR_TIMEOUT);
+    EXPECT_EQ(Command(BytesOf("nobody"), reply, 150), PIF_ERR_TIMEOUT);
     EXPECT_EQ(lastReplySize, 0);
 }
 
 TEST_F(USBCommunicationTest, LateReplyDrainedBeforeTheNextExchangeCostsNoCredit) {
-    printer->replies[Bytes("slow")] = Bytes("late");
-    printer->replies[Bytes("next")] = Bytes("on time");
+    printer->replies[BytesOf("slow")] = BytesOf("late");
+    printer->replies[BytesOf("next")] = BytesOf("on time");
     ASSERT_TRUE(Open());
     printer->delayNextReply = std::chrono::milliseconds(250);
     std::vector<std::uint8_t> reply(16);
-    EXPECT_EQ(Command(Bytes("slow"), reply, 100), PIF_ERR_TIMEOUT);
+    EXPECT_EQ(Command(BytesOf("slow"), reply, 100), PIF_ERR_TIMEOUT);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     // The late reply used the printer's credit; the next reply needs a new one.
     reply.assign(16, 0);
-    ASSERT_EQ(Command(Bytes("next"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("next"), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "on time");
 }
 
@@ -266,24 +266,24 @@ TEST_F(USBCommunicationTest, TimeOutEndsTheBulkReadTriesToo) {
     printer->realTimeouts = true;
     std::vector<std::uint8_t> reply(16);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Command(Bytes("nobody"), reply, 300), PIF_ERR_TIMEOUT);
+    EXPECT_EQ(Command(BytesOf("nobody"), reply, 300), PIF_ERR_TIMEOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 TEST_F(USBCommunicationTest, ReplyLargerThanTheBufferAsksForTheSize) {
-    printer->replies[Bytes("q")] = Bytes(std::string(40, 'x'));
+    printer->replies[BytesOf("q")] = BytesOf(std::string(40, 'x'));
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(10, 0xEE);
-    EXPECT_EQ(Command(Bytes("q"), reply), PIF_ERR_BUFFER);
+    EXPECT_EQ(Command(BytesOf("q"), reply), PIF_ERR_BUFFER);
     EXPECT_EQ(lastReplySize, 40);
     EXPECT_EQ(reply, std::vector<std::uint8_t>(10, 0xEE));
 }
 
 TEST_F(USBCommunicationTest, EmptyReplyReportsNoBytes) {
-    printer->replies[Bytes("e")] = D4Bytes{};
+    printer->replies[BytesOf("e")] = D4Bytes{};
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(10);
-    ASSERT_EQ(Command(Bytes("e"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("e"), reply), PIF_OK);
     EXPECT_EQ(lastReplySize, 0);
 }
 
@@ -295,11 +295,11 @@ TEST_F(USBCommunicationTest, StatusRecordThroughTheControlChannel) {
     ASSERT_EQ(size, static_cast<std::int32_t>(printer->controlStatus.size()));
     EXPECT_EQ(D4Bytes(buffer.begin(), buffer.begin() + size), printer->controlStatus);
     ASSERT_EQ(printer->commands.size(), 1u);
-    EXPECT_EQ(printer->commands[0], Bytes("st\x01\x00\x01"s));
+    EXPECT_EQ(printer->commands[0], BytesOf("st\x01\x00\x01"s));
 }
 
 TEST_F(USBCommunicationTest, StatusLargerThanTheBufferCopiesNothing) {
-    printer->controlStatus = Bytes(std::string(100, 's'));
+    printer->controlStatus = BytesOf(std::string(100, 's'));
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> buffer(16, 0xEE);
     std::int32_t size = 16;
@@ -309,13 +309,13 @@ TEST_F(USBCommunicationTest, StatusLargerThanTheBufferCopiesNothing) {
 }
 
 TEST_F(USBCommunicationTest, RemoteBlockReopensOnThePrinterInterfaceAndBack) {
-    printer->replies[Bytes("BLOCK")] = Bytes("BLOCK-REPLY");
+    printer->replies[BytesOf("BLOCK")] = BytesOf("BLOCK-REPLY");
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(64);
-    ASSERT_EQ(Remote(Bytes("BLOCK"), &reply), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf("BLOCK"), &reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "BLOCK-REPLY");
     ASSERT_EQ(printer->blocks.size(), 1u);
-    EXPECT_EQ(printer->blocks[0], Bytes("BLOCK"));
+    EXPECT_EQ(printer->blocks[0], BytesOf("BLOCK"));
     EXPECT_FALSE(printer->DataPacketsOn(usbfake::kDataSocket).empty());
 
     const std::vector<std::string> expected = {
@@ -330,25 +330,25 @@ TEST_F(USBCommunicationTest, RemoteBlockReopensOnThePrinterInterfaceAndBack) {
 
 TEST_F(USBCommunicationTest, RemoteBlockWhoseStatusAnswerComesFirst) {
     printer->statusFirst = true;
-    printer->replies[Bytes("B")] = Bytes("R");
+    printer->replies[BytesOf("B")] = BytesOf("R");
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(64);
-    ASSERT_EQ(Remote(Bytes("B"), &reply), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf("B"), &reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "R");
 }
 
 TEST_F(USBCommunicationTest, RemoteBlockWithoutReplyWantedIsNotFollowedByARead) {
     ASSERT_TRUE(Open());
     const int creditsBefore = printer->CountCommand(D4Wire::Command::kCredit);
-    ASSERT_EQ(Remote(Bytes("FIRE"), nullptr, PelokSendRecord::kNoReply), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf("FIRE"), nullptr, PelokSendRecord::kNoReply), PIF_OK);
     ASSERT_EQ(printer->blocks.size(), 1u);
-    EXPECT_EQ(printer->blocks[0], Bytes("FIRE"));  // no "ST" request inside
+    EXPECT_EQ(printer->blocks[0], BytesOf("FIRE"));  // no "ST" request inside
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCredit), creditsBefore);
 }
 
 TEST_F(USBCommunicationTest, RemoteBlockWithoutReplyBufferWaitsForTheStatusAnswer) {
     ASSERT_TRUE(Open());
-    ASSERT_EQ(Remote(Bytes("SET"), nullptr, 1000), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf("SET"), nullptr, 1000), PIF_OK);
     ASSERT_EQ(printer->blocks.size(), 1u);
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCredit), 1);
 }
@@ -356,23 +356,23 @@ TEST_F(USBCommunicationTest, RemoteBlockWithoutReplyBufferWaitsForTheStatusAnswe
 TEST_F(USBCommunicationTest, RemoteBlockLongerThanOnePacketIsSentWhole) {
     printer->dataLimit = 0x100;
     std::string text(1000, 'b');
-    printer->replies[Bytes(text)] = Bytes("done");
+    printer->replies[BytesOf(text)] = BytesOf("done");
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(16);
-    ASSERT_EQ(Remote(Bytes(text), &reply), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf(text), &reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "done");
-    EXPECT_EQ(printer->blocks.at(0), Bytes(text));
+    EXPECT_EQ(printer->blocks.at(0), BytesOf(text));
     EXPECT_EQ(printer->violations, 0);
 }
 
 TEST_F(USBCommunicationTest, PrinterInterfaceOnlyWorksWithBothChannelsWithoutReopening) {
     PrinterInterfaceOnly();
-    printer->replies[Bytes("B")] = Bytes("R");
+    printer->replies[BytesOf("B")] = BytesOf("R");
     ASSERT_TRUE(Open(true));
     EXPECT_EQ(handle.transport()->data().socket, usbfake::kDataSocket);
     EXPECT_EQ(handle.transport()->data().packetSizeLimit, 0x1000);
     std::vector<std::uint8_t> reply(16);
-    ASSERT_EQ(Remote(Bytes("B"), &reply), PIF_OK);
+    ASSERT_EQ(Remote(BytesOf("B"), &reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "R");
     EXPECT_EQ(Events(), (std::vector<std::string>{"open", "detach 1", "claim 1", "alt 1 0"}));
 
@@ -383,12 +383,12 @@ TEST_F(USBCommunicationTest, PrinterInterfaceOnlyWorksWithBothChannelsWithoutReo
 
 TEST_F(USBCommunicationTest, UnsolicitedStatusBlockIsDroppedBeforeTheReply) {
     PrinterInterfaceOnly();
-    printer->replies[Bytes("cmd")] = Bytes("answer");
+    printer->replies[BytesOf("cmd")] = BytesOf("answer");
     ASSERT_TRUE(Open(true));
     printer->unsolicitedBlock = {'@', 'B',  'D',  'C', ' ', 'S', 'T',
                                  '2', '\r', '\n', 2,   0,   'z', 'z'};
     std::vector<std::uint8_t> reply(16);
-    ASSERT_EQ(Command(Bytes("cmd"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("cmd"), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "answer");
 }
 
@@ -397,7 +397,7 @@ TEST_F(USBCommunicationTest, PrinterGrantingNoCreditFailsAfterTenSeries) {
     printer->creditGrant = 0;
     ASSERT_TRUE(Open());
     std::vector<std::uint8_t> reply(16);
-    EXPECT_EQ(Command(Bytes("x"), reply), PIF_ERR_COMMUNICATION);
+    EXPECT_EQ(Command(BytesOf("x"), reply), PIF_ERR_COMMUNICATION);
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCreditRequest), 100);
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCloseChannel), 10);
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kOpenChannel), 11);
@@ -409,7 +409,7 @@ TEST_F(USBCommunicationTest, CreditSeriesReopenTheDataChannelOfAReopenedHandle) 
     printer->initialCredit = 0;
     printer->creditGrant = 0;
     ASSERT_TRUE(Open(true));
-    EXPECT_EQ(Remote(Bytes("B"), nullptr, PelokSendRecord::kNoReply), PIF_ERR_COMMUNICATION);
+    EXPECT_EQ(Remote(BytesOf("B"), nullptr, PelokSendRecord::kNoReply), PIF_ERR_COMMUNICATION);
     // Both channels closed and reopened in each of the ten series.
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kCloseChannel), 20);
     EXPECT_EQ(printer->CountCommand(D4Wire::Command::kOpenChannel), 22);
@@ -418,10 +418,10 @@ TEST_F(USBCommunicationTest, CreditSeriesReopenTheDataChannelOfAReopenedHandle) 
 TEST_F(USBCommunicationTest, ReopeningAroundARemoteBlockFails) {
     printer->config.altSettings = {usbfake::VendorSetting()};
     ASSERT_TRUE(Open());
-    EXPECT_EQ(Remote(Bytes("B"), nullptr, PelokSendRecord::kNoReply), PIF_ERR_DEVICE);
+    EXPECT_EQ(Remote(BytesOf("B"), nullptr, PelokSendRecord::kNoReply), PIF_ERR_DEVICE);
     EXPECT_FALSE(handle.IsOpen());
     std::vector<std::uint8_t> reply(16);
-    EXPECT_EQ(Command(Bytes("x"), reply), PIF_ERR_NOT_OPEN);
+    EXPECT_EQ(Command(BytesOf("x"), reply), PIF_ERR_NOT_OPEN);
 }
 
 TEST_F(USBCommunicationTest, EndpointsComeFromTheSelectedAlternateSetting) {
@@ -434,11 +434,11 @@ TEST_F(USBCommunicationTest, EndpointsComeFromTheSelectedAlternateSetting) {
             {{0x03, usbfake::kBulk}, {0x83, usbfake::kBulk}, {0x85, usbfake::kInterrupt}}),
         usbfake::Setting(1, 2, 0x07, 0x01, {{0x04, usbfake::kBulk}}),
     };
-    printer->replies[Bytes("c")] = Bytes("r");
+    printer->replies[BytesOf("c")] = BytesOf("r");
     ASSERT_TRUE(Open(true));
     EXPECT_EQ(printer->CountEvent("alt 1 1"), 1);
     std::vector<std::uint8_t> reply(16);
-    ASSERT_EQ(Command(Bytes("c"), reply), PIF_OK);
+    ASSERT_EQ(Command(BytesOf("c"), reply), PIF_OK);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "r");
 }
 

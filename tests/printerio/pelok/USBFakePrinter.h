@@ -33,7 +33,7 @@ constexpr std::uint8_t kBulk = 0x02, kInterrupt = 0x03;
 constexpr std::uint8_t kControlSocket = 0x02;
 constexpr std::uint8_t kDataSocket = 0x40;
 
-inline D4Bytes Bytes(const std::string& text) { return D4Bytes(text.begin(), text.end()); }
+inline D4Bytes BytesOf(const std::string& text) { return D4Bytes(text.begin(), text.end()); }
 
 inline USBAltSettingInfo Setting(int number, int alt, std::uint8_t cls, std::uint8_t sub,
                                  std::vector<USBEndpointInfo> endpoints) {
@@ -81,8 +81,8 @@ public:
     // The next reply packet reaches the IN endpoint only this long after it was due.
     std::chrono::milliseconds delayNextReply{0};
     D4Bytes unsolicitedBlock;  // raw bytes sent before the next reply
-    D4Bytes statusAnswer = Bytes("@BDC PS\r\nST:OK;");
-    D4Bytes controlStatus = Bytes(
+    D4Bytes statusAnswer = BytesOf("@BDC PS\r\nST:OK;");
+    D4Bytes controlStatus = BytesOf(
         "@BDC ST2\r\n\x04"
         "\x01\x02\x03\x04");
     // Command (control channel) or remote-mode block (data channel) to reply

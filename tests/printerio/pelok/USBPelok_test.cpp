@@ -10,7 +10,7 @@
 namespace {
 
 using namespace std::string_literals;
-using usbfake::Bytes;
+using usbfake::BytesOf;
 using usbfake::FakeBus;
 using usbfake::FakePrinter;
 
@@ -55,11 +55,11 @@ TEST_F(USBPelokTest, MissingPrinterIsTriedAgainOnTheSameHandle) {
 }
 
 TEST_F(USBPelokTest, SendAndStatusThroughTheLibrary) {
-    printer->replies[Bytes("vi\x01\x00\x01"s)] = Bytes("@BDC PS\r\nvi:02;");
+    printer->replies[BytesOf("vi\x01\x00\x01"s)] = BytesOf("@BDC PS\r\nvi:02;");
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(handle, nullptr);
 
-    const D4Bytes command = Bytes("vi\x01\x00\x01"s);
+    const D4Bytes command = BytesOf("vi\x01\x00\x01"s);
     std::vector<std::uint8_t> reply(64);
     PelokSendRecord send;
     send.mode = PelokSendMode::kD4;
@@ -80,7 +80,7 @@ TEST_F(USBPelokTest, CommandWithoutReplyIsRefusedARemoteBlockWithoutReplyIsSent)
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(handle, nullptr);
     const std::size_t packets = printer->hostPackets.size();
-    const D4Bytes data = Bytes("XY");
+    const D4Bytes data = BytesOf("XY");
     PelokSendRecord send;
     send.data = data.data();
     send.length = 2;
