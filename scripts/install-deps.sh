@@ -6,7 +6,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev lld
   libboost-dev libboost-thread-dev libboost-chrono-dev libboost-filesystem-dev libboost-date-time-dev
   libboost-system-dev libboost-serialization-dev
   picojson-dev libzmq3-dev cppzmq-dev libusb-1.0-0-dev libcups2-dev libsqlite3-dev libssl-dev
