@@ -10,6 +10,7 @@
 
 #include "PrinterLib/PrinterInfoPayload.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "tests/PrinterLib/InformationChunk.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/common/Scratch.h"
@@ -24,25 +25,7 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The request for one chunk: section, 254 bytes, offset.
-Bytes ChunkRequest(std::uint8_t section, std::uint32_t offset) {
-    return {'e',
-            'x',
-            0x0C,
-            0x00,
-            0x01,
-            0x00,
-            0x00,
-            0x00,
-            0x36,
-            section,
-            0xFE,
-            0x00,
-            static_cast<std::uint8_t>(offset),
-            static_cast<std::uint8_t>(offset >> 8),
-            static_cast<std::uint8_t>(offset >> 16),
-            static_cast<std::uint8_t>(offset >> 24)};
-}
+using testutil::ChunkRequest;
 
 Bytes Pattern(std::size_t size, std::uint8_t seed) {
     Bytes out(size);

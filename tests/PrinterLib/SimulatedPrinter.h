@@ -16,6 +16,7 @@
 #include "printerio/pelok/PIF_PRINTER.h"
 #include "tests/PrinterLib/ProgramFamily.h"
 #include "tests/db/ManagementDatabase.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 #include "tests/support/ScratchLog.h"
 
@@ -76,15 +77,9 @@ public:
     // The row's LAN option; its model is model without the maker's name.
     static testdb::Bytes LanOption(const std::string& address, const std::string& model) {
         const std::string maker = "ZELKO ";
-        _tagPIF_PRINTER_ r;
-        r.kind = _tagPIF_PRINTER_::kLibraryKind;
-        r.interfaceType = PifInterface::kIpv4;
-        SetPifText(r.manufacturer, "ZELKO");
-        SetPifText(r.model,
-                   model.compare(0, maker.size(), maker) == 0 ? model.substr(maker.size()) : model);
-        SetPifText(r.address, address);
-        SetPifText(r.identity, kSerial);
-        return PifPrinterToBytes(r);
+        return PifPrinterToBytes(testutil::LanRecord(
+            address, kSerial,
+            model.compare(0, maker.size(), maker) == 0 ? model.substr(maker.size()) : model));
     }
 
     testutil::ScratchLog log;

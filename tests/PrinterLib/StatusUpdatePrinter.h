@@ -62,6 +62,17 @@ public:
         printer.StoreStatus(snmptest::Unhex(answer["status"].get<std::string>()));
     }
 
+    // The stored status becomes that of eight ink slots all set and error 7,
+    // and what the simulator was asked for it is forgotten: where the ink-slot
+    // cases start.
+    void StoreEightSetInkSlots() {
+        StoreCurrentStatus();
+        Script(R"([{"ink_slots": [1, 1, 1, 1, 1, 1, 1, 1], "errors": [7]}])");
+        Update();
+        ASSERT_EQ(Stored()->GetInkSlotStates(), std::vector<int>(8, 1));
+        Forget();
+    }
+
     // status is passed in holding what `status` holds.
     UpdateOutputs Update(const picojson::object& status = {}) {
         UpdateOutputs out;

@@ -9,6 +9,7 @@
 #include "db/VerrinDBAccessor.h"
 #include "printerio/pelok/PIF_PRINTER.h"
 #include "tests/db/ManagementDatabase.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/support/ScratchLog.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace {
 using printerIO::PrinterIOFacade;
 
 testdb::Bytes LanOption(const std::string& address) {
-    _tagPIF_PRINTER_ r;
-    r.kind = _tagPIF_PRINTER_::kLibraryKind;
-    r.interfaceType = PifInterface::kIpv4;
-    SetPifText(r.manufacturer, "ZELKO");
-    SetPifText(r.model, "VT-K4700 Series");
-    SetPifText(r.address, address);
-    SetPifText(r.identity, "X4PL000001");
-    return PifPrinterToBytes(r);
+    return PifPrinterToBytes(testutil::LanRecord(address, "X4PL000001"));
 }
 
 testdb::Bytes UsbOption() {

@@ -7,6 +7,7 @@
 
 #include "db/VerrinDBAccessor.h"
 #include "tests/db/ManagementDatabase.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/support/ScratchLog.h"
 
 namespace {
@@ -30,14 +31,8 @@ const std::string& ModelDirectory() {
 
 _tagPIF_PRINTER_ LanRecord(const std::string& model, const std::string& address,
                            const std::string& identity) {
-    _tagPIF_PRINTER_ r;
-    r.kind = _tagPIF_PRINTER_::kLibraryKind;
-    r.interfaceType = PifInterface::kIpv4;
-    SetPifText(r.manufacturer, "ZELKO");
-    SetPifText(r.model, model);
-    SetPifText(r.address, address);
+    _tagPIF_PRINTER_ r = testutil::LanRecord(address, identity, model);
     SetPifText(r.macAddress, "0026AB000001");
-    SetPifText(r.identity, identity);
     return r;
 }
 

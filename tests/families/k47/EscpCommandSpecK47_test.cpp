@@ -15,6 +15,7 @@
 #include "support/Logger.h"
 #include "tests/common/Scratch.h"
 #include "tests/escp/ReplyBytes.h"
+#include "tests/families/k47/K47Catalogue.h"
 #include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
@@ -27,11 +28,7 @@ using testutil::kT;
 using testutil::Text;
 using Byte = EscpValueElementBase<unsigned char>;
 
-const EscpCommandSpec& Spec() {
-    static const std::unique_ptr<EscpCommandSpec> spec =
-        EscpCommandSpec::Create(testutil::K47Family(), "");
-    return *spec;
-}
+using testutil::K47Catalogue;
 
 Bytes Zeros(std::size_t n) { return Bytes(n, 0x00); }
 
@@ -125,7 +122,7 @@ const GoldenCase kGolden[] = {
 class GoldenRequestTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenRequestTest, BuildsItsBytesTypeAndFlags) {
-    const EscpCommand command = GetParam().build(Spec());
+    const EscpCommand command = GetParam().build(K47Catalogue());
     EXPECT_EQ(command.bytes, GetParam().bytes);
     EXPECT_EQ(command.type, GetParam().type);
     EXPECT_EQ(command.flags, GetParam().flags);
@@ -139,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(AllEntries, GoldenRequestTest, ::testing::ValuesIn(kGol
 // initialise and exit sequences have none.
 TEST(GoldenRequestCountTest, CountMatchesTheBytesAfterIt) {
     for (const GoldenCase& c : kGolden) {
-        const Bytes bytes = c.build(Spec()).bytes;
+        const Bytes bytes = c.build(K47Catalogue()).bytes;
         if (bytes[0] == 0x0D || bytes.size() == 4) continue;
         const std::size_t at = bytes[0] == 0x1B ? 3 : 2;
         ASSERT_GE(bytes.size(), at + 2) << c.entry;
@@ -178,12 +175,12 @@ TEST(EscpCommandSpecCreateTest, OtherNamesAreRefusedWithoutALogLine) {
 // ---- Requests with fields set.
 
 TEST(EscpCommandSpecRequestTest, LengthFieldsCountTheVariableData) {
-    auto job = Spec().JobAttribute();
+    auto job = K47Catalogue().JobAttribute();
     job.GetRequest().SetObj<EscpArray>(EscpArray("attribute field", 0), Bytes(12, 0xA5));
     EXPECT_EQ(job.GetRequest().BuildCommand().bytes,
               Join({{'J', 'X', 0x0E, 0x00, 0x00, 0x00}, Bytes(12, 0xA5)}));
 
-    auto media = Spec().WriteMediaParameter();
+    auto media = K47Catalogue().WriteMediaParameter();
     media.GetRequest().SetObj<EscpArray>(EscpArray("parameterField", 0), Bytes(100, 1));
     media.GetRequest().SetObj<unsigned char>(Byte("m2", 0), 7);
     const Bytes built = media.GetRequest().BuildCommand().bytes;
@@ -191,7 +188,7 @@ TEST(EscpCommandSpecRequestTest, LengthFieldsCountTheVariableData) {
     EXPECT_EQ(Bytes(built.begin(), built.begin() + 12),
               Bytes({'e', 'x', 0x6C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x07, 0x00}));
 
-    auto backup = Spec().WriteMediaBackupData();
+    auto backup = K47Catalogue().WriteMediaBackupData();
     backup.GetRequest().SetObj<EscpArray>(EscpArray("backupDataField", 0), Bytes(0x130, 2));
     const Bytes backupBytes = backup.GetRequest().BuildCommand().bytes;
     ASSERT_EQ(backupBytes.size(), 12u + 0x130);
@@ -199,14 +196,14 @@ TEST(EscpCommandSpecRequestTest, LengthFieldsCountTheVariableData) {
 }
 
 TEST(EscpCommandSpecRequestTest, FixedFieldsKeepTheirWidth) {
-    auto name = Spec().FriendlyName();
+    auto name = K47Catalogue().FriendlyName();
     name.GetRequest().SetObj<EscpArray>(EscpArray("name", 0), Text("Printer"));
     const Bytes built = name.GetRequest().BuildCommand().bytes;
     ASSERT_EQ(built.size(), 71u);
     EXPECT_EQ(Bytes(built.begin() + 10, built.begin() + 17), Text("Printer"));
     EXPECT_EQ(built.back(), 0x00);
 
-    auto clock = Spec().ClockSetting();
+    auto clock = K47Catalogue().ClockSetting();
     clock.GetRequest().SetObj<EscpArray>(EscpArray("YYYY", 0), {0xE9, 0x07, 0xFF});
     clock.GetRequest().SetObj<unsigned char>(Byte("MM", 0), 3);
     clock.GetRequest().SetObj<unsigned char>(Byte("ss", 0), 59);
@@ -215,17 +212,18 @@ TEST(EscpCommandSpecRequestTest, FixedFieldsKeepTheirWidth) {
 }
 
 TEST(EscpCommandSpecRequestTest, EachCallGivesAnIndependentPack) {
-    auto first = Spec().StatusSheetData();
-    auto second = Spec().StatusSheetData();
+    auto first = K47Catalogue().StatusSheetData();
+    auto second = K47Catalogue().StatusSheetData();
     first.GetRequest().SetObj<unsigned char>(Byte("m2", 0), 0x20);
     EXPECT_EQ(first.GetRequest().BuildCommand().bytes.back(), 0x20);
     EXPECT_EQ(second.GetRequest().BuildCommand().bytes.back(), 0x00);
 }
 
 TEST(EscpCommandSpecRequestTest, EntriesWithoutRepliesAreNotDefined) {
-    EXPECT_EQ(Spec().InitializePrinter().ParseReply(Text("ex:OK")), ReplyResult::NOT_DEFINED);
-    EXPECT_EQ(Spec().Cleaning().ParseReply(Text("ex:OK")), ReplyResult::NOT_DEFINED);
-    EXPECT_TRUE(Spec().JobAttribute().GetReplies().empty());
+    EXPECT_EQ(K47Catalogue().InitializePrinter().ParseReply(Text("ex:OK")),
+              ReplyResult::NOT_DEFINED);
+    EXPECT_EQ(K47Catalogue().Cleaning().ParseReply(Text("ex:OK")), ReplyResult::NOT_DEFINED);
+    EXPECT_TRUE(K47Catalogue().JobAttribute().GetReplies().empty());
 }
 
 // ---- The hook: a family overrides one entry and reuses the base's forms.
@@ -243,9 +241,9 @@ TEST(EscpCommandSpecHookTest, DerivedFamilyOverridesOneEntry) {
     const PlainNaFamily family;
     const EscpCommandSpec& spec = family;
     EXPECT_EQ(spec.Preheat().ParseReply(Join({Text("ex:NA"), kT})), ReplyResult::NA);
-    EXPECT_EQ(Spec().Preheat().ParseReply(Join({Text("ex:NA"), kT})), ReplyResult::FAILED);
+    EXPECT_EQ(K47Catalogue().Preheat().ParseReply(Join({Text("ex:NA"), kT})), ReplyResult::FAILED);
     EXPECT_EQ(spec.Preheat().GetRequest().BuildCommand().bytes,
-              Spec().Preheat().GetRequest().BuildCommand().bytes);
+              K47Catalogue().Preheat().GetRequest().BuildCommand().bytes);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "escp/EscpCommandSpec.h"
 #include "tests/escp/ReplyBytes.h"
+#include "tests/families/k47/K47Catalogue.h"
 #include "tests/families/k47/K47Family.h"
 
 namespace ESCP {
@@ -24,11 +25,7 @@ using testutil::Text;
 
 using Fields = std::vector<std::pair<const char*, Bytes>>;
 
-const EscpCommandSpec& RepliesSpec() {
-    static const std::unique_ptr<EscpCommandSpec> spec =
-        EscpCommandSpec::Create(testutil::K47Family(), "");
-    return *spec;
-}
+using testutil::K47Catalogue;
 
 // The bytes a named field holds: one for a named byte.
 Bytes FieldBytes(const ReplyDefine& reply, const char* name) {
@@ -75,9 +72,9 @@ struct ReplyCase {
 
 std::ostream& operator<<(std::ostream& os, const ReplyCase& c) { return os << c.label; }
 
-#define ENTRY(entry)                                                \
-    [](const Bytes& reply, const Fields& fields) {                  \
-        return MatchAndCheck(RepliesSpec().entry(), reply, fields); \
+#define ENTRY(entry)                                                 \
+    [](const Bytes& reply, const Fields& fields) {                   \
+        return MatchAndCheck(K47Catalogue().entry(), reply, fields); \
     }
 
 const Bytes kVersion = Text("1.02");
@@ -334,12 +331,12 @@ INSTANTIATE_TEST_SUITE_P(AllEntries, CatalogueReplyTest, ::testing::ValuesIn(kRe
 // The six commands that change a setting share their three forms.
 TEST(CatalogueReplyTest, SettingCommandsAnswerOkOrRefuse) {
     const std::vector<std::function<EscpPack<D4Define>()>> entries = {
-        [] { return RepliesSpec().WriteMediaParameter(); },
-        [] { return RepliesSpec().MediaFeedAdjustment(); },
-        [] { return RepliesSpec().WriteMediaBackupData(); },
-        [] { return RepliesSpec().SelectMedia(); },
-        [] { return RepliesSpec().InitializeMedia(); },
-        [] { return RepliesSpec().FriendlyName(); }};
+        [] { return K47Catalogue().WriteMediaParameter(); },
+        [] { return K47Catalogue().MediaFeedAdjustment(); },
+        [] { return K47Catalogue().WriteMediaBackupData(); },
+        [] { return K47Catalogue().SelectMedia(); },
+        [] { return K47Catalogue().InitializeMedia(); },
+        [] { return K47Catalogue().FriendlyName(); }};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(entries[i]().ParseReply(Join({Text("ex:OK"), kT})), ReplyResult::OK);
@@ -362,7 +359,7 @@ struct BusyCase {
 
 std::ostream& operator<<(std::ostream& os, const BusyCase& c) { return os << c.label; }
 
-#define PACK(entry) [] { return RepliesSpec().entry(); }
+#define PACK(entry) [] { return K47Catalogue().entry(); }
 
 const BusyCase kBusyReplies[] = {
     {"MediaParameterHeaderBusy", PACK(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),

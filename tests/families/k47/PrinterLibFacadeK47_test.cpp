@@ -8,6 +8,7 @@
 #include "db/VerrinDBAccessor.h"
 #include "printerio/pelok/PIF_PRINTER.h"
 #include "tests/db/ManagementDatabase.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 
 namespace PrinterLib {
@@ -16,14 +17,7 @@ namespace {
 using Facade = PrinterLibFacade;
 
 testdb::Bytes LanOption(const std::string& address) {
-    _tagPIF_PRINTER_ r;
-    r.kind = _tagPIF_PRINTER_::kLibraryKind;
-    r.interfaceType = PifInterface::kIpv4;
-    SetPifText(r.manufacturer, "ZELKO");
-    SetPifText(r.model, "VT-K4700 Series");
-    SetPifText(r.address, address);
-    SetPifText(r.identity, "SIM0000001");
-    return PifPrinterToBytes(r);
+    return PifPrinterToBytes(testutil::LanRecord(address, "SIM0000001"));
 }
 
 // A status block with the given records (id, data).

@@ -10,6 +10,7 @@
 
 #include "PrinterLib/VerrinSequence.h"
 #include "families/k58/ModelNames.h"
+#include "tests/PrinterLib/InformationChunk.h"
 #include "tests/PrinterLib/OperationStatus.h"
 #include "tests/PrinterLib/SimulatedPrinter.h"
 #include "tests/common/Scratch.h"
@@ -111,24 +112,8 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
     return bytes;
 }
 
-Bytes ChunkRequest(std::uint32_t offset) {
-    return {'e',
-            'x',
-            0x0C,
-            0x00,
-            0x01,
-            0x00,
-            0x00,
-            0x00,
-            0x36,
-            0x10,
-            0xFE,
-            0x00,
-            static_cast<std::uint8_t>(offset),
-            static_cast<std::uint8_t>(offset >> 8),
-            static_cast<std::uint8_t>(offset >> 16),
-            static_cast<std::uint8_t>(offset >> 24)};
-}
+// A chunk of the main section, the one the K58 reads.
+Bytes ChunkRequest(std::uint32_t offset) { return testutil::ChunkRequest(0x10, offset); }
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -18,13 +18,7 @@ using Ints = std::vector<int>;
 
 class StatusUpdateK58Test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        p.StoreCurrentStatus();
-        p.Script(R"([{"ink_slots": [1, 1, 1, 1, 1, 1, 1, 1], "errors": [7]}])");
-        p.Update();
-        ASSERT_EQ(p.Stored()->GetInkSlotStates(), Ints(8, 1));
-        p.Forget();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(p.StoreEightSetInkSlots()); }
 
     StatusUpdatePrinter p;
 };

@@ -7,6 +7,7 @@
 
 #include "printerio/pelok/LanEndpoints.h"
 #include "printerio/pelok/SnmpTunnel.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 
 namespace {
@@ -15,13 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 using simtest::PrinterSimProcess;
 
 _tagPIF_PRINTER_ LanRecord(const std::string& address, const std::string& identity = "") {
-    _tagPIF_PRINTER_ r;
-    r.kind = _tagPIF_PRINTER_::kLibraryKind;
-    r.interfaceType = PifInterface::kIpv4;
-    SetPifText(r.manufacturer, "ZELKO");
-    SetPifText(r.model, "VT-K4700 Series");
-    SetPifText(r.address, address);
-    SetPifText(r.identity, identity);
+    _tagPIF_PRINTER_ r = testutil::LanRecord(address, identity);
     r.vendorId = 5;  // not taken over by a LAN handle
     SetPifText(r.serialNumber, "X");
     return r;

@@ -17,22 +17,15 @@
 #include "printerio/pelok/PelokLog.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/printerio/pelok/LanRecord.h"
 #include "tests/printerio/pelok/PrinterSimProcess.h"
 
 namespace {
 
 using simtest::PrinterSimProcess;
 
-_tagPIF_PRINTER_ SimLanRecord(const std::string& address) {
-    _tagPIF_PRINTER_ r;
-    r.kind = _tagPIF_PRINTER_::kLibraryKind;
-    r.interfaceType = PifInterface::kIpv4;
-    SetPifText(r.manufacturer, "ZELKO");
-    SetPifText(r.model, "VT-K4700 Series");
-    SetPifText(r.address, address);
-    SetPifText(r.identity, "SIM0000001");
-    return r;
-}
+// The identity the simulated printer reports.
+constexpr char kSimIdentity[] = "SIM0000001";
 
 class PifTest : public ::testing::Test {
 protected:
@@ -41,7 +34,7 @@ protected:
 };
 
 TEST_F(PifTest, NothingWorksBeforeInitialize) {
-    _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
+    _tagPIF_PRINTER_ record = testutil::LanRecord("127.0.0.1", kSimIdentity);
     PelokSendRecord send;
     std::int32_t size = 4;
     char buffer[4];
@@ -56,7 +49,7 @@ TEST_F(PifTest, NothingWorksBeforeInitialize) {
 TEST_F(PifTest, SecondInitializeKeepsTheHandles) {
     PrinterSimProcess sim;
     EXPECT_EQ(PIF_OK, PIF_Initialize());
-    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = testutil::LanRecord("127.0.0.1", kSimIdentity);
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(nullptr, handle);
     EXPECT_EQ(PIF_OK, PIF_Initialize());
@@ -69,19 +62,19 @@ TEST_F(PifTest, SecondInitializeKeepsTheHandles) {
 TEST_F(PifTest, SameLanPrinterGetsItsHandleBack) {
     PrinterSimProcess sim;
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = testutil::LanRecord("127.0.0.1", kSimIdentity);
     CommonCommunication* first = PIF_Open(&record);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, PIF_Open(&record));
     // Moved: the address is no part of the key; the handle takes the new one.
-    const _tagPIF_PRINTER_ moved = SimLanRecord("127.0.0.3");
+    const _tagPIF_PRINTER_ moved = testutil::LanRecord("127.0.0.3", kSimIdentity);
     EXPECT_EQ(first, PIF_Open(&moved));
     EXPECT_EQ("127.0.0.3", first->GetDeviceInfo().address);
     // Closed, the handle stays valid and opens again.
     PIF_Close(first);
     EXPECT_EQ(first, PIF_Open(&record));
     // Another identity is another printer.
-    _tagPIF_PRINTER_ other = SimLanRecord("127.0.0.1");
+    _tagPIF_PRINTER_ other = testutil::LanRecord("127.0.0.1", kSimIdentity);
     SetPifText(other.identity, "OTHER");
     CommonCommunication* second = PIF_Open(&other);
     EXPECT_NE(nullptr, second);
@@ -100,7 +93,7 @@ TEST_F(PifTest, ZeroRecordOpensNothing) {
 TEST_F(PifTest, SendChecksItsRecordBeforeAnyTraffic) {
     PrinterSimProcess sim;
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = testutil::LanRecord("127.0.0.1", kSimIdentity);
     CommonCommunication* handle = PIF_Open(&record);
     ASSERT_NE(nullptr, handle);
     const std::vector<std::uint8_t> data = {'d', 'i'};
@@ -126,7 +119,7 @@ TEST_F(PifTest, TraceFollowsTheDirectory) {
     const std::string dir = root + "/Pelok";
     testing_only::SetPelokLogDirectoryForTesting(dir);
     PIF_Initialize();
-    const _tagPIF_PRINTER_ record = SimLanRecord("127.0.0.1");
+    const _tagPIF_PRINTER_ record = testutil::LanRecord("127.0.0.1", kSimIdentity);
     PIF_Open(&record);
     EXPECT_FALSE(boost::filesystem::exists(dir));
 
