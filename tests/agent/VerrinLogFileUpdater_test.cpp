@@ -18,6 +18,13 @@ fs::path LogRoot() { return fs::path(GetWorkingPath()) / "log"; }
 
 std::string Today() { return DateTime::Now().ToDateString('-'); }
 
+// The updater names the log by the day it opened it: of the days before and
+// after it started, the one whose log is in dir (a test running across
+// midnight may find either).
+std::string LogDay(const fs::path& dir, const std::string& before) {
+    return fs::exists(dir / (before + ".log")) ? before : Today();
+}
+
 std::size_t CountLogs(const fs::path& dir) {
     std::size_t n = 0;
     for (fs::directory_iterator it(dir), end; it != end; ++it) {
@@ -28,20 +35,22 @@ std::size_t CountLogs(const fs::path& dir) {
 
 TEST(VerrinLogFileUpdaterTest, OpensTodaysFilesInThePrintersDirectory) {
     const mode_t old = umask(077);
+    const std::string before = Today();
     {
         Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer A"));
         ZLOG("after start");
     }
     umask(old);
     const fs::path dir = LogRoot() / "Printer A";
-    ASSERT_TRUE(fs::exists(dir / (Today() + ".log")));
-    ASSERT_TRUE(fs::exists(dir / (Today() + "w.log")));
+    const std::string day = LogDay(dir, before);
+    ASSERT_TRUE(fs::exists(dir / (day + ".log")));
+    ASSERT_TRUE(fs::exists(dir / (day + "w.log")));
     for (const fs::path& d : {LogRoot(), dir}) {
         struct stat st {};
         ASSERT_EQ(stat(d.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0777u) << d;
     }
-    std::ifstream in((dir / (Today() + ".log")).string());
+    std::ifstream in((dir / (day + ".log")).string());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("after start"), std::string::npos);
 }
@@ -58,10 +67,11 @@ TEST(VerrinLogFileUpdaterTest, KeepsTheFortyNewestLogFiles) {
     fs::create_directory(dir / "sub.log");
     std::ofstream((dir / "notes.txt").string()) << "not a log";
 
+    const std::string before = Today();
     Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer B"));
 
     EXPECT_EQ(CountLogs(dir), 40u);
-    EXPECT_TRUE(fs::exists(dir / (Today() + ".log")));
+    EXPECT_TRUE(fs::exists(dir / (LogDay(dir, before) + ".log")));
     EXPECT_TRUE(fs::exists(dir / "zzz.log"));
     EXPECT_TRUE(fs::exists(dir / "sub.log"));
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
@@ -76,10 +86,11 @@ TEST(VerrinLogFileUpdaterTest, KeepsTheFortyNewestLogFiles) {
 
 TEST(VerrinLogFileUpdaterTest, EmptyOrUnsafeNamesLogDirectlyInTheLogDirectory) {
     for (const wchar_t* name : {L"", L"..", L"a/b"}) {
+        const std::string before = Today();
         testing::internal::CaptureStderr();
         { Verrin::VerrinLogFileUpdater updater{zelko::String(name)}; }
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(fs::exists(LogRoot() / (Today() + ".log"))) << Narrow(name, "?");
+        EXPECT_TRUE(fs::exists(LogRoot() / (LogDay(LogRoot(), before) + ".log"))) << Narrow(name, "?");
     }
     EXPECT_FALSE(fs::exists(LogRoot() / "a"));
 }

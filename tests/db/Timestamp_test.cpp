@@ -80,6 +80,7 @@ TEST(TimestampTest, FormatOfTheEpochIsItsLocalTime) {
 }
 
 TEST(TimestampTest, FormatIsCutToThirtyOneCharacters) {
+    testdb::ScopedTimeZone zone(testdb::kZoneUtc);  // the epoch is 1969 west of UTC
     const db::Timestamp t(0, 0);
     EXPECT_EQ(t.Format("%Y"), "1970");
     // Too long for the buffer: no partial text.

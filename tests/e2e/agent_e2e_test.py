@@ -33,16 +33,24 @@ def log_dir(name):
     return os.path.join(WORKING_DIR, "log", name)
 
 
-def today_log(name):
-    return os.path.join(log_dir(name), datetime.date.today().isoformat() + ".log")
+def day_log(name, day):
+    return os.path.join(log_dir(name), day.isoformat() + ".log")
+
+
+def log_files(name):
+    """The printer's dated log files, oldest first. The agent names its log
+    by the day it started, so a run across midnight goes on writing to the
+    file of the day before: a test reads every one, never just today's."""
+    return sorted(glob.glob(os.path.join(
+        log_dir(name), "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].log")))
 
 
 class Agent:
     """One agent process; it runs while its standard input stays open."""
 
-    def __init__(self, program, *args):
+    def __init__(self, program, *args, env=None):
         self.args = list(args)
-        self.process = subprocess.Popen([program] + self.args, stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([program] + self.args, stdin=subprocess.PIPE, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def send_line(self, line):
@@ -81,9 +89,22 @@ def read(path):
         return ""
 
 
+def zone_with_midnight_in(seconds):
+    """A POSIX time zone whose local midnight comes the given number of
+    seconds from now, and that moment (time.time())."""
+    midnight = int(time.time()) + seconds
+    behind_utc = midnight % 86400  # local time is UTC - behind_utc
+    zone = "XXX+%d:%02d:%02d" % (behind_utc // 3600, behind_utc // 60 % 60, behind_utc % 60)
+    return zone, midnight
+
+
+def log_text(name):
+    return "".join(read(path) for path in log_files(name))
+
+
 def message_lines(name):
     """The message field of every line of the printer's log, in order."""
-    return [line.split("\t", 3)[3] for line in read(today_log(name)).splitlines()
+    return [line.split("\t", 3)[3] for line in log_text(name).splitlines()
             if line.count("\t") >= 3]
 
 
@@ -109,7 +130,7 @@ class StartAndStopTest(unittest.TestCase):
                 self.assertEqual([l for l in tail if l in ("exit", "VerrinAgent quiting...",
                                                           "VerrinAgent end")],
                                  ["exit", "VerrinAgent quiting...", "VerrinAgent end"])
-                self.assertTrue(os.path.exists(today_log(name)[:-4] + "w.log"))
+                self.assertTrue(os.path.exists(log_files(name)[-1][:-4] + "w.log"))
 
     def test_end_of_input_shuts_down_without_the_exit_line(self):
         with mgmt_peer.ManagementPeer() as peer:
@@ -119,6 +140,26 @@ class StartAndStopTest(unittest.TestCase):
         lines = message_lines("Eof")
         self.assertNotIn("exit", lines)
         self.assertEqual(lines[-2:], ["VerrinAgent quiting...", "VerrinAgent end"])
+
+    def test_a_run_across_midnight_goes_on_in_the_log_of_its_first_day(self):
+        # The log moves every 24 hours from start, not at midnight.
+        zone, midnight = zone_with_midnight_in(5)
+        with mgmt_peer.ManagementPeer() as peer:
+            agent = Agent(PROGRAMS[0], "Midnight", "0", env=dict(os.environ, TZ=zone))
+            identity = peer.wait_announcement()
+            time.sleep(max(0, midnight + 1 - time.time()))
+            envelope = peer.request(identity, {"request": {"type": "NoSuchCommand", "args": {},
+                                                           "id": "after-midnight"}})
+            self.assertEqual(peer.reply_for(envelope).json()["reply"]["result"], BAD_COMMAND)
+            self.assertEqual(agent.stop("exit"), 0)
+        files = log_files("Midnight")
+        self.assertEqual(len(files), 1, files)
+        lines = [line.split("\t") for line in read(files[0]).splitlines()]
+        first_day = lines[0][1].split(" ")[0]
+        self.assertEqual(os.path.basename(files[0]), first_day + ".log")
+        self.assertLess(first_day, lines[-1][1].split(" ")[0], "the run went past midnight")
+        self.assertIn("error: bad request NoSuchCommand", [line[3] for line in lines])
+        self.assertEqual(lines[-1][3], "VerrinAgent end")
 
     def test_an_identity_zeromq_cannot_route_ends_start_up(self):
         for identity in ("", "x" * 256):
@@ -131,13 +172,16 @@ class StartAndStopTest(unittest.TestCase):
         os.makedirs(log_dir("Rotate"), exist_ok=True)
         for day in range(1, 46):
             open(os.path.join(log_dir("Rotate"), "2001-01-%02d.log" % day), "w").close()
+        started = datetime.date.today()
         with mgmt_peer.ManagementPeer() as peer:
             agent = Agent(PROGRAMS[0], "Rotate", "0")
             peer.wait_announcement()
             self.assertEqual(agent.stop(), 0)
+        ended = datetime.date.today()
         logs = sorted(glob.glob(os.path.join(log_dir("Rotate"), "*.log")))
         self.assertEqual(len(logs), 40)
-        self.assertIn(today_log("Rotate"), logs)
+        # The agent's own log is named for the day it started.
+        self.assertTrue({day_log("Rotate", started), day_log("Rotate", ended)} & set(logs), logs)
         self.assertNotIn(os.path.join(log_dir("Rotate"), "2001-01-07.log"), logs)
         self.assertIn(os.path.join(log_dir("Rotate"), "2001-01-08.log"), logs)
 
@@ -207,7 +251,7 @@ class PipelineTest(unittest.TestCase):
 
     def test_passwords_never_reach_the_log(self):
         self.request("SetMasterPC", {"password": "open-sesame"})
-        self.assertNotIn("open-sesame", read(today_log(self.NAME)))
+        self.assertNotIn("open-sesame", log_text(self.NAME))
         self.assertTrue(any(l.startswith("recv: ") for l in message_lines(self.NAME)))
 
 
