@@ -1,10 +1,13 @@
 #include "support/DateTime.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -99,14 +102,25 @@ TEST(DateTimeTest, FromTimevalIsLocalTimeWithMilliseconds) {
     }
 }
 
-// The clock may pass a second boundary between the two readings; one retry
-// is enough to see both land in the same second.
+// The clock may pass a second boundary between the two readings: they are
+// taken again until both land in one second. time() reads the kernel's
+// coarse clock, which can trail gettimeofday() by a tick past a boundary, so
+// both clocks must show that second around the readings; a retry waits out
+// the tick.
 TEST(DateTimeTest, NowIsTheLocalTimeAndOnlyNowWithMillisecondsHasMilliseconds) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const time_t before = time(nullptr);
+        struct timeval preciseBefore {};
+        gettimeofday(&preciseBefore, nullptr);
         const DateTime now = DateTime::Now();
         const DateTime precise = DateTime::NowWithMilliseconds();
-        if (time(nullptr) != before) continue;
+        struct timeval preciseAfter {};
+        gettimeofday(&preciseAfter, nullptr);
+        if (time(nullptr) != before || preciseBefore.tv_sec != before ||
+            preciseAfter.tv_sec != before) {
+            continue;
+        }
         struct tm local {};
         localtime_r(&before, &local);
         EXPECT_EQ(now.ToString(), DateTime(local).ToString());
