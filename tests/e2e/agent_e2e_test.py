@@ -14,6 +14,7 @@ import datetime
 import glob
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -142,11 +143,22 @@ class StartAndStopTest(unittest.TestCase):
         self.assertEqual(lines[-2:], ["VerrinAgent quiting...", "VerrinAgent end"])
 
     def test_a_run_across_midnight_goes_on_in_the_log_of_its_first_day(self):
-        # The log moves every 24 hours from start, not at midnight.
-        zone, midnight = zone_with_midnight_in(5)
-        with mgmt_peer.ManagementPeer() as peer:
+        # The log moves every 24 hours from start, not at midnight. The agent
+        # opens its log before it announces itself: an agent announced after
+        # midnight (a slow start) is tried again with midnight further off.
+        for lead_s in (5, 20, 60):
+            shutil.rmtree(log_dir("Midnight"), ignore_errors=True)
+            zone, midnight = zone_with_midnight_in(lead_s)
+            peer = mgmt_peer.ManagementPeer()
             agent = Agent(PROGRAMS[0], "Midnight", "0", env=dict(os.environ, TZ=zone))
-            identity = peer.wait_announcement()
+            identity = peer.wait_announcement(lead_s + 30)
+            if time.time() < midnight:
+                break
+            self.assertEqual(agent.stop("exit"), 0)
+            peer.close()
+        else:
+            self.fail("in three tries no agent announced itself before its midnight")
+        with peer:
             time.sleep(max(0, midnight + 1 - time.time()))
             envelope = peer.request(identity, {"request": {"type": "NoSuchCommand", "args": {},
                                                            "id": "after-midnight"}})
