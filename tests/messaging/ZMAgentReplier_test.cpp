@@ -105,13 +105,16 @@ TEST_F(ZMAgentReplierTest, AnUnansweredReplyDropsItsSocket) {
 }
 
 TEST_F(ZMAgentReplierTest, TheRepeatLimitResendsOnFreshSockets) {
+    // A dropped socket loses what it has not sent yet: each copy's wait for
+    // an answer is long enough for a loaded machine to carry it out first.
+    constexpr ZMQ_TIMEOUT kOneRepeat{1000, 1};
     Frames first, second;
     EXPECT_EQ(ReplyWhile("again", info_,
                          [&] {
                              first = peer_.replies.Receive(kWaitMs);
                              second = peer_.replies.Receive(kWaitMs);
                          },
-                         {100, 1}),
+                         kOneRepeat),
               ZMQ_RESULT::NoAnswer);
     EXPECT_EQ(testpeer::Last(first), "again");
     EXPECT_EQ(testpeer::Last(second), "again");
