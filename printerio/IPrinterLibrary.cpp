@@ -140,7 +140,11 @@ PIOErr IPrinterLibrary::CheckReady() {
 }
 
 void IPrinterLibrary::Close() {
-    if (context_ && context_->connection != nullptr) PIF_Close(context_->connection);
+    // The communication library hands every library of this printer the same
+    // connection: once closed it is forgotten, so that a second Close (the
+    // destructor's, after the facade let the printer's lock go) cannot cut
+    // the connection another library has opened since.
+    if (context_) DropConnection();
 }
 
 void IPrinterLibrary::DropConnection() {

@@ -51,7 +51,8 @@ public:
     // name, else OK.
     PIOErr CheckReady();
     PrinterLibraryContext* GetContext() { return context_.get(); }
-    // Closes an open connection; it is reopened by the next request.
+    // Closes an open connection and forgets it; the next request opens it
+    // again. Without effect when none is open.
     void Close();
 
     // Sends a remote-mode block (type 2) or an IEEE 1284.4 command (type 3),

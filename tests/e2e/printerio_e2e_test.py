@@ -272,7 +272,8 @@ class LockTest(FacadeTest):
         # its own answer comes at once, well inside its time-out on a busy machine.
         self.sim.fault("status", "late", delay_ms=int(self.late_s * 1000), count=1)
         first, second = self.driver.run("overlap", "A", "A")["held"]
-        self.assertEqual((first["rc"], second["rc"]), (OK, OK))
+        self.assertEqual((first["rc"], second["rc"]), (OK, OK),
+                         (first, second, self.driver.log_messages(), self.sim.requests()))
         self.assertGreaterEqual(second["from"], first["to"],
                                 "the second facade locked while the first held the printer")
         a, b = self.sim.requests()

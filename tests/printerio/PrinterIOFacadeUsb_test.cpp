@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "db/VerrinDBAccessor.h"
@@ -113,6 +114,36 @@ TEST_F(PrinterIOFacadeUsbTest, LanOperationsAreRefused) {
     zelko::String address(L"untouched");
     EXPECT_EQ(facade.GetIPAddressString(address), PIOErr::PrinterNotSupported);
     EXPECT_EQ(address.ToUtf8(), "untouched");
+}
+
+// The communication library hands every facade of a printer the same
+// connection. A facade that has had its turn closes it, and its library's
+// own close when it is freed must not cut the connection a facade after it
+// has opened since (the printer's lock is no longer held then).
+TEST_F(PrinterIOFacadeUsbTest, AFacadeFreedAfterItsTurnLeavesTheNextOnesConnectionOpen) {
+    auto first = std::make_unique<PrinterIOFacade>(zelko::String("USB"));
+    ASSERT_EQ(first->Lock(), PIOErr::OK);
+    EscpCommand status;
+    ASSERT_EQ(first->GetStatus(status), PIOErr::OK);
+    first->Unlock();
+
+    PrinterIOFacade next{zelko::String("USB")};
+    ASSERT_EQ(next.Lock(), PIOErr::OK);
+    ASSERT_EQ(next.GetStatus(status), PIOErr::OK);
+    first.reset();
+    EXPECT_EQ(next.GetStatus(status), PIOErr::OK);
+    EXPECT_EQ(status.bytes, printer_->controlStatus);
+}
+
+// Close leaves nothing behind: the next request opens the printer again.
+TEST_F(PrinterIOFacadeUsbTest, AfterUnlockTheNextRequestOpensThePrinterAgain) {
+    PrinterIOFacade facade{zelko::String("USB")};
+    ASSERT_EQ(facade.Lock(), PIOErr::OK);
+    EscpCommand status;
+    ASSERT_EQ(facade.GetStatus(status), PIOErr::OK);
+    facade.Unlock();
+    ASSERT_EQ(facade.Lock(), PIOErr::OK);
+    EXPECT_EQ(facade.GetStatus(status), PIOErr::OK);
 }
 
 TEST_F(PrinterIOFacadeUsbTest, EachFacadeOpensThePrinterAgain) {
