@@ -1,4 +1,4 @@
-// fuzz-links: PrinterLib_Orvandel
+// fuzz-links: PrinterLib_OrvandelSE
 // The printer's public point at the end of the SecurityExt login: any bytes
 // either agree a 32-byte secret with our key pair or are refused, and
 // nothing is read outside them.
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PrinterLib/Orvandel/OVErr.h"
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVErr.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OVOpenSSLWrapper& crypto = OVOpenSSLWrapper::GetInstance();

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "PrinterLib/Orvandel/OVErr.h"
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVErr.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "snmp/OVSecureMessage.h"
 
 namespace {

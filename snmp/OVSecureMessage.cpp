@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "PrinterLib/Orvandel/OVErr.h"
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVErr.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "snmp/OVReplyInfo.h"
 #include "snmp/OVSecureContext.h"
 
@@ -17,7 +17,7 @@
 //
 // The entry points are OVOpenSSLWrapper::Protect and Unprotect (defined with
 // these steps in OVSecureMessage.cpp). Every step returns 0 or an OVErr code
-// (PrinterLib/Orvandel/OVErr.h); its outputs mean nothing after a failure
+// (PrinterLib/OrvandelSE/OVErr.h); its outputs mean nothing after a failure
 // unless it says otherwise.
 class OVSecureMessage {
 public:

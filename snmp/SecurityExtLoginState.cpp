@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 
 void SecurityExtLoginState::Release() {
     OVOpenSSLWrapper::FreeKey(ownKey);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "printerio/pelok/LanWire.h"
 
 // The wire constants of the secured SNMP channel, each defined once and the

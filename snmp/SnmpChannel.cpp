@@ -5,7 +5,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "escp/EscpCommand.h"
 #include "printerio/PrinterIOFacade.h"
 #include "snmp/OVReplyInfo.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "snmp/SnmpChannel.h"
 #include "support/Logger.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
-#include "PrinterLib/Orvandel/OVErr.h"
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVErr.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 #include "tests/common/CommandOutput.h"
 #include "tests/printerio/pelok/SnmpCodec.h"
 

@@ -1,4 +1,4 @@
-#include "PrinterLib/Orvandel/OVOpenSSLWrapper.h"
+#include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "PrinterLib/Orvandel/OVErr.h"
+#include "PrinterLib/OrvandelSE/OVErr.h"
 
 struct OVSecureContext;
 struct OVReplyInfo;
