@@ -120,8 +120,6 @@ const TryLockCase kTryLockCases[] = {
     {"directory in its place", File::kDirectory, 1, PIOErr::NotOpen, false, false, 1},
 };
 
-}  // namespace
-
 TEST_F(PrinterLockCheckerTest, TryLockTable) {
     for (const TryLockCase& c : kTryLockCases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +260,6 @@ TEST(PrinterMonitoringCheckerTest, EmptyCheckerGrantsEverything) {
     EXPECT_TRUE(empty.IsMonitoringAllowed());
 }
 
-namespace {
-
 // Fails the n-th non-throwing allocation of make, for n = 1, 2, ... until
 // make succeeds; each failure must answer BadMemory, leave out as it was
 // and hold nothing. Returns the number of allocations that were failed.
@@ -290,7 +286,6 @@ int FailEachAllocation(const Make& make, int semaphoreValue, const ManagementCla
     return failed;
 }
 
-}  // namespace
 
 TEST_F(PrinterLockCheckerTest, CheckerThatCannotBeMadeAnswersBadMemoryAndHoldsNothing) {
     const std::string model = "ZELKO VT-K4700 Series";
@@ -338,3 +333,5 @@ TEST_F(PrinterLockCheckerTest, PartsThatCannotBeMadeLeaveTheirTargetAsItWas) {
     EXPECT_EQ(PrinterModelLockChecker::Make("", model), PIOErr::OK);
     nothrowAllocationsUntilFailure = 0;
 }
+
+}  // namespace
