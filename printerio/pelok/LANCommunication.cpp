@@ -40,9 +40,12 @@ LANCommunication::~LANCommunication() {
 
 CommonCommunication* LANCommunication::Open(const _tagPIF_PRINTER_* record) {
     if (record == nullptr) return nullptr;
-    if (GetPifText(record->address).empty() && GetPifText(record->identity).empty()) {
-        return nullptr;
-    }
+    // The key first: a record that cannot be opened finds this handle
+    // again, rather than a new one each time.
+    deviceInfo_.manufacturer = GetPifText(record->manufacturer);
+    deviceInfo_.model = GetPifText(record->model);
+    deviceInfo_.identity = GetPifText(record->identity);
+    if (GetPifText(record->address).empty() && deviceInfo_.identity.empty()) return nullptr;
     if (socket_ < 0) {
         ipv6_ = record->interfaceType == PifInterface::kIpv6;
         socket_ = OpenSocket(ipv6_, true);

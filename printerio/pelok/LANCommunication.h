@@ -26,7 +26,9 @@ public:
     // interface type, texts and noVendorInterface (vendorId, productId 0,
     // serialNumber empty). Nothing is sent. Null for a null record, when the
     // socket cannot be made, or for a record with neither an address nor an
-    // identity (no way to reach the printer).
+    // identity (no way to reach the printer). The record's key (manufacturer,
+    // model, identity) is taken in every case, so the library reuses this
+    // handle for record.
     CommonCommunication* Open(const _tagPIF_PRINTER_* record) override;
     void Close() override;
     // A raw record sends data as one datagram and, unless timeoutMs is
