@@ -326,6 +326,20 @@ TEST_F(LANRediscoverTest, OtherIdentityIsNotThePrinter) {
     EXPECT_EQ("127.0.0.2", lan.GetDeviceInfo().address);
 }
 
+// The identity value ends at its first NUL, as the stored record's field
+// does: a NUL-padded identity is the stored printer's.
+TEST_F(LANRediscoverTest, NulPaddedIdentityIsFoundAgain) {
+    PrinterSimProcess sim;
+    Bytes padded = simtest::Bytes("SIM0000001");
+    padded.resize(32, 0x00);
+    sim.Set("identity", padded);
+    const _tagPIF_PRINTER_ moved = LanRecord("127.0.0.2", "SIM0000001");
+    LANCommunication lan;
+    ASSERT_EQ(&lan, lan.Open(&moved));
+    EXPECT_EQ(PIF_OK, ReadStatus(lan).result);
+    EXPECT_EQ("127.0.0.1", lan.GetDeviceInfo().address);
+}
+
 // Found again but still not answering: the status query starts over once.
 TEST_F(LANRediscoverTest, StatusQueryStartsOverOnlyOnce) {
     PrinterSimProcess sim;
