@@ -249,6 +249,19 @@ class FaultTest(FacadeTest):
         time.sleep(0.3)
         self.assertEqual(self.sim.jobs(), [])
 
+    def test_block_to_a_printer_that_refuses_the_status_is_sent(self):
+        self.sim.fault("status", "nosuch")
+        self.assertEqual(self.driver.run("status", "A")["rc"], PRINTER_REPLY,
+                         "the refusal is no status")
+        answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
+        self.assertEqual(answer["rc"], OK)
+        deadline = time.monotonic() + 30
+        while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
+            self.assertLess(time.monotonic(), deadline, "no complete LPD job")
+            time.sleep(0.05)
+        [job] = self.sim.jobs()
+        self.assertEqual(job["block"], BLOCK)
+
     def test_refused_lpd_job_is_a_failure(self):
         self.sim.fault("lpd", "refuse", step=1, count=1)
         self.assertEqual(self.driver.run("send", "A", 2, 0, BLOCK.hex())["rc"], PRINTER_REPLY)

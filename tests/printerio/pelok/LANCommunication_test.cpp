@@ -94,7 +94,7 @@ TEST_F(LANCommunicationTest, BadStatusAnswersFail) {
     const Case cases[] = {
         {"malformed", 0, PIF_ERR_BER_LENGTH},  // its first length octet is 0x85
         {"truncated", 0, PIF_ERR_COMMUNICATION},
-        {"nosuch", 0, PIF_ERR_COMMUNICATION},  // no empty success
+        {"nosuch", 0, PIF_ERR_DEVICE},  // refused: no empty success, yet it answered
         {"wrong_id", 0, PIF_ERR_COMMUNICATION},
         {"foreign", 0, PIF_ERR_COMMUNICATION},
         {"drop", 0, PIF_ERR_COMMUNICATION},
@@ -274,6 +274,26 @@ TEST_F(LANCommunicationTest, RemoteBlockGoesAsAnLpdJobAfterAProbe) {
     }
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ("P1", jobs[0].get("queue").get<std::string>());
+    EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
+}
+
+// A printer that refuses the status object is there all the same: its
+// block goes as a job.
+TEST_F(LANCommunicationTest, RefusedProbeStillSendsTheBlock) {
+    sim_.Fault("status", "nosuch");
+    const Bytes block = {'J', 'X'};
+    PelokSendRecord r;
+    r.mode = PelokSendMode::kRemote;
+    r.data = block.data();
+    r.length = 2;
+    ASSERT_EQ(PIF_OK, lan_.Send(&r));
+    EXPECT_EQ(1u, sim_.Requests("status").size());
+    picojson::array jobs;
+    for (int i = 0; i < 300 && (jobs.empty() || !jobs[0].get("complete").get<bool>()); ++i) {
+        jobs = sim_.Jobs();
+        if (jobs.empty() || !jobs[0].get("complete").get<bool>()) ::usleep(10000);
+    }
+    ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
 }
 
