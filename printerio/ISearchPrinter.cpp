@@ -72,7 +72,8 @@ PIF_ERR StartSearch(const _tagPIF_SEARCH_INFO_& request) {
 
 PIOErr ISearchPrinter::Search(const std::function<void(std::vector<PrinterVO>&&)>& onFound,
                               const std::vector<std::string>& ipv4Addresses,
-                              const std::vector<std::string>& ipv6Addresses, bool broadcast) {
+                              const std::vector<std::string>& ipv6Addresses,
+                              bool /*broadcast*/) {
     if (!onFound) return PIOErr::BadArguments;
     std::lock_guard<std::mutex> lock(SearchMutex());
     PIF_Initialize();
@@ -93,7 +94,9 @@ PIOErr ISearchPrinter::Search(const std::function<void(std::vector<PrinterVO>&&)
     request.flags = kSearchInterfaces;
     request.ipv4Addresses = state->ipv4Addresses.empty() ? nullptr : state->ipv4Addresses.c_str();
     request.ipv6Addresses = state->ipv6Addresses.empty() ? nullptr : state->ipv6Addresses.c_str();
-    request.broadcast = broadcast;
+    // Only the listed and the stored addresses are asked, never the whole
+    // link.
+    request.broadcast = false;
     if (StartSearch(request) != PIF_OK) return PIOErr::Fatal;
 
     while (state->handler.Searching()) std::this_thread::sleep_for(kWaitStep);

@@ -13,8 +13,8 @@ namespace printerIO {
 class ISearchPrinter {
 public:
     // Searches for 5000 ms, asking the given addresses and every address the
-    // printers table holds (each over IPv4 and IPv6), and by broadcast when
-    // asked. Every printer found of a supported model is recorded in the
+    // printers table holds (each over IPv4 and IPv6), never by broadcast:
+    // broadcast is not used. Every printer found of a supported model is recorded in the
     // printers table; onFound receives every printer found, once, on the
     // calling thread, before Search returns. One search at a time: a second
     // caller waits.

@@ -118,8 +118,8 @@ public:
     static PIOErr ReservedSearchOperation();
     // Searches USB and the LAN (the given addresses, and every address the
     // printers table holds) and hands the found printers to onFound once,
-    // before returning. BadArguments without onFound, Fatal when the search
-    // cannot start.
+    // before returning; never by broadcast (the flag is not used).
+    // BadArguments without onFound, Fatal when the search cannot start.
     static PIOErr SearchDevices(const std::function<void(std::vector<PrinterVO>&&)>& onFound,
                                 const std::vector<std::string>& ipv4Addresses,
                                 const std::vector<std::string>& ipv6Addresses, bool broadcast);

@@ -40,9 +40,12 @@ LANCommunication::~LANCommunication() {
 
 CommonCommunication* LANCommunication::Open(const _tagPIF_PRINTER_* record) {
     if (record == nullptr) return nullptr;
-    if (GetPifText(record->address).empty() && GetPifText(record->identity).empty()) {
-        return nullptr;
-    }
+    // The key first: a record that cannot be opened finds this handle
+    // again, rather than a new one each time.
+    deviceInfo_.manufacturer = GetPifText(record->manufacturer);
+    deviceInfo_.model = GetPifText(record->model);
+    deviceInfo_.identity = GetPifText(record->identity);
+    if (GetPifText(record->address).empty() && deviceInfo_.identity.empty()) return nullptr;
     if (socket_ < 0) {
         ipv6_ = record->interfaceType == PifInterface::kIpv6;
         socket_ = OpenSocket(ipv6_, true);
@@ -120,8 +123,10 @@ PIF_ERR LANCommunication::Query(SnmpRequestKind kind, int timeoutMs, std::int32_
             case SnmpMatch::NotOurs:
                 continue;
             case SnmpMatch::Refused:
+                // The printer answered, but not with the object: a failure
+                // of the read, yet no sign that the printer is gone.
                 *size = 0;
-                return PIF_ERR_COMMUNICATION;
+                return PIF_ERR_DEVICE;
             case SnmpMatch::Answer:
                 break;
         }
@@ -199,6 +204,8 @@ PIF_ERR LANCommunication::SendRaw(PelokSendRecord* record) {
 PIF_ERR LANCommunication::SendRemoteBlock(PelokSendRecord* record) {
     std::uint8_t status[kBufferSize];
     std::int32_t size = sizeof status;
+    // The probe stops the block only when the printer could not be reached;
+    // a printer that refuses the status object still takes jobs.
     if (GetStatus(&size, status) == PIF_ERR_COMMUNICATION) return PIF_ERR_COMMUNICATION;
     if (IsIppSupported()) return PIF_ERR_COMMUNICATION;  // never: kind 4 has no template
     const PIF_ERR result = SendByLpd(deviceInfo_.address, record->data,

@@ -26,16 +26,22 @@ public:
     // interface type, texts and noVendorInterface (vendorId, productId 0,
     // serialNumber empty). Nothing is sent. Null for a null record, when the
     // socket cannot be made, or for a record with neither an address nor an
-    // identity (no way to reach the printer).
+    // identity (no way to reach the printer). The record's key (manufacturer,
+    // model, identity) is taken in every case, so the library reuses this
+    // handle for record.
     CommonCommunication* Open(const _tagPIF_PRINTER_* record) override;
     void Close() override;
     // A raw record sends data as one datagram and, unless timeoutMs is
     // PelokSendRecord::kNoReply, returns the answering datagram whole. A
     // record that is not raw must be a remote-mode block: the printer is
-    // probed with a status query, then the block goes as an LPD job (no reply
+    // probed with a status query, which stops the block only when the
+    // printer does not answer; then the block goes as an LPD job (no reply
     // is read; replySize and reply are left as they are).
     PIF_ERR Send(PelokSendRecord* record) override;
     // The status record (the value of the status object) into buffer.
+    // PIF_ERR_DEVICE (size 0) when the printer refuses the object (an error
+    // status or a value that is no OCTET STRING); PIF_ERR_COMMUNICATION when
+    // it does not answer, also after a rediscovery.
     PIF_ERR GetStatus(std::int32_t* size, void* buffer) override;
 
     // 0 when the printer was found again by its identity (address updated),
@@ -53,7 +59,8 @@ public:
 
 protected:
     // A GetRequest of kind over the open socket; the answering value into
-    // buffer. PIF_ERR_TIMEOUT when no fitting answer came within timeoutMs.
+    // buffer. PIF_ERR_TIMEOUT when no fitting answer came within timeoutMs,
+    // PIF_ERR_DEVICE when the answer refuses the object.
     PIF_ERR Query(SnmpRequestKind kind, int timeoutMs, std::int32_t* size, void* buffer);
 
 private:

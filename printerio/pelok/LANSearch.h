@@ -22,8 +22,9 @@ public:
     // single requests are not reported.
     virtual PIF_ERR StartSearch(const _tagPIF_SEARCH_INFO_* request);
     // Waits up to 500 ms for an answer to one of this search's requests and
-    // fills device from it. PIF_OK with device left empty (no address) when
-    // none came; the reader's code for an answer that does not parse.
+    // fills device from it (the device ID's text ends at its first NUL).
+    // PIF_OK with device left empty (no address) when none came; the
+    // reader's code for an answer that does not parse.
     virtual PIF_ERR ReceiveReply(PelokDeviceInfo& device);
     // Drops what is still queued and closes the search socket. Always PIF_OK.
     virtual PIF_ERR StopSearch();
@@ -34,7 +35,8 @@ public:
     // The hardware address of the printer at address as upper-case
     // hexadecimal (at most 126 characters), or empty.
     std::string QueryMacAddress(const std::string& address);
-    // The printer's identity text (at most 127 characters), or empty.
+    // The printer's identity text up to its first NUL (at most 127
+    // characters), or empty.
     std::string QueryIdentity(const std::string& address);
 
 private:

@@ -6,8 +6,9 @@
 // negative codes below. The printer library turns them into PIOErr.
 enum PIF_ERR : std::int32_t {
     PIF_OK = 0,
-    // libusb cannot start; the printer refuses a 1284.4 socket; a USB handle
-    // cannot be reopened around a remote-mode block.
+    // libusb cannot start; the printer refuses a 1284.4 socket or a LAN
+    // printer its status object; a USB handle cannot be reopened around a
+    // remote-mode block.
     PIF_ERR_DEVICE = -9992,
     // A BER length field announces more than four length octets.
     PIF_ERR_BER_LENGTH = -9993,

@@ -80,6 +80,11 @@ CommonCommunication* Pelok::Open(const _tagPIF_PRINTER_* record) {
     return handle->Open(record);
 }
 
+std::size_t Pelok::HandleCount() {
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    return handles_.size();
+}
+
 void Pelok::Close(CommonCommunication* handle) {
     PELOK_LOG("----- Close Start %lx -----", Address(handle));
     if (handle != nullptr) handle->Close();

@@ -37,6 +37,8 @@ public:
     // identity), else created; then opened with record. Null when the open
     // fails (the handle stays listed) or record names no interface.
     CommonCommunication* Open(const _tagPIF_PRINTER_* record);
+    // The number of listed handles.
+    std::size_t HandleCount();
     // The handle stays listed and valid.
     void Close(CommonCommunication* handle);
     // PIF_ERR_PARAMETER without data, or for a 1284.4 command without reply

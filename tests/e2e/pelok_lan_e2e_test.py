@@ -81,6 +81,14 @@ class LanSearchTest(unittest.TestCase):
         self.assertEqual(lines[0]["address"], "127.0.0.6")
         self.assertTrue(lines[0]["status"].startswith(b"@BDC ST2\r\n".hex()))
 
+    def test_nul_padded_identity_is_found_again(self):
+        sim = self.printer("127.0.0.6", b"MOVED-1")
+        sim.set_field("identity", b"MOVED-1" + b"\0" * 9)
+        status, lines, err = run_driver("status", "127.0.0.9", "MOVED-1")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(lines[0]["result"], 0)
+        self.assertEqual(lines[0]["address"], "127.0.0.6")
+
     def test_printer_not_found_again_fails(self):
         self.printer("127.0.0.6", b"SOMEONE-ELSE")
         status, lines, err = run_driver("status", "127.0.0.9", "MOVED-1")

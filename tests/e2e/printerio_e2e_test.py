@@ -249,6 +249,19 @@ class FaultTest(FacadeTest):
         time.sleep(0.3)
         self.assertEqual(self.sim.jobs(), [])
 
+    def test_block_to_a_printer_that_refuses_the_status_is_sent(self):
+        self.sim.fault("status", "nosuch")
+        self.assertEqual(self.driver.run("status", "A")["rc"], PRINTER_REPLY,
+                         "the refusal is no status")
+        answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
+        self.assertEqual(answer["rc"], OK)
+        deadline = time.monotonic() + 30
+        while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
+            self.assertLess(time.monotonic(), deadline, "no complete LPD job")
+            time.sleep(0.05)
+        [job] = self.sim.jobs()
+        self.assertEqual(job["block"], BLOCK)
+
     def test_refused_lpd_job_is_a_failure(self):
         self.sim.fault("lpd", "refuse", step=1, count=1)
         self.assertEqual(self.driver.run("send", "A", 2, 0, BLOCK.hex())["rc"], PRINTER_REPLY)
@@ -304,10 +317,11 @@ class Ipv6Test(unittest.TestCase):
 
 class SearchTest(unittest.TestCase):
     def setUp(self):
-        a = printer_sim.PrinterSim(PRINTER_A, broadcast=True)
-        printer_sim.install_module(a, "k47_printer")
-        a.start()
-        self.addCleanup(a.stop)
+        # A would answer a broadcast too; the search never sends one.
+        self.a = printer_sim.PrinterSim(PRINTER_A, broadcast=True)
+        printer_sim.install_module(self.a, "k47_printer")
+        self.a.start()
+        self.addCleanup(self.a.stop)
         b = printer_sim.PrinterSim(PRINTER_B, state=printer_sim.PrinterState(
             serial=b"SIM0000002", model=b"VT-X9000 Series")).start()
         self.addCleanup(b.stop)
@@ -315,9 +329,10 @@ class SearchTest(unittest.TestCase):
         self.addCleanup(lambda: self.assertEqual(self.driver.stop(), 0))
 
     def test_found_printers_are_reported_and_supported_ones_stored(self):
-        # A by broadcast; B by its address, which only the printers table knows.
+        # A by the address given; B by its address, which only the printers
+        # table knows.
         self.driver.run("lan", "OldB", PRINTER_B, "-")
-        answer, elapsed = self.driver.timed("search", "broadcast")
+        answer, elapsed = self.driver.timed("search", PRINTER_A)
         self.assertEqual(answer["rc"], OK)
         self.assertGreaterEqual(elapsed, 5.0, "the search runs its full time")
         found = {p["id"]: p for p in answer["found"]}
@@ -330,6 +345,15 @@ class SearchTest(unittest.TestCase):
         rows = {r[0]: r for r in answer["rows"]}
         self.assertEqual(rows[a][1:], ["SIM0000001", "0"])
         self.assertNotIn(b, rows, "an unsupported model is reported, not stored")
+
+    def test_a_search_asked_to_broadcast_asks_only_the_addresses(self):
+        self.driver.run("lan", "OldB", PRINTER_B, "-")
+        answer = self.driver.run("search", "broadcast")
+        self.assertEqual(answer["rc"], OK)
+        ids = [p["id"] for p in answer["found"]]
+        self.assertIn("ZELKO VT-X9000 Series " + PRINTER_B, ids)
+        self.assertNotIn("ZELKO VT-K4700 Series " + PRINTER_A, ids)
+        self.assertEqual(self.a.requests(), [], "no broadcast reached A")
 
 
 def main():

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The printer search of the printer library against simulated printers.
 
-Inside the namespaces: printer A answers broadcasts, printer B (a model the
-I/O layer does not store) only its own address; both on the fixed ports.
+Inside the namespaces: printer A (which would answer a broadcast too) and
+printer B (a model the I/O layer does not store), both found by the address
+lists, on the fixed ports.
 The search tests of the unit-test program run in a scratch directory that
 holds one dummy printer.
 """

@@ -20,7 +20,7 @@ namespace {
 
 using Facade = PrinterLibFacade;
 
-const std::string kAddressA = "127.0.0.5";  // answers broadcasts
+const std::string kAddressA = "127.0.0.5";  // would answer a broadcast too
 const std::string kAddressB = "127.0.0.6";  // a model the I/O layer does not store
 const std::string kNameA = "ZELKO VT-K4700 Series " + kAddressA;
 const std::string kNameB = "ZELKO VT-X9000 Series " + kAddressB;
@@ -55,7 +55,7 @@ protected:
                     found[e.id.ToUtf8()] = e;
                 }
             },
-            {kAddressB}, {}, models, {}, false, broadcast, going);
+            {kAddressA, kAddressB}, {}, models, {}, false, broadcast, going);
     }
 
     testdb::ManagementDatabase shared;

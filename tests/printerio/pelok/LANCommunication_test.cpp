@@ -94,7 +94,7 @@ TEST_F(LANCommunicationTest, BadStatusAnswersFail) {
     const Case cases[] = {
         {"malformed", 0, PIF_ERR_BER_LENGTH},  // its first length octet is 0x85
         {"truncated", 0, PIF_ERR_COMMUNICATION},
-        {"nosuch", 0, PIF_ERR_COMMUNICATION},  // no empty success
+        {"nosuch", 0, PIF_ERR_DEVICE},  // refused: no empty success, yet it answered
         {"wrong_id", 0, PIF_ERR_COMMUNICATION},
         {"foreign", 0, PIF_ERR_COMMUNICATION},
         {"drop", 0, PIF_ERR_COMMUNICATION},
@@ -277,6 +277,26 @@ TEST_F(LANCommunicationTest, RemoteBlockGoesAsAnLpdJobAfterAProbe) {
     EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
 }
 
+// A printer that refuses the status object is there all the same: its
+// block goes as a job.
+TEST_F(LANCommunicationTest, RefusedProbeStillSendsTheBlock) {
+    sim_.Fault("status", "nosuch");
+    const Bytes block = {'J', 'X'};
+    PelokSendRecord r;
+    r.mode = PelokSendMode::kRemote;
+    r.data = block.data();
+    r.length = 2;
+    ASSERT_EQ(PIF_OK, lan_.Send(&r));
+    EXPECT_EQ(1u, sim_.Requests("status").size());
+    picojson::array jobs;
+    for (int i = 0; i < 300 && (jobs.empty() || !jobs[0].get("complete").get<bool>()); ++i) {
+        jobs = sim_.Jobs();
+        if (jobs.empty() || !jobs[0].get("complete").get<bool>()) ::usleep(10000);
+    }
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
+}
+
 TEST_F(LANCommunicationTest, UnansweredProbeSendsNoJob) {
     sim_.Fault("status", "drop");
     const Bytes block = {'J', 'X'};
@@ -324,6 +344,20 @@ TEST_F(LANRediscoverTest, OtherIdentityIsNotThePrinter) {
     ASSERT_EQ(&lan, lan.Open(&moved));
     EXPECT_EQ(PIF_ERR_COMMUNICATION, ReadStatus(lan).result);
     EXPECT_EQ("127.0.0.2", lan.GetDeviceInfo().address);
+}
+
+// The identity value ends at its first NUL, as the stored record's field
+// does: a NUL-padded identity is the stored printer's.
+TEST_F(LANRediscoverTest, NulPaddedIdentityIsFoundAgain) {
+    PrinterSimProcess sim;
+    Bytes padded = simtest::Bytes("SIM0000001");
+    padded.resize(32, 0x00);
+    sim.Set("identity", padded);
+    const _tagPIF_PRINTER_ moved = LanRecord("127.0.0.2", "SIM0000001");
+    LANCommunication lan;
+    ASSERT_EQ(&lan, lan.Open(&moved));
+    EXPECT_EQ(PIF_OK, ReadStatus(lan).result);
+    EXPECT_EQ("127.0.0.1", lan.GetDeviceInfo().address);
 }
 
 // Found again but still not answering: the status query starts over once.

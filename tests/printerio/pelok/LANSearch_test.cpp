@@ -84,6 +84,28 @@ TEST(LANSearchTest, LongValuesAreCut) {
     EXPECT_EQ(std::string(127, 'i'), search.QueryIdentity("127.0.0.1"));
 }
 
+// Texts end at their first NUL, as they do in the record they are stored in.
+TEST(LANSearchTest, NulPaddedValuesEndAtTheirFirstNul) {
+    PrinterSimProcess sim;
+    std::vector<std::uint8_t> deviceId = simtest::Bytes("MFG:ZELKO;MDL:VT-K4700 Series");
+    deviceId.resize(64, 0x00);
+    std::vector<std::uint8_t> identity = simtest::Bytes("SIM0000001");
+    identity.insert(identity.end(), {0x00, 'X', 'Y', 0x00});
+    sim.Set("device_id", deviceId);
+    sim.Set("identity", identity);
+    LANSearch search;
+    const _tagPIF_SEARCH_INFO_ request = Request("127.0.0.1");
+    ASSERT_EQ(PIF_OK, search.StartSearch(&request));
+    PelokDeviceInfo found;
+    ASSERT_EQ(PIF_OK, search.ReceiveReply(found));
+    EXPECT_EQ("ZELKO", found.manufacturer);
+    EXPECT_EQ("VT-K4700 Series", found.model);
+    EXPECT_EQ("SIM0000001", found.identity);
+    // The hardware address is bytes, not text: a zero byte is part of it.
+    sim.Set("mac", {0x00, 0x26, 0x00, 0x01});
+    EXPECT_EQ("00260001", search.QueryMacAddress("127.0.0.1"));
+}
+
 TEST(LANSearchTest, MalformedAnswerIsReported) {
     PrinterSimProcess sim;
     sim.Fault("device_id", "malformed", 0, 1);

@@ -90,6 +90,25 @@ TEST_F(PifTest, ZeroRecordOpensNothing) {
     EXPECT_EQ(nullptr, PIF_Open(nullptr));
 }
 
+// A record that cannot be opened keeps its one handle: every later open of
+// it tries that handle again instead of adding another.
+TEST(PelokHandleListTest, FailingLanRecordKeepsOneHandle) {
+    Pelok library;
+    const _tagPIF_PRINTER_ unreachable = testutil::LanRecord("", "");  // no address, no identity
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(nullptr, library.Open(&unreachable));
+    EXPECT_EQ(1u, library.HandleCount());
+    // The same key, now with an address: that handle opens.
+    const _tagPIF_PRINTER_ reachable = testutil::LanRecord("127.0.0.1", "");
+    CommonCommunication* handle = library.Open(&reachable);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(1u, library.HandleCount());
+    EXPECT_EQ(handle, library.Open(&reachable));
+    // Another printer that fails gets a handle of its own, once.
+    const _tagPIF_PRINTER_ other = testutil::LanRecord("", "", "VT-K6300 Series");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nullptr, library.Open(&other));
+    EXPECT_EQ(2u, library.HandleCount());
+}
+
 TEST_F(PifTest, SendChecksItsRecordBeforeAnyTraffic) {
     PrinterSimProcess sim;
     PIF_Initialize();

@@ -104,6 +104,18 @@ TEST_F(USBSearchTest, FoundRecordOpensTheSamePrinter) {
     EXPECT_EQ(handle.Open(&found[0]), &handle);
 }
 
+// Strings end at their first NUL, as they do in the stored record.
+TEST_F(USBSearchTest, NulPaddedStringsEndAtTheirFirstNul) {
+    auto printer = Plug(std::string("PADDED\0\0\0", 9));
+    printer->product = std::string("VT-K4700 Series\0junk", 20);
+    Search();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(GetPifText(found[0].serialNumber), "PADDED");
+    EXPECT_EQ(GetPifText(found[0].model), "VT-K4700 Series");
+    USBCommunication handle(bus);
+    EXPECT_EQ(handle.Open(&found[0]), &handle);
+}
+
 TEST_F(USBSearchTest, StringReadsThatTimeOutAreRepeatedTenTimesAtMost) {
     Plug("A")->stringTimeouts = 10;  // ten repetitions suffice
     Plug("B")->stringTimeouts = 11;  // the first string stays empty
