@@ -143,7 +143,8 @@ class MediaTest(unittest.TestCase):
 
     def test_refused_and_busy_writes_are_errors(self):
         self.s.read_status()
-        for kind, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_BUSY),
+        # "BUSY" is no answer of a media write: a reply of no form.
+        for kind, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_REPLY),
                                ("malformed", PRINTER_REPLY)):
             with self.subTest(kind=kind):
                 self.media({"cmd": "k47_media_fault", "op": "write_parameters", "kind": kind})
