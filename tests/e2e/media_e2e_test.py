@@ -153,6 +153,15 @@ class MediaTest(unittest.TestCase):
                 self.assertEqual(self.reply("SetCurrentMedia", {"current": 7})["result"],
                                  expected)
 
+    def test_backup_data_its_count_cannot_hold_is_a_bad_request_with_nothing_sent(self):
+        self.s.read_status()
+        self.s.sim.clear()
+        # The backup write's two-byte count covers eight bytes before the data.
+        too_long = base64.b64encode(bytes(0xFFFF - 8 + 1)).decode()
+        request = {"6": BANK, "7": dict(BANK, reset=True, MediaTable=too_long)}
+        self.assertEqual(self.reply("SetMedia", request)["result"], BAD_ARGUMENTS)
+        self.assertEqual(self.media_commands(), [])
+
     def test_the_current_bank_is_selected_on_an_idle_printer_only(self):
         self.s.read_status()
         self.assertEqual(self.reply("SetCurrentMedia", {"current": 4})["result"], OK)
