@@ -47,10 +47,12 @@ struct CountedField {
     std::size_t room[4];
 };
 
-#define COUNTED(name)                                                    \
+// clang-format off
+#define COUNTED(name)                                                             \
     #name, [](const EscpCommandSpec& spec, ElementName field, std::size_t room) { \
-        ExpectRoomIsWhatBuilds(spec.name(), field, room);                \
+        ExpectRoomIsWhatBuilds(spec.name(), field, room);                         \
     }
+// clang-format on
 
 // After the count, the parameter write has eight bytes before its field and,
 // where a media name follows it, the name item's head and its 60 bytes.
