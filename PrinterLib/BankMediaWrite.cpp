@@ -10,6 +10,7 @@
 #include "PrinterLib/TruncatedNumber.h"
 #include "PrinterLib/Utf8Prefix.h"
 #include "PrinterLib/VerrinSequence.h"
+#include "escp/FieldName.h"
 #include "support/Base64.h"
 
 namespace PrinterLib {
@@ -168,6 +169,16 @@ PIOErr BankMediaWrite::Decode(const picojson::object& request, int bankCount,
         writes.push_back(std::move(write));
     }
     return PIOErr::OK;
+}
+
+bool BankMediaWrite::FitsCommands(const ESCP::EscpDefineObjectBase& parameterWrite,
+                                  const ESCP::EscpDefineObjectBase& backupWrite) const {
+    const std::size_t parameterRoom = parameterWrite.RoomFor(ESCP::FieldName::kParameterField);
+    if (parameters.size() > parameterRoom) return false;
+    for (const Bytes& single : separate) {
+        if (single.size() > parameterRoom) return false;
+    }
+    return !backup || backup->size() <= backupWrite.RoomFor(ESCP::FieldName::kBackupDataField);
 }
 
 }  // namespace PrinterLib

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PrinterLib/MediaTables.h"
+#include "escp/EscpDefineObjectBase.h"
 #include "support/PIOErr.h"
 
 namespace PrinterLib {
@@ -45,6 +46,15 @@ struct BankMediaWrite {
     // REQUIRES: HasOnlyBankMembers(request, bankCount).
     static PIOErr Decode(const picojson::object& request, int bankCount, const MediaTables& tables,
                          std::vector<BankMediaWrite>& writes);
+
+    // Whether the commands can carry what this write holds, as their length
+    // fields count it: the parameter items and each separate write in
+    // parameterWrite's "parameterField", the backup in backupWrite's
+    // "backupDataField" (ESCP::EscpDefineObjectBase::RoomFor). A write that
+    // does not fit is a bad request, found before anything is sent.
+    // REQUIRES: both requests have those fields.
+    bool FitsCommands(const ESCP::EscpDefineObjectBase& parameterWrite,
+                      const ESCP::EscpDefineObjectBase& backupWrite) const;
 };
 
 }  // namespace PrinterLib

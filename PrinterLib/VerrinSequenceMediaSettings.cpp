@@ -35,6 +35,11 @@ PIOErr VerrinSequence::SetMedia(Io& io, const PrinterInfo& info, Spec& spec, con
     }
     auto parameters = spec.WriteMediaParameter();
     auto backup = spec.WriteMediaBackupData();
+    for (const BankMediaWrite& write : writes) {
+        if (!write.FitsCommands(parameters.GetRequest(), backup.GetRequest())) {
+            return PIOErr::BadArguments;
+        }
+    }
     // The first failure decides the result; only a failed separate write
     // lets the later writes go on.
     PIOErr result = PIOErr::OK;

@@ -164,7 +164,7 @@ EscpPack<D4Define> EscpCommandSpec::ParameterWriteForm() {
     return EscpPack<D4Define>(
         D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  0x00, Byte(Field::kM2, 0), 0x00, EscpArray(Field::kParameterField, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
+        OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 // A header refusal would fit the answer with "NA" taken for two of its
@@ -197,7 +197,7 @@ EscpPack<D4Define> EscpCommandSpec::WriteMediaBackupData() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, EscpLength(Field::kNLnH, 2), kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  0x00, Byte(Field::kM2, 0), 0x80, EscpArray(Field::kBackupDataField, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
+        OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::ReadMediaBackupData() const {
@@ -231,14 +231,13 @@ EscpPack<D4Define> EscpCommandSpec::SelectMedia() const {
     return EscpPack<D4Define>(
         D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00, kSelectMediaFunction,
                  Byte(Field::kM1, 0), Byte(Field::kM2, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
+        OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpec::InitializeMedia() const {
     return EscpPack<D4Define>(D4Define(0, kEx, 0x07, 0x00, kWrite, 0x00, 0x00, 0x00,
                                        kInitializeMediaFunction, 0x00, Byte(Field::kM2, 0)),
-                              OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(),
-                              BareBusyReply());
+                              OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 // The answer's last field takes every byte, so a refusal "ex:00NA" would fit

@@ -74,7 +74,7 @@ public:
     virtual EscpPack<D4Define> JobInfo() const;
     // Also called StartPreheat.
     virtual EscpPack<D4Define> Preheat() const;
-    // Request fields: "m2", the bank; "parameterField". May answer busy.
+    // Request fields: "m2", the bank; "parameterField".
     // Also called SetMediaParameters.
     virtual EscpPack<D4Define> WriteMediaParameter() const;
     // Request field: "m2". Reply fields: "mm1", "mm2", "mm3", "nL", "nH",
@@ -84,7 +84,7 @@ public:
     // Request fields: "m2", "n1-4", "n5-8".
     // Also called SetMediaFeedAdjustment.
     virtual EscpPack<D4Define> MediaFeedAdjustment() const;
-    // Request fields: "m2", "backupDataField". May answer busy.
+    // Request fields: "m2", "backupDataField".
     // Also called SetMediaBackup.
     virtual EscpPack<D4Define> WriteMediaBackupData() const;
     // Request field: "m2". Reply fields: "mm2", "nL", "nH", "replyField".
@@ -95,9 +95,9 @@ public:
     // banks, any other count fits no form, and only "replyField" is read.
     // Also called GetMediaList.
     virtual EscpPack<D4Define> MediaInfo() const;
-    // Request fields: "m1", "m2". May answer busy.
+    // Request fields: "m1", "m2".
     virtual EscpPack<D4Define> SelectMedia() const;
-    // Request field: "m2". May answer busy.
+    // Request field: "m2".
     // Also called InitializeMediaBank.
     virtual EscpPack<D4Define> InitializeMedia() const;
     // Reply fields: "d0" (the number of error codes), "d" (every byte after
@@ -167,6 +167,7 @@ protected:
     static ReplyDefine BareNaReply();
     // "@BDC PS" CR LF "ex:BUSY" ";" FF, the header as one literal string, so
     // that a reply cut inside the header is no busy answer: not done now.
+    // The media writes know no busy answer; to them it fits no form.
     static ReplyDefine HeaderBusyReply();
     // "ex:BUSY" ";" FF: not done now.
     static ReplyDefine BareBusyReply();
@@ -178,8 +179,7 @@ protected:
     // the refusals are tried first.
     static EscpPack<D4Define> DefaultMediaForm(std::size_t block);
     // The parameter write closed by the media name item of nameSize bytes.
-    // Request fields: "m2", "parameterField", "name" (zero-filled). May
-    // answer busy.
+    // Request fields: "m2", "parameterField", "name" (zero-filled).
     static EscpPack<D4Define> NamedParameterWriteForm(std::size_t nameSize);
     // The head cleaning with the send options flags (Wire::SendOption).
     // Request field: "m1", the cleaning kind.

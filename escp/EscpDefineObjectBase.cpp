@@ -1,6 +1,8 @@
 #include "escp/EscpDefineObjectBase.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace ESCP {
 
@@ -13,13 +15,12 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// Whether `count` can be written into `width` bytes.
-bool FitsWidth(std::size_t count, std::size_t width) {
-    if (width >= sizeof(std::size_t)) return true;
-    return count >> (8 * width) == 0;
-}
-
 }  // namespace
+
+std::size_t LargestCount(std::size_t width) {
+    if (width >= sizeof(std::size_t)) return std::numeric_limits<std::size_t>::max();
+    return (std::size_t{1} << (8 * width)) - 1;
+}
 
 std::size_t ElementSize(const EscpElement& element) {
     return std::visit(Overloaded{
@@ -45,7 +46,7 @@ std::size_t EscpDefineObjectBase::FillLengths() {
             continue;
         }
         const std::size_t width = length->Size();
-        if (!FitsWidth(total, width)) {
+        if (total > LargestCount(width)) {
             throw zelko::implementation_error("Printer command length overflow", "FillLengths",
                                               __LINE__);
         }
@@ -57,6 +58,24 @@ std::size_t EscpDefineObjectBase::FillLengths() {
         total += width;
     }
     return total;
+}
+
+std::size_t EscpDefineObjectBase::RoomFor(const char* elementName) const {
+    GetAnyObj(elementName);  // throws for an absent name
+    const std::size_t position = nameIndex.find(elementName)->second;
+    std::size_t room = std::numeric_limits<std::size_t>::max();
+    // after: the bytes of the elements after the one looked at, the field
+    // itself left out once the walk has passed it.
+    std::size_t after = 0;
+    for (std::size_t i = elements.size(); i-- > 0;) {
+        const EscpLength* length = std::get_if<EscpLength>(&elements[i]);
+        if (length != nullptr && i < position) {
+            const std::size_t largest = LargestCount(length->Size());
+            room = std::min(room, after > largest ? 0 : largest - after);
+        }
+        if (i != position) after += ElementSize(elements[i]);
+    }
+    return room;
 }
 
 EscpCommand EscpDefineObjectBase::BuildCommand(CommandType type) {

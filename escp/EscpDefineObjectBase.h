@@ -76,6 +76,11 @@ public:
     // with the given type and the define's flags. Throws as FillLengths.
     virtual EscpCommand BuildCommand(CommandType type);
     virtual Bytes Serialize() const;
+    // The most bytes the element named elementName may hold for the define
+    // to build: every length field before it must still hold its count,
+    // the other elements as they are now. SIZE_MAX when no length field
+    // counts it. Throws as GetAnyObj when no element has the name.
+    std::size_t RoomFor(const char* elementName) const;
 
     // Appends each argument as one element, first to last: a C string as a
     // literal byte string without its NUL, an integer or character as a
@@ -207,5 +212,8 @@ private:
 
 // Bytes one element contributes to a command.
 std::size_t ElementSize(const EscpElement& element);
+
+// The largest count a length field of width bytes holds.
+std::size_t LargestCount(std::size_t width);
 
 }  // namespace ESCP

@@ -55,7 +55,7 @@ EscpPack<D4Define> EscpCommandSpecK58::CopyMediaAdjustment() const {
     return EscpPack<D4Define>(
         D4Define(0, D4::kExtended, 0x08, 0x00, kWrite, 0x00, 0x00, 0x00, kMediaFunction,
                  kCopyAdjustment, Byte(Field::kM2, 0), Byte(Field::kM3, 0)),
-        OkReply(), HeaderNaReply(), BareNaReply(), HeaderBusyReply(), BareBusyReply());
+        OkReply(), HeaderNaReply(), BareNaReply());
 }
 
 EscpPack<D4Define> EscpCommandSpecK58::PrinterInfoBlock() const {

@@ -26,7 +26,7 @@ import k47_ops  # noqa: E402
 import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
 import printer_sim  # noqa: E402
-from pio_err import (BAD_ARGUMENTS, OK, PRINTER_BUSY, PRINTER_NOT_SUPPORTED,  # noqa: E402
+from pio_err import (BAD_ARGUMENTS, OK, PRINTER_NOT_SUPPORTED,  # noqa: E402
                      PRINTER_REPLY)
 
 MODEL = "ZELKO VT-K2700 Series"
@@ -232,7 +232,7 @@ class K27AgentTest(unittest.TestCase):
 
     def test_refused_or_bad_set_media_is_an_error(self):
         self.s.read_status()
-        for kind, expected in (("bare_na", PRINTER_REPLY), ("busy", PRINTER_BUSY),
+        for kind, expected in (("bare_na", PRINTER_REPLY), ("busy", PRINTER_REPLY),
                                ("malformed", PRINTER_REPLY)):
             with self.subTest(kind=kind):
                 self.media({"cmd": "k27_media_fault", "op": "write_parameters", "kind": kind})

@@ -143,7 +143,8 @@ class MediaTest(unittest.TestCase):
 
     def test_refused_and_busy_writes_are_errors(self):
         self.s.read_status()
-        for kind, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_BUSY),
+        # "BUSY" is no answer of a media write: a reply of no form.
+        for kind, expected in (("na", PRINTER_REPLY), ("busy", PRINTER_REPLY),
                                ("malformed", PRINTER_REPLY)):
             with self.subTest(kind=kind):
                 self.media({"cmd": "k47_media_fault", "op": "write_parameters", "kind": kind})
@@ -151,6 +152,15 @@ class MediaTest(unittest.TestCase):
                 self.media({"cmd": "k47_media_fault", "op": "select", "kind": kind})
                 self.assertEqual(self.reply("SetCurrentMedia", {"current": 7})["result"],
                                  expected)
+
+    def test_backup_data_its_count_cannot_hold_is_a_bad_request_with_nothing_sent(self):
+        self.s.read_status()
+        self.s.sim.clear()
+        # The backup write's two-byte count covers eight bytes before the data.
+        too_long = base64.b64encode(bytes(0xFFFF - 8 + 1)).decode()
+        request = {"6": BANK, "7": dict(BANK, reset=True, MediaTable=too_long)}
+        self.assertEqual(self.reply("SetMedia", request)["result"], BAD_ARGUMENTS)
+        self.assertEqual(self.media_commands(), [])
 
     def test_the_current_bank_is_selected_on_an_idle_printer_only(self):
         self.s.read_status()

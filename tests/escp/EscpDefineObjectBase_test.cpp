@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -167,6 +169,54 @@ TEST(EscpDefineBuildTest, CountThatDoesNotFitItsWidthIsAnError) {
     wide.SetObj<EscpArray>(EscpArray("d", 0), Bytes(0x10000, 0));
     testutil::ExpectImplementationError([&] { wide.FillLengths(); },
                                         "Printer command length overflow", "FillLengths");
+}
+
+// The room a define's length fields leave a field: the define built with
+// that many bytes in it fits, one byte more overflows.
+TEST(EscpDefineRoomTest, RoomIsTheMostThatBuilds) {
+    struct Case {
+        const char* name;
+        EscpDefine define;
+        std::size_t room;
+    };
+    Case cases[] = {
+        // The bytes after the count beside the field take their share.
+        {"fixedAround", EscpDefine(0, "ab", EscpLength("n", 2), "cd", EscpArray("d", 0), "ef"),
+         0xFFFF - 4},
+        // The narrowest of the counts over the field decides.
+        {"nested", EscpDefine(0, EscpLength("n", 2), 0x01, EscpLength("m", 1), EscpArray("d", 0)),
+         0xFF},
+        {"nestedWideInside",
+         EscpDefine(0, EscpLength("n", 1), 0x01, EscpLength("m", 2), EscpArray("d", 0)), 0xFF - 3},
+        // What the field holds now is no part of its room.
+        {"heldBytesIgnored", EscpDefine(0, EscpLength("n", 1), EscpArray("d", 0), "x"), 0xFF - 1},
+        // Bytes no count covers at all.
+        {"fieldOnlyBeforeCount", EscpDefine(0, EscpArray("d", 0), EscpLength("n", 1), "xy"),
+         SIZE_MAX},
+    };
+    cases[3].define.SetObj<EscpArray>(EscpArray("d", 0), Bytes(200, 7));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.define.RoomFor("d"), c.room);
+        if (c.room == SIZE_MAX) continue;
+        c.define.SetObj<EscpArray>(EscpArray("d", 0), Bytes(c.room, 0));
+        EXPECT_NO_THROW(c.define.BuildCommand());
+        c.define.SetObj<EscpArray>(EscpArray("d", 0), Bytes(c.room + 1, 0));
+        testutil::ExpectImplementationError([&] { c.define.BuildCommand(); },
+                                            "Printer command length overflow", "FillLengths");
+    }
+}
+
+TEST(EscpDefineRoomTest, CountFullWithoutTheFieldLeavesNoRoom) {
+    const std::string fixed(300, 'x');
+    EscpDefine define(0, EscpLength("n", 1), EscpArray("d", 0), fixed.c_str());
+    EXPECT_EQ(define.RoomFor("d"), 0u);
+}
+
+TEST(EscpDefineRoomTest, AbsentNameIsParameterNotFound) {
+    EscpDefine define(0, EscpLength("n", 2), EscpArray("d", 0));
+    testutil::ExpectImplementationError([&] { define.RoomFor("e"); }, "Parameter not found",
+                                        "GetAnyObj");
 }
 
 TEST(EscpDefineBuildTest, DefineWithoutLengthBuildsAsSerialized) {

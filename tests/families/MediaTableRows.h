@@ -16,6 +16,7 @@
 #include "PrinterLib/Family.h"
 #include "PrinterLib/MediaInfoParser.h"
 #include "PrinterLib/MediaTables.h"
+#include "tests/families/FullBank.h"
 
 namespace mediarows {
 
@@ -30,45 +31,14 @@ struct Row {
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// Every member the items stand for, numbered ones expanded.
-inline std::vector<std::string> Keys(const std::vector<PrinterLib::MediaItem>& items,
-                                     int numbered) {
-    std::vector<std::string> keys;
-    for (const PrinterLib::MediaItem& item : items) {
-        if (item.value == PrinterLib::MediaValue::SetFlag) continue;
-        if (item.value != PrinterLib::MediaValue::Numbered) {
-            keys.push_back(item.key);
-            continue;
-        }
-        for (int n = 1; n <= numbered; ++n) keys.push_back(PrinterLib::NumberedKey(item, n));
-    }
-    return keys;
-}
-
 class MediaTableRowTest : public ::testing::TestWithParam<Row> {
 protected:
     const PrinterLib::MediaTables& Tables() const {
         return GetParam().family().Media(GetParam().model);
     }
 
-    // A bank object with every member the tables write, each number a value
-    // of its own.
-    picojson::object FullBank() const {
-        const PrinterLib::MediaTables& tables = Tables();
-        picojson::object bank;
-        double value = 1;
-        for (const PrinterLib::MediaItem& item : tables.write) {
-            if (item.value == PrinterLib::MediaValue::Text)
-                bank[item.key] = picojson::value("Name");
-        }
-        for (const auto* list : {&tables.write, &tables.separate}) {
-            for (const std::string& key : Keys(*list, tables.numbered)) {
-                if (!bank.count(key)) bank[key] = picojson::value(value++);
-            }
-        }
-        if (tables.nameField > 0) bank["MediaName"] = picojson::value("Name");
-        return bank;
-    }
+    // A bank object with every member the tables write.
+    picojson::object FullBank() const { return mediarows::FullBank(Tables()); }
 
     PIOErr Decode(const picojson::object& bank,
                   std::vector<PrinterLib::BankMediaWrite>& writes) const {

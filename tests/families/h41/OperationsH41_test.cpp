@@ -245,7 +245,7 @@ TEST_F(OperationsH41Test, RefusedOrBusyWriteEndsTheRequest) {
     for (const auto& [kind, expected] :
          std::vector<std::pair<std::string, PIOErr>>{{"bare_na", PIOErr::PrinterReply},
                                                      {"malformed", PIOErr::PrinterReply},
-                                                     {"busy", PIOErr::PrinterBusy}}) {
+                                                     {"busy", PIOErr::PrinterReply}}) {
         SCOPED_TRACE(kind);
         p.Forget();
         p.printer.sim.Command(R"({"cmd":"h41_media_fault","op":"write_parameters","kind":")" +

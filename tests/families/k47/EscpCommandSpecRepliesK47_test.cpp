@@ -348,8 +348,8 @@ TEST(CatalogueReplyTest, SettingCommandsAnswerOkOrRefuse) {
     }
 }
 
-// The media writes answer "BUSY" when the printer cannot take them now;
-// the other settings know no busy answer, so for them it fits no form.
+// The clock is the only entry with a busy answer (ClockBusy above); to every
+// other write, the media writes among them, "BUSY" fits no form.
 struct BusyCase {
     const char* label;
     std::function<EscpPack<D4Define>()> entry;
@@ -362,20 +362,24 @@ std::ostream& operator<<(std::ostream& os, const BusyCase& c) { return os << c.l
 #define PACK(entry) [] { return K47Catalogue().entry(); }
 
 const BusyCase kBusyReplies[] = {
-    {"MediaParameterHeaderBusy", PACK(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),
-     ReplyResult::BUSY},
-    {"MediaParameterBusy", PACK(WriteMediaParameter), Join({Text("ex:BUSY"), kT}),
-     ReplyResult::BUSY},
-    {"BackupHeaderBusy", PACK(WriteMediaBackupData), Join({kH, Text("ex:BUSY"), kT}),
-     ReplyResult::BUSY},
-    {"BackupBusy", PACK(WriteMediaBackupData), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
-    {"SelectHeaderBusy", PACK(SelectMedia), Join({kH, Text("ex:BUSY"), kT}), ReplyResult::BUSY},
-    {"SelectBusy", PACK(SelectMedia), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
-    {"InitializeHeaderBusy", PACK(InitializeMedia), Join({kH, Text("ex:BUSY"), kT}),
-     ReplyResult::BUSY},
-    {"InitializeBusy", PACK(InitializeMedia), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
-    {"InitializeBusyWithoutTerminator", PACK(InitializeMedia), Text("ex:BUSY"), ReplyResult::BUSY},
-    // A reply cut inside the header reads as the header refusal, never as busy.
+    {"MediaParameterHeaderBusyIsNoAnswer", PACK(WriteMediaParameter),
+     Join({kH, Text("ex:BUSY"), kT}), ReplyResult::FAILED},
+    {"MediaParameterBusyIsNoAnswer", PACK(WriteMediaParameter), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"BackupHeaderBusyIsNoAnswer", PACK(WriteMediaBackupData), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"BackupBusyIsNoAnswer", PACK(WriteMediaBackupData), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"SelectHeaderBusyIsNoAnswer", PACK(SelectMedia), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"SelectBusyIsNoAnswer", PACK(SelectMedia), Join({Text("ex:BUSY"), kT}), ReplyResult::FAILED},
+    {"InitializeHeaderBusyIsNoAnswer", PACK(InitializeMedia), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"InitializeBusyIsNoAnswer", PACK(InitializeMedia), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"InitializeBusyWithoutTerminatorIsNoAnswer", PACK(InitializeMedia), Text("ex:BUSY"),
+     ReplyResult::FAILED},
+    // A reply cut inside the header reads as the header refusal.
     {"SelectCutHeader", PACK(SelectMedia), Text("@BDC PS"), ReplyResult::NA},
     {"FeedBusyIsNoAnswer", PACK(MediaFeedAdjustment), Join({Text("ex:BUSY"), kT}),
      ReplyResult::FAILED},
@@ -386,7 +390,7 @@ const BusyCase kBusyReplies[] = {
 
 class CatalogueBusyTest : public ::testing::TestWithParam<BusyCase> {};
 
-TEST_P(CatalogueBusyTest, BusyFitsOnlyTheEntriesThatKnowIt) {
+TEST_P(CatalogueBusyTest, BusyIsNoAnswerToTheOtherWrites) {
     EscpPack<D4Define> pack = GetParam().entry();
     EXPECT_EQ(pack.ParseReply(GetParam().reply), GetParam().result);
 }

@@ -224,19 +224,20 @@ TEST_F(MediaSettingsTest, RefusedOrSilentWritesFailWithTheFirstFailuresCode) {
     // Banks 2 and 3, each: initialisation, first write, second write, backup.
     const Case cases[] = {
         {"initialize", "na", 0, PIOErr::PrinterReply, 1, "error media init ReplyResult NA"},
-        {"initialize", "busy", 0, PIOErr::PrinterBusy, 1, "error media init ReplyResult BUSY"},
+        // "BUSY" is no answer of a media write: a reply of no form.
+        {"initialize", "busy", 0, PIOErr::PrinterReply, 1, "error media init ReplyResult FAILED"},
         {"initialize", "malformed", 0, PIOErr::PrinterReply, 1,
          "error media init ReplyResult FAILED"},
         {"write_parameters", "na", 0, PIOErr::PrinterReply, 2, nullptr},
         {"write_parameters", "bare_na", 0, PIOErr::PrinterReply, 2, nullptr},
-        {"write_parameters", "busy", 0, PIOErr::PrinterBusy, 2, nullptr},
+        {"write_parameters", "busy", 0, PIOErr::PrinterReply, 2, nullptr},
         {"write_parameters", "malformed", 0, PIOErr::PrinterReply, 2, nullptr},
         // The pressure-roller write's failure lets the rest go on, and a later
         // success does not hide it.
         {"write_parameters", "na", 1, PIOErr::PrinterReply, 8, nullptr},
-        {"write_parameters", "busy", 1, PIOErr::PrinterBusy, 8, nullptr},
+        {"write_parameters", "busy", 1, PIOErr::PrinterReply, 8, nullptr},
         {"write_backup", "na", 0, PIOErr::PrinterReply, 4, nullptr},
-        {"write_backup", "busy", 0, PIOErr::PrinterBusy, 4, nullptr},
+        {"write_backup", "busy", 0, PIOErr::PrinterReply, 4, nullptr},
     };
     const std::string bank = Bank(R"({"reset": 1, "MediaTable": "AQID"})");
     const std::string request = R"({"2": )" + bank + R"(, "3": )" + bank + "}";
@@ -323,7 +324,7 @@ TEST_F(MediaSettingsTest, CurrentMediaIsSelectedByItsLowByte) {
     printer.Fault("select", "na");
     EXPECT_EQ(SetCurrent(R"({"current": 5})"), PIOErr::PrinterReply);
     printer.Fault("select", "busy");
-    EXPECT_EQ(SetCurrent(R"({"current": 5})"), PIOErr::PrinterBusy);
+    EXPECT_EQ(SetCurrent(R"({"current": 5})"), PIOErr::PrinterReply);
     EXPECT_EQ(printer.Media("k47_media")["current"].get<double>(), 4);
 }
 

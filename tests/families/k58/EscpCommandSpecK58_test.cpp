@@ -196,9 +196,10 @@ const ReplyCase kReplies[] = {
     {"preheatOk", MATCH(Preheat), Join({Text("ex:OK"), kT}), ReplyResult::OK},
     {"copyOk", MATCH(CopyMediaAdjustment), Join({Text("ex:OK"), kT}), ReplyResult::OK},
     {"copyRefused", MATCH(CopyMediaAdjustment), Join({kH, Text("ex:NA"), kT}), ReplyResult::NA},
-    {"copyBusy", MATCH(CopyMediaAdjustment), Join({Text("ex:BUSY"), kT}), ReplyResult::BUSY},
-    {"parametersBusy", MATCH(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),
-     ReplyResult::BUSY},
+    {"copyBusyIsNoAnswer", MATCH(CopyMediaAdjustment), Join({Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
+    {"parametersBusyIsNoAnswer", MATCH(WriteMediaParameter), Join({kH, Text("ex:BUSY"), kT}),
+     ReplyResult::FAILED},
     {"cleaningHasNoReply", MATCH(Cleaning), Join({Text("ex:OK"), kT}), ReplyResult::NOT_DEFINED},
     {"serviceHasNoReply", MATCH(RemoteSV), Join({Text("ex:OK"), kT}), ReplyResult::NOT_DEFINED},
 };

@@ -239,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, MediaSettingsK58RefusalTest,
     ::testing::Values(RefusalCase{"initialize", "na", PIOErr::PrinterReply, 1},
                       RefusalCase{"copy", "bare_na", PIOErr::PrinterReply, 2},
-                      RefusalCase{"copy", "busy", PIOErr::PrinterBusy, 2},
+                      RefusalCase{"copy", "busy", PIOErr::PrinterReply, 2},
                       RefusalCase{"write_parameters", "na", PIOErr::PrinterReply, 3},
                       RefusalCase{"write_parameters", "malformed", PIOErr::PrinterReply, 3},
-                      RefusalCase{"write_backup", "busy", PIOErr::PrinterBusy, 4},
+                      RefusalCase{"write_backup", "busy", PIOErr::PrinterReply, 4},
                       RefusalCase{"write_backup", "drop", PIOErr::PrinterReply, 4}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) {
         return std::string(info.param.op) + "_" + info.param.kind;
