@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <sstream>
 
 #include "PrinterLib/OrvandelSE/OVOpenSSLWrapper.h"
@@ -111,9 +112,13 @@ int SnmpChannel::Unprotect(const Binary& envelope, int mode, Binary& plaintext, 
     return rc;
 }
 
+std::int32_t SnmpChannel::RequestIdAfter(std::int32_t last) {
+    return last == std::numeric_limits<std::int32_t>::max() ? 0 : last + 1;
+}
+
 std::int32_t SnmpChannel::NextRequestId() {
-    ++requestId_;  // unsigned: wraps to 0
-    return static_cast<std::int32_t>(requestId_);
+    requestId_ = RequestIdAfter(requestId_);
+    return requestId_;
 }
 
 Asn1 SnmpChannel::MakePdu(int pduType, std::int32_t id, const Asn1& varbinds) {

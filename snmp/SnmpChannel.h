@@ -24,8 +24,8 @@ class PrinterIOFacade;
 // the envelope its keys.
 //
 // One request is one datagram and one reply. Request ids count 1, 2, ...
-// per channel (wrapping to 0 after 2^32 - 1); a secured request carries the
-// same id in its outer and inner PDU. Without a transport every request is
+// per channel, 0 following 2^31 - 1 (never negative); a secured request
+// carries the same id in its outer and inner PDU. Without a transport every request is
 // Fatal. Replies are checked for the request id and a zero error status
 // (else PrinterReply); a secured reply must also unwrap and name the same id
 // inside; one with status 101 or 201 ends the login (IncorrectPassword,
@@ -109,6 +109,10 @@ public:
     static void ReadOctets(const Asn1& varbinds, int index, Binary& bytes);
     static void ReadText(const Asn1& varbinds, int index, std::string& text);
 
+    // The id of the request after the one that used last: last + 1, or 0
+    // when that would overflow.
+    static std::int32_t RequestIdAfter(std::int32_t last);
+
     // The check of every reply PDU, outer and inner: PrinterReply unless
     // the PDU carries id; then errorStatus is its error status, and
     // PrinterReply unless that is 0.
@@ -143,7 +147,7 @@ private:
 
     const std::string community_;
     printerIO::PrinterIOFacade* transport_ = nullptr;  // not owned
-    std::uint32_t requestId_ = 0;                      // the last id used
+    std::int32_t requestId_ = 0;                       // the last id used
     OVSecureContext secure_;
     bool clientIdMade_ = false;
     SecurityExtLoginState login_;

@@ -36,24 +36,12 @@ bool EncodeUtf8(std::uint32_t c, std::string& out) {
     return true;
 }
 
-bool SecondByteAllowed(unsigned char lead, unsigned char second) {
-    switch (lead) {
-        case 0xE0:
-            return second >= 0xA0;
-        case 0xED:
-            return second <= 0x9F;
-        case 0xF0:
-            return second >= 0x90;
-        case 0xF4:
-            return second <= 0x8F;
-        default:
-            return true;
-    }
-}
-
 enum class Decoded { kCodePoint, kCutShort, kMalformed };
 
 // Decodes one sequence at p (p < end). On kCodePoint, *len is its length.
+// A lead byte followed by nothing but continuation bytes up to the end is
+// cut short, whatever the second byte: overlong, surrogate and too-large
+// forms are judged only on a whole sequence.
 Decoded DecodeUtf8(const unsigned char* p, const unsigned char* end, std::uint32_t* cp,
                    std::size_t* len) {
     const unsigned char b = *p;
@@ -78,9 +66,6 @@ Decoded DecodeUtf8(const unsigned char* p, const unsigned char* end, std::uint32
         if (i >= avail) return Decoded::kCutShort;
         if (!IsContinuation(p[i])) return Decoded::kMalformed;
         c = (c << 6) | (p[i] & 0x3F);
-        // The second byte already tells an overlong, surrogate or too-large
-        // form, so a cut-short tail is judged the same way as a whole one.
-        if (i == 1 && !SecondByteAllowed(b, p[1])) return Decoded::kMalformed;
     }
     if (c < min || IsSurrogate(c) || c > kMaxCodePoint) return Decoded::kMalformed;
     *cp = c;

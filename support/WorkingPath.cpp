@@ -1,10 +1,11 @@
 #include "support/WorkingPath.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <system_error>
@@ -27,6 +28,17 @@ std::mutex& OverrideMutex() {
 std::string& OverridePath() {
     static std::string path;
     return path;
+}
+
+// The fault may be met on any thread while the others still use the logger,
+// the ZeroMQ context and every other static object: end without running a
+// destructor under them. The log line is already in its file; the console
+// text is flushed here because _exit would drop it.
+[[noreturn]] void EndProcess() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(-1);
 }
 
 // Adds 0777 to the new directory's mode through a descriptor, so a link
@@ -67,7 +79,7 @@ std::string GetWorkingPath() {
     if (fs::exists(fs::status(path))) return path;
     std::cerr << path << " does not exists." << std::endl;
     ZLOG("error: ", path, " does not exists.");
-    std::exit(-1);
+    EndProcess();
 }
 
 std::string GetTSRWorkingPath() {
@@ -83,7 +95,7 @@ std::string GetWorkingTempPath() {
         std::string result;
         if (!MakeSubdirectory("temp", result)) {
             ZLOG("error: ", result, " does not exists.");
-            std::exit(-1);
+            EndProcess();
         }
         return result;
     }();

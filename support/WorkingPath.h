@@ -2,15 +2,19 @@
 
 #include <string>
 
-// "/usr/local/share/Zelko/Corvane/". Ends the process (exit status -1) when
-// the directory is missing; every path and the agent identity depend on it.
+// "/usr/local/share/Zelko/Corvane/". When the directory is missing, writes
+// the path and " does not exists." to standard error and to the log, then
+// ends the process at once (_exit(-1), status 255) without running static
+// destructors, on whatever thread it is called; every path and the agent
+// identity depend on it.
 std::string GetWorkingPath();
 
 // "/usr/local/share/Zelko/Zelko Tessaria/", or "" when it is missing.
 std::string GetTSRWorkingPath();
 
-// The working directory's "temp", made (mode 0777 added) on first use; ends
-// the process when it cannot be made. Computed once per process.
+// The working directory's "temp", made (mode 0777 added) on first use; when
+// it cannot be made, logs it and ends the process as GetWorkingPath does.
+// Computed once per process.
 std::string GetWorkingTempPath();
 
 // The working directory's "library", made on first use; a failure is only

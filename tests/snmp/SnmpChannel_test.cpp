@@ -93,6 +93,20 @@ TEST(SnmpChannelTest, RequestIdsCountFromOneAndASecuredRequestCarriesItInsideToo
     }
 }
 
+// The id is an INTEGER of 32 bits with sign: after the largest comes 0,
+// never a negative id.
+TEST(SnmpChannelTest, RequestIdAfterTheLargestIsZero) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {0, 1},
+        {1, 2},
+        {2147483646, 2147483647},
+        {2147483647, 0},
+    };
+    for (const auto& [last, next] : cases) {
+        EXPECT_EQ(SnmpChannel::RequestIdAfter(last), next) << last;
+    }
+}
+
 TEST(SnmpChannelTest, EnvelopeBeforeTheFirstLoginNamesTheFixedClient) {
     SecExtPrinter printer;
     int errorStatus = 0;

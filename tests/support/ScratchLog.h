@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Logger.h"
@@ -23,6 +24,9 @@ public:
     ScratchLog() : dir_(MakeScratchDirectory("verrin-files-log")) {
         zelko::Logger::GetInstance().Open((dir_ / "day").string());
     }
+    // Reads the day file another process wrote into `dir` (its logger opened
+    // on dir/day) and removes `dir` at the end; opens nothing itself.
+    explicit ScratchLog(boost::filesystem::path dir) : dir_(std::move(dir)) {}
     ~ScratchLog() {
         boost::system::error_code ec;
         boost::filesystem::remove_all(dir_, ec);

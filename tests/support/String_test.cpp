@@ -111,6 +111,50 @@ TEST(StringTest, StrictConversionsThrowOnMalformedText) {
               CodeUnits({0xF0, 0x9F, 0x98, 0x80}));
 }
 
+// A tail cut short by the end of the text: a lead byte and only
+// continuation bytes, fewer than the lead announces. It is dropped whatever
+// its second byte, which would make a whole sequence overlong, a surrogate or
+// too large; a byte that is no continuation before the end is malformed.
+struct TailCase {
+    std::string input;
+    std::wstring widened;
+    bool strictThrows;
+};
+
+TEST(StringTest, TailCutShortByTheEndIsDroppedWhateverItsSecondByte) {
+    const TailCase cases[] = {
+        {CodeUnits({0x61, 0xE0, 0x80}), L"a", false},
+        {CodeUnits({0x61, 0xE0, 0x9F}), L"a", false},
+        {CodeUnits({0x61, 0xED, 0xA0}), L"a", false},
+        {CodeUnits({0x61, 0xED, 0xBF}), L"a", false},
+        {CodeUnits({0x61, 0xF0, 0x80}), L"a", false},
+        {CodeUnits({0x61, 0xF0, 0x8F, 0xBF}), L"a", false},
+        {CodeUnits({0x61, 0xF4, 0x90}), L"a", false},
+        {CodeUnits({0x61, 0xF4, 0xBF, 0xBF}), L"a", false},
+        {CodeUnits({0xC3, 0xA9, 0xED, 0xA0}), L"\u00e9", false},
+        {CodeUnits({0x61, 0xED}), L"a", false},
+        // Not cut short: something stands where a continuation byte belongs.
+        {CodeUnits({0x61, 0xED, 0xA0, 0x62}), L"a?b", true},
+        {CodeUnits({0x61, 0xE0, 0x62}), L"ab", true},
+        {CodeUnits({0x61, 0xF4, 0x90, 0xC3}), L"a?", true},
+        // Whole forms are still judged.
+        {CodeUnits({0x61, 0xED, 0xA0, 0x80}), L"a??", true},
+        {CodeUnits({0x61, 0xF0, 0x8F, 0xBF, 0xBF}), L"a???", true},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = testing::PrintToString(c.input);
+        EXPECT_EQ(Widen(c.input, L"?"), c.widened) << shown;
+        const std::string encoded = UrlEncode(c.input);
+        if (c.strictThrows) {
+            EXPECT_THROW(zelko::String::FromUtf8(c.input), std::range_error) << shown;
+            EXPECT_THROW(zelko::String::FromUrlEncoded(encoded), std::range_error) << encoded;
+        } else {
+            EXPECT_EQ(zelko::String::FromUtf8(c.input).Text(), c.widened) << shown;
+            EXPECT_EQ(zelko::String::FromUrlEncoded(encoded).Text(), c.widened) << encoded;
+        }
+    }
+}
+
 struct UrlCase {
     std::string input;
     std::wstring expected;
@@ -218,7 +262,8 @@ TEST(StringTest, StrictUtf8LengthAgreesWithTheStrictRoundTrip) {
         CodeUnits({0xED, 0xA0, 0x80}),        // an encoded surrogate
         CodeUnits({0xF4, 0x90, 0x80, 0x80}),  // above U+10FFFF
         CodeUnits({0xC3, 0x61}),              // continuation missing mid-text
-        CodeUnits({0xE0, 0x9F}),              // overlong, cut short
+        CodeUnits({0xE0, 0x9F}),              // cut short; overlong only if whole
+        CodeUnits({0xE0, 0x41}),              // continuation missing at the end
         CodeUnits({0x80}),
     };
     for (const std::string& text : cases) {

@@ -1,17 +1,25 @@
 #include "support/WorkingPath.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <boost/filesystem.hpp>
+#include <condition_variable>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/Logger.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/Scratch.h"
+#include "tests/support/ScratchLog.h"
 
 namespace fs = boost::filesystem;
 
@@ -63,14 +71,104 @@ TEST_F(WorkingPathTest, ExistingEntriesAreLeftAsTheyAre) {
     });
 }
 
-TEST_F(WorkingPathTest, MissingWorkingDirectoryEndsTheProcess) {
+// A directory made by the test and found again by its death-test child,
+// which runs the test body anew in a freshly executed process: the child
+// sees it in the environment and leaves what it writes there for the parent
+// to read, and the parent removes it.
+class DirectorySharedWithChild {
+public:
+    DirectorySharedWithChild() {
+        if (const char* inherited = std::getenv(kVariable)) {
+            path_ = inherited;
+            inChild_ = true;
+        } else {
+            path_ = testutil::MakeScratchDirectory("verrin-exit");
+            ::setenv(kVariable, path_.c_str(), 1);
+        }
+    }
+    ~DirectorySharedWithChild() {
+        if (inChild_) return;
+        ::unsetenv(kVariable);
+        boost::system::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    DirectorySharedWithChild(const DirectorySharedWithChild&) = delete;
+    DirectorySharedWithChild& operator=(const DirectorySharedWithChild&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    static constexpr const char* kVariable = "VERRIN_WORKING_PATH_TEST_DIR";
+    std::string path_;
+    bool inChild_ = false;
+};
+
+// The process ends without running an exit handler, so the child's own
+// scratch working directory must go before; a handler that says it ran
+// shows the static objects being torn down.
+void PrepareChildToEndAbruptly() {
+    fs::remove_all(testutil::UseScratchWorkingDirectory());
+    std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
+}
+
+// Threads that write log lines, as the agent's threads do, and then wait on
+// a static condition that never comes, until the process ends under them.
+// The lines are bounded only to keep the file small.
+void StartThreadsThatKeepLogging(std::vector<std::thread>& threads) {
+    constexpr int kThreads = 3;
+    constexpr int kLines = 5000;
+    static std::mutex parkMutex;
+    static std::condition_variable parked;
+    std::atomic<int> started{0};
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&started] {
+            ZLOG("still running");
+            started.fetch_add(1);
+            for (int line = 1; line < kLines; ++line) ZLOG("still running");
+            std::unique_lock<std::mutex> lock(parkMutex);
+            parked.wait(lock, [] { return false; });
+        });
+    }
+    while (started.load() < kThreads) std::this_thread::yield();
+}
+
+void MeetMissingWorkingDirectoryOnAWorkerThread(const std::string& logDir,
+                                                const std::string& missing) {
+    PrepareChildToEndAbruptly();
+    zelko::Logger::GetInstance().Open(logDir + "/day");
+    testing_only::SetWorkingPathForTesting(missing);
+    std::vector<std::thread> threads;
+    StartThreadsThatKeepLogging(threads);
+    threads.emplace_back([] { GetWorkingPath(); });
+    for (std::thread& t : threads) t.join();
+}
+
+TEST_F(WorkingPathTest, MissingWorkingDirectoryOnAWorkerThreadEndsAtOnceWithBothMessages) {
+    const DirectorySharedWithChild shared;
+    const std::string missing = shared.Path() + "/missing/";
+    EXPECT_EXIT(MeetMissingWorkingDirectoryOnAWorkerThread(shared.Path(), missing),
+                ::testing::ExitedWithCode(255), ::testing::Eq(missing + " does not exists.\n"));
+    const testutil::ScratchLog log{fs::path(shared.Path())};
+    EXPECT_EQ(log.MessagesOf("GetWorkingPath"),
+              std::vector<std::string>{"error: " + missing + " does not exists."});
+}
+
+// With a plain file as the working directory nothing can be made below it.
+TEST_F(WorkingPathTest, TempThatCannotBeMadeEndsAtOnceWithTheLogLine) {
+    const DirectorySharedWithChild shared;
+    const std::string plain = shared.Path() + "/plain";
     EXPECT_EXIT(
         {
-            testing_only::SetWorkingPathForTesting(testutil::UseScratchWorkingDirectory() +
-                                                   "missing/");
-            GetWorkingPath();
+            PrepareChildToEndAbruptly();
+            zelko::Logger::GetInstance().Open(shared.Path() + "/day");
+            std::ofstream(plain) << "x";
+            testing_only::SetWorkingPathForTesting(plain);
+            GetWorkingTempPath();
         },
-        ::testing::ExitedWithCode(255), "^/.*/missing/ does not exists\\.\n$");
+        ::testing::ExitedWithCode(255), ::testing::Eq(""));
+    const testutil::ScratchLog log{fs::path(shared.Path())};
+    EXPECT_EQ(log.MessagesOf("operator()"),
+              std::vector<std::string>{"error: " + plain + "/temp does not exists."});
 }
 
 TEST_F(WorkingPathTest, AnyEntryCountsAsTheWorkingDirectory) {
@@ -80,18 +178,6 @@ TEST_F(WorkingPathTest, AnyEntryCountsAsTheWorkingDirectory) {
         testing_only::SetWorkingPathForTesting(plain);
         EXPECT_EQ(GetWorkingPath(), plain);
     });
-}
-
-// With a plain file as the working directory nothing can be made below it.
-TEST_F(WorkingPathTest, TempThatCannotBeMadeEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            const std::string plain = testutil::UseScratchWorkingDirectory() + "plain";
-            std::ofstream(plain) << "x";
-            testing_only::SetWorkingPathForTesting(plain);
-            GetWorkingTempPath();
-        },
-        ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(WorkingPathTest, LibraryThatCannotBeMadeIsOnlyLogged) {
