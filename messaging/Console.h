@@ -21,7 +21,8 @@ namespace Verrin {
 // the worker hands them, serialised, to the text handler one at a time in
 // the order pushed, so a slow send never holds up a producer. T is the tag
 // that travels with each item (the topic of an event, the routing record of
-// a reply). An item whose handler throws is logged and dropped; the items
+// a reply). An item whose handler throws is logged (under "DoWrite", as
+// every failure of the worker's loop is) and dropped; the items
 // behind it are still handled, in order.
 //
 // The worker is owned by the console: Start starts it, End stops and joins
@@ -148,26 +149,16 @@ protected:
         std::deque<TextItem> batch;
         bool stop = false;
         while (!stop) {
-            try {
+            RunWorkerStep([&] {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return !text_.empty() || stop_; });
                 batch.swap(text_);
                 stop = stop_;
-            } catch (const std::exception& e) {
-                ZLOG("error: ", e.what());
-            } catch (...) {
-                ZLOG("unknown error occurred.");
-            }
+            });
             while (!batch.empty()) {
                 TextItem item = std::move(batch.front());
                 batch.pop_front();
-                try {
-                    stop = Handle(std::move(item)) || stop;
-                } catch (const std::exception& e) {
-                    ZLOG("error: ", e.what());
-                } catch (...) {
-                    ZLOG("unknown error occurred.");
-                }
+                RunWorkerStep([&] { stop = Handle(std::move(item)) || stop; });
             }
         }
     }
@@ -202,16 +193,25 @@ private:
         while (!items.empty()) {
             BinaryItem item = std::move(items.front());
             items.pop_front();
-            try {
-                OnBinary(std::move(item));
-            } catch (const std::exception& e) {
-                ZLOG("error: ", e.what());
-            } catch (...) {
-                ZLOG("unknown error occurred.");
-            }
+            RunWorkerStep([&] { OnBinary(std::move(item)); });
         }
     }
 
+    // Runs one step of the worker's loop. Whatever it throws is logged under
+    // the loop's name, which is what readers of the log look for, whichever
+    // function the step runs in; the loop goes on.
+    template <typename Step>
+    static void RunWorkerStep(Step&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            ZLOG_AS(kWorkerLogName, "error: ", e.what());
+        } catch (...) {
+            ZLOG_AS(kWorkerLogName, "unknown error occurred.");
+        }
+    }
+
+    static constexpr char kWorkerLogName[] = "DoWrite";
     static constexpr int kJoinLogSeconds = 10;
 
     TextHandler textHandler_;

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Callback failures are logged under the public loop's name, the one readers
+// look for, not under the private function that catches them.
+constexpr char kReceiveLoopLogName[] = "agent_request_receive";
+
 // Lets the connection come up before the announcement goes out.
 constexpr std::chrono::milliseconds kConnectPause(100);
 
@@ -112,9 +116,9 @@ ZMQ_RESULT ZMAgentReceiver::receive_loop(const Callback& callback, const ZMQ_TIM
             try {
                 callback(info_, text);
             } catch (const std::exception& e) {
-                ZLOG("error: ", e.what());
+                ZLOG_AS(kReceiveLoopLogName, "error: ", e.what());
             } catch (...) {
-                ZLOG("unknown error occurred.");
+                ZLOG_AS(kReceiveLoopLogName, "unknown error occurred.");
             }
             continue;
         }
@@ -126,15 +130,14 @@ ZMQ_RESULT ZMAgentReceiver::receive_loop(const Callback& callback, const ZMQ_TIM
 }
 
 ZMAgentReceiver::Received ZMAgentReceiver::agent_request_receive_once() {
+    // A failed read renews nothing: a new socket would announce the agent to
+    // the management program a second time.
     Received received;
     std::string text;
-    const Read read = read_request(text);
-    if (read == Read::Request) {
-        received.info = info_;
+    if (read_request(text) == Read::Request) {
         received.text = std::move(text);
         received.result = ZMQ_RESULT::Done;
-    } else if (read == Read::Failed && socket_) {
-        Renew();
     }
+    received.info = info_;
     return received;
 }

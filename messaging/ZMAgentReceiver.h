@@ -48,13 +48,18 @@ public:
     // never ends the loop). A message of the wrong number of frames is logged
     // and dropped, though acknowledged like a request (a message of one frame
     // with empty envelope frames) so that the socket takes the next one. An
-    // exception from the callback is logged and the loop goes on. Ends at most
-    // one poll time after Quit. Throws zmq::error_t on ZeroMQ failures, with
-    // the socket closed.
+    // exception from the callback is logged (under "agent_request_receive")
+    // and the loop goes on. A read that fails renews the socket, which
+    // announces the agent again, and the loop goes on. Ends at most one poll
+    // time after Quit. Throws zmq::error_t on ZeroMQ failures, with the
+    // socket closed.
     ZMQ_RESULT agent_request_receive(const Callback& callback, const ZMQ_TIMEOUT& timeout);
 
-    // One blocking read of a request, acknowledged like any other: Done with
-    // the record and text, or NotDone.
+    // One blocking read of a request, acknowledged like any other. Returns a
+    // copy of the receiver's routing record (the agent identity and the
+    // envelope read last) with the request text and Done, or with no text
+    // and NotDone when no request was read; the socket is left as it is,
+    // even when there is none.
     Received agent_request_receive_once();
 
     // Ends the receive loop. Safe on any thread; stays in force.

@@ -33,6 +33,12 @@ std::string BindAddress(int port) {
     return std::string(kScheme) + kBindHost + ":" + std::to_string(port);
 }
 
+std::vector<std::string> BindAddresses() {
+    std::vector<std::string> addresses;
+    for (int port : kBoundPorts) addresses.push_back(BindAddress(port));
+    return addresses;
+}
+
 std::string RequestEndpoint() { return Read(&Endpoints::request); }
 std::string ReplyEndpoint() { return Read(&Endpoints::reply); }
 std::string EventEndpoint() { return Read(&Endpoints::event); }

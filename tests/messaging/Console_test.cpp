@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchLog.h"
+
 namespace {
 
 using Console = Verrin::Console<std::string>;
@@ -85,6 +87,24 @@ TEST(ConsoleTest, AFailedItemNeitherReordersNorStallsTheItemsBehindIt) {
     console.PushLine_impl(std::string(), Number(5));
     ASSERT_TRUE(seen.WaitCount(5));
     EXPECT_EQ(seen.Entries(), (std::vector<std::string>{"0", "1", "3", "4", "5"}));
+}
+
+TEST(ConsoleTest, AFailingHandlerIsLoggedUnderDoWrite) {
+    testutil::ScratchLog log;
+    Recorder seen;
+    Console console(
+        [&](std::string&& text, std::string&&) {
+            if (text == "1") throw std::runtime_error("send failed");
+            if (text == "2") throw 42;
+            seen.Record(text);
+        },
+        nullptr, nullptr);
+    console.Start();
+    for (int i = 0; i < 4; ++i) console.PushLine_impl(std::string(), Number(i));
+    ASSERT_TRUE(seen.WaitCount(2));  // the lines come before the item behind them
+    EXPECT_EQ(log.MessagesOf("DoWrite"),
+              (std::vector<std::string>{"error: send failed", "unknown error occurred."}));
+    console.End();
 }
 
 TEST(ConsoleTest, MarkerTextsInsideJsonAreOrdinaryItems) {

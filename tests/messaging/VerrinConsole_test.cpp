@@ -1,9 +1,14 @@
 #include "messaging/VerrinConsole.h"
 
 #include <gtest/gtest.h>
+#include <zmq.h>
+
+#include <string>
+#include <vector>
 
 #include "messaging/ZMAgentReplier.h"
 #include "tests/messaging/ZMQTestPeer.h"
+#include "tests/support/ScratchLog.h"
 
 namespace {
 
@@ -25,16 +30,26 @@ protected:
         VerrinConsole::GetReplier()->PushLine_impl(info, picojson::value(reply));
     }
 
+    testutil::ScratchLog log_;  // made before SetUp's Start
     testpeer::ManagementPeer peer_;
 };
 
-TEST_F(VerrinConsoleTest, StartingTwiceKeepsTheConsoles) {
+std::string VersionLine() {
+    int major = 0, minor = 0, patch = 0;
+    zmq_version(&major, &minor, &patch);
+    return "Verrin Current 0MQ version is " + std::to_string(major) + "." + std::to_string(minor) +
+           "." + std::to_string(patch);
+}
+
+TEST_F(VerrinConsoleTest, StartingTwiceKeepsTheConsolesAndLogsTheVersionTwice) {
     const auto publisher = VerrinConsole::GetPublisher();
     const auto replier = VerrinConsole::GetReplier();
     ASSERT_TRUE(publisher && replier);
+    EXPECT_EQ(log_.MessagesOf("Start"), std::vector<std::string>{VersionLine()});
     VerrinConsole::Start("Agent::");
     EXPECT_EQ(VerrinConsole::GetPublisher(), publisher);
     EXPECT_EQ(VerrinConsole::GetReplier(), replier);
+    EXPECT_EQ(log_.MessagesOf("Start"), (std::vector<std::string>{VersionLine(), VersionLine()}));
 }
 
 TEST_F(VerrinConsoleTest, RepliesLeaveOneAtATimeInTheOrderPushed) {

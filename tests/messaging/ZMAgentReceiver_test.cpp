@@ -11,6 +11,7 @@
 
 #include "messaging/ZMQContext.h"
 #include "tests/messaging/ZMQTestPeer.h"
+#include "tests/support/ScratchLog.h"
 
 namespace {
 
@@ -118,10 +119,12 @@ TEST_F(ZMAgentReceiverTest, WrongFrameCountsAreDroppedAndIntakeGoesOn) {
 }
 
 TEST_F(ZMAgentReceiverTest, ACallbackThatThrowsDoesNotEndIntake) {
+    testutil::ScratchLog log;
     loop_ = boost::thread([this] {
         result_ = receiver_->agent_request_receive(
             [this](const ZMRequestInfo&, const std::string& text) {
                 if (text == "bad") throw std::runtime_error("cannot handle");
+                if (text == "odd") throw 7;
                 std::lock_guard<std::mutex> lock(mutex_);
                 delivered_.push_back({"", "", "", text});
                 changed_.notify_all();
@@ -129,9 +132,13 @@ TEST_F(ZMAgentReceiverTest, ACallbackThatThrowsDoesNotEndIntake) {
             {100, -1});
     });
     EXPECT_EQ(testpeer::Last(Request({"1", "2", "bad"})), kAck);
+    EXPECT_EQ(testpeer::Last(Request({"1", "2", "odd"})), kAck);
     EXPECT_EQ(testpeer::Last(Request({"1", "2", "good"})), kAck);
     ASSERT_TRUE(WaitDelivered(1));
     EXPECT_EQ(DeliveredSoFar()[0].text, "good");
+    // Logged under the loop callers know, not the function that catches.
+    EXPECT_EQ(log.MessagesOf("agent_request_receive"),
+              (std::vector<std::string>{"error: cannot handle", "unknown error occurred."}));
     EXPECT_EQ(StopLoop(), ZMQ_RESULT::Quit);
 }
 
@@ -158,15 +165,73 @@ TEST_F(ZMAgentReceiverTest, ReceiveOnceReadsOneRequest) {
     ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
     EXPECT_EQ(received.result, ZMQ_RESULT::Done);
     EXPECT_EQ(received.text, "once");
+    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
+    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "o1");
     EXPECT_EQ(FromZMQMessage(received.info.envelope2), "o2");
     EXPECT_EQ(peer_.requests.Receive(kWaitMs), (Frames{kAgent, "", "o1", "o2", kAck}));
 }
 
-TEST(ZMAgentReceiverSetUpTest, AFailureEndsTheLoopAtOnce) {
+// A failed read keeps the receiver as it is: no new socket, so the
+// management program sees no second announcement.
+TEST_F(ZMAgentReceiverTest, AFailedReceiveOnceKeepsTheRoutingAndRenewsNothing) {
+    StartLoop();
+    EXPECT_EQ(testpeer::Last(Request({"k1", "k2", "first"})), kAck);
+    ASSERT_TRUE(WaitDelivered(1));
+    ASSERT_EQ(StopLoop(), ZMQ_RESULT::Quit);  // closes the socket
+    ASSERT_TRUE(peer_.requests.WaitDisconnected(1, kWaitMs));
+
+    const ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
+    EXPECT_EQ(received.result, ZMQ_RESULT::NotDone);
+    EXPECT_EQ(received.text, "");
+    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
+    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "k1");
+    EXPECT_EQ(FromZMQMessage(received.info.envelope2), "k2");
+    EXPECT_TRUE(peer_.requests.Receive(300).empty()) << "announced again";
+}
+
+TEST(ZMAgentReceiverSetUpTest, AFailureIsLoggedAndEndsTheLoopAtOnce) {
     testpeer::ManagementPeer peer;
+    testutil::ScratchLog log;
     // An empty identity is refused as a routing id.
     ZMAgentReceiver receiver{zmq::message_t()};
     EXPECT_EQ(receiver.agent_request_receive(nullptr, {10, -1}), ZMQ_RESULT::Quit);
+    // Once: the loop finds the socket made before the failure and makes none.
+    EXPECT_EQ(log.MessagesOf("create_socket"),
+              std::vector<std::string>{std::string("agent request receiver error: ") +
+                                       zmq::error_t(EINVAL).what()});
+}
+
+// Counts the loop's polls, each of which finds nothing at once.
+class PollCountingReceiver : public ZMAgentReceiver {
+public:
+    // quitAfter > 0: Quit at that poll, as another thread might.
+    explicit PollCountingReceiver(int quitAfter = 0)
+        : ZMAgentReceiver(ToZMQMessage(kAgent)), quitAfter_(quitAfter) {}
+    int Polls() const { return polls_; }
+
+private:
+    int poll(int) override {
+        if (++polls_ == quitAfter_) Quit();
+        return 0;
+    }
+    short revents() const override { return 0; }
+
+    const int quitAfter_;
+    int polls_ = 0;
+};
+
+TEST(ZMAgentReceiverIdleTest, ARepeatLimitOfNEndsTheLoopAfterNPlusOneIdlePolls) {
+    testpeer::ManagementPeer peer;
+    for (int limit : {0, 1, 3}) {
+        PollCountingReceiver receiver;
+        EXPECT_EQ(receiver.agent_request_receive(nullptr, {10, limit}), ZMQ_RESULT::IdleLimit)
+            << limit;
+        EXPECT_EQ(receiver.Polls(), limit + 1) << limit;
+    }
+    // Without a limit only Quit ends it.
+    PollCountingReceiver receiver(/*quitAfter=*/500);
+    EXPECT_EQ(receiver.agent_request_receive(nullptr, {10, -1}), ZMQ_RESULT::Quit);
+    EXPECT_EQ(receiver.Polls(), 500);
 }
 
 void IgnoreSignal(int) {}
