@@ -6,6 +6,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "support/FileDescriptor.h"
 #include "support/FileLibraryManager.h"
 #include "support/Logger.h"
 #include "support/PrinterKey.h"
@@ -31,7 +32,8 @@ const std::string& LockDirectory() {
         try {
             if (!fs::exists(path)) {
                 fs::create_directories(path);
-                fs::permissions(path, fs::add_perms | fs::all_all);
+                zelko::FileDescriptor::AddPermissionsNoFollow(
+                    path, 0777, zelko::FileDescriptor::Kind::kDirectory);
             }
         } catch (const std::exception& e) {
             ZLOG("Error directory: ", path, " ", e.what());
@@ -47,7 +49,7 @@ const std::string& LockDirectory() {
 void CreateLockFileIfMissing(const std::string& lockPath, const zelko::String& name) {
     if (fs::exists(lockPath)) return;
     const zelko::FileDescriptor fd =
-        zelko::FileDescriptor::OpenNoFollow(lockPath, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
+        zelko::FileDescriptor::OpenRegular(lockPath, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
     if (!fd.IsOpen()) throw std::system_error(errno, std::generic_category(), "create " + lockPath);
     const std::string text = Narrow(name.Text(), "?");
     fd.WriteAll(text.data(), text.size(), lockPath);
