@@ -55,6 +55,18 @@ void CreateLockFileIfMissing(const std::string& lockPath, const zelko::String& n
     fd.WriteAll(text.data(), text.size(), lockPath);
 }
 
+// The system's message alone for a failed call: the lock path is logged
+// beside it already.
+std::string FailureText(const std::exception& e) {
+    if (const auto* failure = dynamic_cast<const std::system_error*>(&e)) {
+        return failure->code().message();
+    }
+    if (const auto* failure = dynamic_cast<const boost::system::system_error*>(&e)) {
+        return failure->code().message();
+    }
+    return e.what();
+}
+
 // Whole seconds of UTC now plus the limit: the wait lasts 4 to 5 seconds.
 std::chrono::system_clock::time_point LockDeadline() {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + kLockLimit;
@@ -95,7 +107,7 @@ bool MediaIDStorageReader::Init() {
             lock = std::move(candidate);
             locked = true;
         } catch (const std::exception& e) {
-            ZLOG("Error file: ", lockPath, " ", e.what());
+            ZLOG("Error file: ", lockPath, " ", FailureText(e));
             return false;
         } catch (...) {
             ZLOG("Error file: ", lockPath);
