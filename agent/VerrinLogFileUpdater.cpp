@@ -5,6 +5,7 @@
 #include <set>
 
 #include "support/DateTime.h"
+#include "support/FileDescriptor.h"
 #include "support/Logger.h"
 #include "support/PrinterKey.h"
 #include "support/WorkingPath.h"
@@ -16,9 +17,13 @@ namespace {
 
 constexpr auto kCyclePeriod = boost::chrono::seconds(86400);
 
-// Makes dir when missing; a directory made here gets rwx for everyone.
+// Makes dir when missing; a directory made here gets rwx for everyone,
+// through a descriptor, so a link swapped in for it keeps its target's mode.
 void MakeLogDirectory(const fs::path& dir) {
-    if (fs::create_directory(dir)) fs::permissions(dir, fs::add_perms | fs::all_all);
+    if (fs::create_directory(dir)) {
+        zelko::FileDescriptor::AddPermissionsNoFollow(dir.string(), 0777,
+                                                      zelko::FileDescriptor::Kind::kDirectory);
+    }
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ LogState& State() {
     return state;
 }
 
-// The directory may be shared with other users: never follow a link there.
+// The directory may be shared with other users: never follow a link there,
+// nor write into a FIFO (a full pipe would stall every database access).
 zelko::FileDescriptor OpenLogFile(const std::string& directory) {
-    return zelko::FileDescriptor::OpenNoFollow(directory + kLogFile, O_WRONLY | O_APPEND | O_CREAT,
-                                               0666);
+    return zelko::FileDescriptor::OpenRegular(directory + kLogFile, O_WRONLY | O_APPEND | O_CREAT,
+                                              0666);
 }
 
 }  // namespace

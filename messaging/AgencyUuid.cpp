@@ -34,10 +34,11 @@ boost::uuids::uuid& Stored() {
     return uuid;
 }
 
-// The working directory is shared, so no link is followed. The identity is
-// stored only when all 16 bytes were read.
+// The working directory is shared, so no link is followed and nothing but a
+// regular file is read. The identity is stored only when all 16 bytes were
+// read.
 void ReadIdentity(const std::string& path, boost::uuids::uuid& out) {
-    const zelko::FileDescriptor file = zelko::FileDescriptor::OpenNoFollow(path, O_RDONLY);
+    const zelko::FileDescriptor file = zelko::FileDescriptor::OpenRegular(path, O_RDONLY);
     if (!file.IsOpen()) return;
     boost::uuids::uuid read;
     std::size_t done = 0;
@@ -53,7 +54,7 @@ void ReadIdentity(const std::string& path, boost::uuids::uuid& out) {
 // A file that cannot be written leaves the identity for this run only.
 void WriteIdentity(const std::string& path, const boost::uuids::uuid& uuid) {
     const zelko::FileDescriptor file =
-        zelko::FileDescriptor::OpenNoFollow(path, O_WRONLY | O_CREAT | O_TRUNC, kAgencyUuidMode);
+        zelko::FileDescriptor::OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, kAgencyUuidMode);
     if (!file.IsOpen()) return;
     try {
         file.WriteAll(reinterpret_cast<const char*>(uuid.data), uuid.size(), path);

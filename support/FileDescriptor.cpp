@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/filesystem/exception.hpp>
 #include <cerrno>
 #include <system_error>
 
@@ -23,6 +24,36 @@ FileDescriptor FileDescriptor::OpenNoFollow(const std::string& path, int flags, 
         fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
+}
+
+FileDescriptor FileDescriptor::OpenRegular(const std::string& path, int flags, mode_t mode) {
+    return OpenRegularAt(AT_FDCWD, path, flags, mode);
+}
+
+FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& name, int flags,
+                                             mode_t mode) {
+    int raw;
+    do {
+        raw = ::openat(directory, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (raw < 0 && errno == EINTR);
+    FileDescriptor fd(raw);
+    if (!fd.IsOpen()) return fd;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if ((flags & O_NONBLOCK) == 0) {
+        // Callers rely on blocking writes to a regular file.
+        const int status = ::fcntl(fd.Get(), F_GETFL);
+        if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+    }
+    if (error != 0) {
+        fd.Close();
+        errno = error;
+    }
+    return fd;
 }
 
 int FileDescriptor::Release() {
@@ -48,10 +79,25 @@ void FileDescriptor::WriteAll(const char* data, std::size_t size, const std::str
     }
 }
 
-void FileDescriptor::AddPermissions(mode_t bits, const std::string& file) const {
+int FileDescriptor::AddBits(mode_t bits) const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, (st.st_mode & 07777) | bits) != 0) {
-        throw std::system_error(errno, std::generic_category(), "permissions " + file);
+    if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, (st.st_mode & 07777) | bits) != 0) return errno;
+    return 0;
+}
+
+void FileDescriptor::AddPermissions(mode_t bits, const std::string& file) const {
+    const int error = AddBits(bits);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "permissions " + file);
+}
+
+void FileDescriptor::AddPermissionsNoFollow(const std::string& path, mode_t bits, Kind kind) {
+    const FileDescriptor fd = kind == Kind::kDirectory ? OpenNoFollow(path, O_RDONLY | O_DIRECTORY)
+                                                       : OpenRegular(path, O_RDONLY);
+    const int error = fd.IsOpen() ? fd.AddBits(bits) : errno;
+    if (error != 0) {
+        throw boost::filesystem::filesystem_error(
+            "boost::filesystem::permissions", path,
+            boost::system::error_code(error, boost::system::system_category()));
     }
 }
 

@@ -25,6 +25,17 @@ public:
     // by a signal. On failure the result is not open and errno says why; a
     // symbolic link as the last component fails with ELOOP.
     static FileDescriptor OpenNoFollow(const std::string& path, int flags, mode_t mode = 0);
+    // What every open in a shared directory uses: OpenNoFollow with
+    // O_NONBLOCK as well, so a FIFO or device planted at the name can stall
+    // neither the open nor a later write, and the descriptor is kept only
+    // when fstat shows a regular file. O_NONBLOCK is cleared again unless
+    // `flags` holds it. On failure the result is not open and errno says
+    // why: ELOOP for a link, EINVAL for a FIFO, socket or device (the open
+    // itself may fail first, with ENXIO or EISDIR).
+    static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
+    // The same for `name` inside the open directory `directory` (openat).
+    static FileDescriptor OpenRegularAt(int directory, const std::string& name, int flags,
+                                        mode_t mode = 0);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Get() const { return fd_; }
@@ -39,7 +50,21 @@ public:
     // no link is followed). REQUIRES: IsOpen(). Throws std::system_error.
     void AddPermissions(mode_t bits, const std::string& file) const;
 
+    // What a path must name before rights are added to it by name.
+    enum class Kind { kRegularFile, kDirectory };
+    // Adds `bits` to the mode of the `kind` at path, through a descriptor
+    // opened without following a link and without waiting on a FIFO: a link
+    // swapped in at path never lends its target these rights. Throws
+    // boost::filesystem::filesystem_error, as boost::filesystem::permissions
+    // does: ELOOP for a link where a file is wanted, ENOTDIR for a link or
+    // anything else where a directory is wanted, EINVAL for a FIFO, socket,
+    // device or directory where a file is wanted.
+    static void AddPermissionsNoFollow(const std::string& path, mode_t bits, Kind kind);
+
 private:
+    // 0, or the errno of the failed fstat or fchmod.
+    int AddBits(mode_t bits) const;
+
     int fd_ = -1;
 };
 

@@ -51,7 +51,18 @@ fs::path UniqueTempPath() {
     return fs::path(GetWorkingTempPath()) / fs::unique_path(kUniqueNameModel);
 }
 
-void AddAllPermissions(const fs::path& path) { fs::permissions(path, fs::add_perms | fs::all_all); }
+// Rights are added through a descriptor: an entry is renamed into a
+// directory every user may write, and a link swapped in for it must not
+// lend its target rwx for all.
+void AddAllPermissionsToDirectory(const fs::path& path) {
+    zelko::FileDescriptor::AddPermissionsNoFollow(path.string(), 0777,
+                                                  zelko::FileDescriptor::Kind::kDirectory);
+}
+
+void AddAllPermissionsToFile(const fs::path& path) {
+    zelko::FileDescriptor::AddPermissionsNoFollow(path.string(), 0777,
+                                                  zelko::FileDescriptor::Kind::kRegularFile);
+}
 
 // The path in its generic form with repeated separators collapsed.
 std::string PlainGeneric(const fs::path& path) {
@@ -88,7 +99,7 @@ void FileLibraryManager::Init() {
         const fs::path root = GetWorkingLibraryPath();
         if (!fs::exists(root)) {
             fs::create_directories(root);
-            AddAllPermissions(root);
+            AddAllPermissionsToDirectory(root);
         }
     } catch (const fs::filesystem_error& e) {
         ZLOG("error: ", e.code().value(), ", ", e.code().message());
@@ -110,7 +121,7 @@ bool FileLibraryManager::CreateDirPath(const zelko::String& category, const zelk
     try {
         if (!fs::exists(path)) {
             fs::create_directories(path);
-            AddAllPermissions(path);
+            AddAllPermissionsToDirectory(path);
         }
         dir = path;
         return true;
@@ -236,7 +247,7 @@ void FileLibraryManager::WriteTimestamp(const fs::path& dir, const zelko::String
     const std::string text = TimestampText(timestamp);
     fs::path file = dir / text;
     file.replace_extension(kTimestampExtension);
-    const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenNoFollow(
+    const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenRegular(
         file.string(), O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
     if (!fd.IsOpen()) {
         throw fs::filesystem_error(
@@ -277,13 +288,13 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
 
         if (fs::is_directory(source)) {
             fs::rename(source, dest);
-            AddAllPermissions(dest);
+            AddAllPermissionsToDirectory(dest);
         } else if (fs::is_regular_file(source)) {
             fs::create_directories(dest);
-            AddAllPermissions(dest);
+            AddAllPermissionsToDirectory(dest);
             const fs::path moved = dest / source.filename();
             fs::rename(source, moved);
-            AddAllPermissions(moved);
+            AddAllPermissionsToFile(moved);
         } else {
             return result;
         }
@@ -319,10 +330,10 @@ fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko:
         if (copy) {
             copyDir = UniqueTempPath();
             fs::create_directories(copyDir);
-            AddAllPermissions(copyDir);
+            AddAllPermissionsToDirectory(copyDir);
             const fs::path target = copyDir / src.filename();
             fs::copy_file(src, target, fs::copy_options::none);
-            AddAllPermissions(target);
+            AddAllPermissionsToFile(target);
             src = target;
         }
         result = RenameFile(dest, src, timestamp, force);
@@ -350,7 +361,7 @@ fs::path FileLibraryManager::StoreTemporary(const zelko::String& category,
         }
     });
     {
-        const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenNoFollow(
+        const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenRegular(
             tmp.string(), O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
         if (!fd.IsOpen()) {
             throw std::system_error(errno, std::generic_category(), "open " + tmp.string());

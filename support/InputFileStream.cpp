@@ -31,7 +31,7 @@ InputFileStream& InputFileStream::operator=(InputFileStream&& other) noexcept {
 
 void InputFileStream::open(const std::string& path, std::ios::openmode mode) {
     mode_ = mode;
-    FileDescriptor fd = FileDescriptor::OpenNoFollow(path, O_RDONLY);
+    FileDescriptor fd = FileDescriptor::OpenRegular(path, O_RDONLY);
     if (fd.IsOpen()) {
         auto buffer = std::make_unique<Buffer>(fd.Get(), mode | std::ios::in);
         if (buffer->is_open()) {

@@ -19,9 +19,11 @@
 namespace zelko {
 namespace {
 
-// Log files live in a directory shared with other users: never follow a link.
+// Log files live in a directory shared with other users: never follow a
+// link, and never write into a FIFO planted at the day's name (a full pipe
+// would hold the logger's mutex, and with it every thread that logs).
 FileDescriptor OpenLogFile(const std::string& name) {
-    return FileDescriptor::OpenNoFollow(name, O_RDWR | O_APPEND | O_CREAT, 0666);
+    return FileDescriptor::OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, 0666);
 }
 
 // Keeps fd on its file unless the file of `name` is gone (a new day, or the
@@ -34,16 +36,9 @@ void Reopen(FileDescriptor& fd, const std::string& name) {
     fd = OpenLogFile(name);
 }
 
-// Adds rwx for everyone to the named file, without following a link (a
-// link planted in the log directory must not lend its target our rights).
+// A link planted in the log directory must not lend its target our rights.
 void AddAllPermissions(const std::string& name) {
-    const FileDescriptor fd = FileDescriptor::OpenNoFollow(name, O_RDONLY);
-    if (!fd.IsOpen()) {
-        throw boost::filesystem::filesystem_error(
-            "boost::filesystem::permissions", name,
-            boost::system::error_code(errno, boost::system::system_category()));
-    }
-    fd.AddPermissions(0777, name);
+    FileDescriptor::AddPermissionsNoFollow(name, 0777, FileDescriptor::Kind::kRegularFile);
 }
 
 // A line that cannot be written is lost; the logger reports nothing.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "support/FileDescriptor.h"
 #include "support/FileLibraryManager.h"
 #include "support/Logger.h"
 #include "support/PrinterKey.h"
@@ -31,7 +32,8 @@ const std::string& LockDirectory() {
         try {
             if (!fs::exists(path)) {
                 fs::create_directories(path);
-                fs::permissions(path, fs::add_perms | fs::all_all);
+                zelko::FileDescriptor::AddPermissionsNoFollow(
+                    path, 0777, zelko::FileDescriptor::Kind::kDirectory);
             }
         } catch (const std::exception& e) {
             ZLOG("Error directory: ", path, " ", e.what());
@@ -47,10 +49,22 @@ const std::string& LockDirectory() {
 void CreateLockFileIfMissing(const std::string& lockPath, const zelko::String& name) {
     if (fs::exists(lockPath)) return;
     const zelko::FileDescriptor fd =
-        zelko::FileDescriptor::OpenNoFollow(lockPath, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
+        zelko::FileDescriptor::OpenRegular(lockPath, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
     if (!fd.IsOpen()) throw std::system_error(errno, std::generic_category(), "create " + lockPath);
     const std::string text = Narrow(name.Text(), "?");
     fd.WriteAll(text.data(), text.size(), lockPath);
+}
+
+// The system's message alone for a failed call: the lock path is logged
+// beside it already.
+std::string FailureText(const std::exception& e) {
+    if (const auto* failure = dynamic_cast<const std::system_error*>(&e)) {
+        return failure->code().message();
+    }
+    if (const auto* failure = dynamic_cast<const boost::system::system_error*>(&e)) {
+        return failure->code().message();
+    }
+    return e.what();
 }
 
 // Whole seconds of UTC now plus the limit: the wait lasts 4 to 5 seconds.
@@ -93,7 +107,7 @@ bool MediaIDStorageReader::Init() {
             lock = std::move(candidate);
             locked = true;
         } catch (const std::exception& e) {
-            ZLOG("Error file: ", lockPath, " ", e.what());
+            ZLOG("Error file: ", lockPath, " ", FailureText(e));
             return false;
         } catch (...) {
             ZLOG("Error file: ", lockPath);

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kLongestPause{20};
 }  // namespace
 
 ProcessFileLock::ProcessFileLock(const std::string& path)
-    : fd_(FileDescriptor::OpenNoFollow(path, O_RDWR)) {
+    : fd_(FileDescriptor::OpenRegular(path, O_RDWR)) {
     if (!fd_.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
 }
 

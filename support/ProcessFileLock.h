@@ -18,8 +18,9 @@ class ProcessFileLock {
 public:
     // Holds no file.
     ProcessFileLock() = default;
-    // Opens the existing file at path for reading and writing. Throws
-    // std::system_error when it cannot (missing, a link, no permission).
+    // Opens the existing regular file at path for reading and writing.
+    // Throws std::system_error when it cannot (missing, a link, a FIFO or
+    // another kind of file, no permission).
     explicit ProcessFileLock(const std::string& path);
     ProcessFileLock(ProcessFileLock&&) noexcept = default;
     ProcessFileLock& operator=(ProcessFileLock&&) noexcept = default;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileDescriptor.h"
+
 namespace {
 
 constexpr const char* kTraceDirectory = "/tmp/Zelko/Pelok";
@@ -49,21 +51,20 @@ std::string TimeStamp() {
 }
 
 // The directory sits in the shared /tmp: neither it nor the file is
-// followed when it is a symbolic link.
+// followed when it is a symbolic link, and only a regular file is written
+// (a FIFO there would stall every thread that traces). A line that cannot
+// be written is lost.
 void Append(const std::string& directory, const std::string& line) {
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    const int fd =
-        ::openat(dir, kTraceFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    ::close(dir);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    const zelko::FileDescriptor dir =
+        zelko::FileDescriptor::OpenNoFollow(directory, O_RDONLY | O_DIRECTORY);
+    if (!dir.IsOpen()) return;
+    const zelko::FileDescriptor file = zelko::FileDescriptor::OpenRegularAt(
+        dir.Get(), kTraceFile, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (!file.IsOpen()) return;
+    try {
+        file.WriteAll(line.data(), line.size(), kTraceFile);
+    } catch (const std::exception&) {
     }
-    ::close(fd);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/DateTime.h"
 #include "support/Logger.h"
 #include "support/WorkingPath.h"
+#include "tests/common/Fifo.h"
 
 namespace fs = boost::filesystem;
 
@@ -82,6 +83,25 @@ TEST(VerrinLogFileUpdaterTest, KeepsTheFortyNewestLogFiles) {
         EXPECT_FALSE(fs::exists(dir / name)) << name;
     }
     EXPECT_TRUE(fs::exists(dir / "2000-01-09.log"));
+}
+
+// The log directories are writable by all: a FIFO planted at the day's
+// name must not keep the agent from starting, nor take its lines hostage.
+TEST(VerrinLogFileUpdaterTest, FifoAtTheDaysNameNeitherStopsTheStartNorTakesTheLines) {
+    const fs::path dir = LogRoot() / "Printer F";
+    fs::create_directories(dir);
+    const std::string day = Today();
+    const fs::path fifo = dir / (day + ".log");
+    testutil::PlantFifo(fifo);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [] {
+        Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer F"));
+        const std::string line(1024, 'x');
+        for (int i = 0; i < 1000; ++i) ZLOG(line);
+    }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (Today() == day) EXPECT_NE(err.find(fifo.string()), std::string::npos) << err;
+    EXPECT_TRUE(testutil::IsFifo(fifo));
 }
 
 TEST(VerrinLogFileUpdaterTest, EmptyOrUnsafeNamesLogDirectlyInTheLogDirectory) {

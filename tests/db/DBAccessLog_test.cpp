@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
@@ -75,6 +76,18 @@ TEST_F(DBAccessLogTest, NeverWritesThroughALink) {
     fs::create_symlink(target, LogFile());
     db::DBAccessLog::Write("must not arrive");
     EXPECT_EQ(testutil::ReadFile(target), "keep\n");
+}
+
+// The database directory is shared: a FIFO at the log's name loses the
+// lines instead of stalling every database access once its pipe is full.
+TEST_F(DBAccessLogTest, NeverWritesIntoAFifo) {
+    UseDirectory(true);
+    testutil::PlantFifo(LogFile());
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(LogFile(), [] {
+        const std::string line(1024, 'x');
+        for (int i = 0; i < 1000; ++i) db::DBAccessLog::Write(line);
+    }));
+    EXPECT_TRUE(testutil::IsFifo(LogFile()));
 }
 
 TEST_F(DBAccessLogTest, ElapsedTimeWritesOneTimingLine) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Logger.h"
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/Scratch.h"
@@ -141,6 +142,24 @@ TEST(AgencyUuidTest, LinkInPlaceIsNotFollowed) {
         EXPECT_EQ(testutil::ReadFile(elsewhere / "short"), "short");
         EXPECT_TRUE(fs::is_symlink(IdentityFile()));
         fs::remove_all(elsewhere);
+    });
+}
+
+// A FIFO in place of the identity file is no identity: it is reported like
+// any file that is not a regular one, and neither read nor written, so the
+// start of the publisher never waits on it.
+TEST(AgencyUuidTest, FifoInPlaceIsLoggedAndGivesTheZeroIdentityWithoutWaiting) {
+    testutil::ExpectInFreshProcess([] {
+        const fs::path log = fs::path(testutil::MakeScratchDirectory("verrin-uuid-log")) / "day";
+        zelko::Logger::GetInstance().Open(log.string());
+        testutil::PlantFifo(IdentityFile());
+        boost::uuids::uuid got{};
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(IdentityFile(), [&] { got = GetAgencyUuid(); }));
+        EXPECT_TRUE(got.is_nil());
+        EXPECT_TRUE(testutil::IsFifo(IdentityFile()));
+        const std::string text = testutil::ReadFile(log.string() + ".log");
+        EXPECT_EQ(Count(text, "\tagency uuid generate error: "), 1u) << text;
+        fs::remove_all(log.parent_path());
     });
 }
 

@@ -365,6 +365,41 @@ TEST_F(FileLibraryTest, RenameFilePutsTheOldEntryBackForASourceOfAnotherKind) {
     EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
 }
 
+// A source that is a link passes the kind checks (links are followed
+// there) and is moved into the entry as the link itself; adding rwx for all
+// to what is now in the entry must not reach the link's target.
+TEST_F(FileLibraryTest, RenameFileOfALinkLeavesItsTargetsModeAndFails) {
+    const fs::path file = scratch_ / "target.bin";
+    Write(file, "secret");
+    fs::permissions(file, fs::owner_read | fs::owner_write);
+    const fs::path dir = scratch_ / "targetDir";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::owner_all);
+    fs::create_symlink(file, scratch_ / "fileLink");
+    fs::create_directory_symlink(dir, scratch_ / "dirLink");
+
+    const struct {
+        const char* link;
+        fs::path target;
+        unsigned mode;
+        std::string error;
+    } cases[] = {
+        {"fileLink", file, 0600, "40, Too many levels of symbolic links"},
+        {"dirLink", dir, 0700, "20, Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path dest = Entry(c.link);
+        const fs::path source = scratch_ / c.link;
+        EXPECT_TRUE(library_.RenameFile(dest, source, nullptr, false).empty());
+        EXPECT_EQ(Mode(c.target), c.mode);
+        const std::string expected = "error: " + c.error + " dest: \"" + dest.string() +
+                                     "\" src: \"" + source.string() + "\"";
+        EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
+    }
+    EXPECT_EQ(testutil::ReadFile(file), "secret");
+}
+
 TEST_F(FileLibraryTest, RenameFileOntoAPlainFileLogsTheError) {
     const fs::path dest = scratch_ / "occupied";
     Write(dest, "not a directory");

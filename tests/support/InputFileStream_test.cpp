@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/common/Fifo.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
@@ -59,6 +60,17 @@ TEST_F(InputFileStreamTest, RefusesALinkAsLastComponent) {
     fs::create_symlink(File(), dir_ / "link");
     zelko::InputFileStream in;
     in.open((dir_ / "link").string(), std::ios::in);
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+}
+
+// The library's directories are writable by all: a FIFO in place of a
+// data file is refused at once, never waited on for a writer.
+TEST_F(InputFileStreamTest, FifoIsRefusedWithoutWaiting) {
+    const fs::path fifo = dir_ / "pipe.bin";
+    testutil::PlantFifo(fifo);
+    zelko::InputFileStream in;
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] { in.open(fifo.string(), std::ios::in); }));
     EXPECT_FALSE(in.is_open());
     EXPECT_TRUE(in.fail());
 }

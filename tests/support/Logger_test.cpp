@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
@@ -114,6 +115,45 @@ TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0777, 0777u) << "the link target's mode was widened";
+}
+
+// The log directory is writable by all: a FIFO planted at the day's name
+// must not take the lines of every thread that logs hostage once its pipe
+// is full. The lines are lost instead, and a later file works again.
+TEST_F(LoggerTest, FifoAtTheDaysNameLosesTheLinesWithoutWaiting) {
+    auto& log = zelko::Logger::GetInstance();
+    const fs::path fifo = dir_ / "planted.log";
+    testutil::PlantFifo(fifo);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] {
+        log.Open(Base("planted"));
+        // Far more than a pipe holds.
+        const std::string line(1024, 'x');
+        for (int i = 0; i < 1000; ++i) log.Write("f", i, line);
+    }));
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << "the failed file is reported";
+    EXPECT_TRUE(testutil::IsFifo(fifo));
+
+    log.Open(Base("after"));
+    log.Write("f", 1, "written again");
+    EXPECT_NE(testutil::ReadFile(dir_ / "after.log").find("written again"), std::string::npos);
+}
+
+// The rotation asks for the next day's name; a FIFO there is a name that
+// exists, so the logger keeps its file, and adding the rights to the FIFO
+// fails at once instead of waiting for a writer.
+TEST_F(LoggerTest, FifoAtTheNextDaysNameKeepsTheDaysFileWithoutWaiting) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Open(Base("today"));
+    const fs::path fifo = dir_ / "tomorrow.log";
+    testutil::PlantFifo(fifo);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] { log.Open(Base("tomorrow")); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tomorrow.log"), std::string::npos) << err;
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] { log.Write("f", 1, "still today"); }));
+    EXPECT_NE(testutil::ReadFile(dir_ / "today.log").find("still today"), std::string::npos);
+    EXPECT_TRUE(testutil::IsFifo(fifo));
 }
 
 // The logger keeps the process id: a forked child's lines carry its own.

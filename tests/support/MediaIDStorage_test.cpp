@@ -7,6 +7,7 @@
 #include <boost/filesystem.hpp>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "support/MediaIDStorageReader.h"
 #include "support/MediaIDStorageWriter.h"
 #include "support/WorkingPath.h"
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 #include "tests/support/ScratchLog.h"
@@ -264,32 +266,40 @@ TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
     EXPECT_TRUE(log_.MessagesOf("Save").empty());
 }
 
-TEST_F(MediaIDStorageTest, LockFileThatIsALinkIsRefused) {
+// Whatever stands at the lock file's name but a regular file is the lock
+// failure: logged with the lock path and the system's message alone, the
+// list not usable, nothing stored, nothing waited for.
+TEST_F(MediaIDStorageTest, LockFileThatIsNoRegularFileIsALockFailure) {
     const fs::path scratch = testutil::MakeScratchDirectory("verrin-media");
     const fs::path target = scratch / "target";
     { std::ofstream(target.string()) << "keep"; }
-    const std::pair<std::string, fs::path> cases[] = {
-        {key_ + "-to-file", target},
-        {key_ + "-dangling", scratch / "missing"},
+    const struct {
+        std::string key;
+        std::function<void(const fs::path&)> plant;
+        std::string message;
+    } cases[] = {
+        {key_ + "-to-file", [&](const fs::path& at) { fs::create_symlink(target, at); },
+         "Too many levels of symbolic links"},
+        {key_ + "-dangling", [&](const fs::path& at) { fs::create_symlink(scratch / "missing", at); },
+         "Too many levels of symbolic links"},
+        {key_ + "-fifo", [](const fs::path& at) { testutil::PlantFifo(at); }, "Invalid argument"},
     };
     { MediaIDStorageWriter(zelko::String(key_), 1).GetMediaIDs(); }  // makes the lock directory
-    for (const auto& [key, to] : cases) {
-        SCOPED_TRACE(key);
-        fs::create_symlink(to, LockPath(key));
-        {
-            MediaIDStorageWriter writer(zelko::String(key), 50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const fs::path lock = LockPath(c.key);
+        c.plant(lock);
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(lock, [&] {
+            MediaIDStorageWriter writer(zelko::String(c.key), 50);
             EXPECT_TRUE(writer.GetMediaIDs().empty());
-        }
-        EXPECT_FALSE(fs::exists(EntryDir(key)));
-        bool logged = false;
-        for (const std::string& message : log_.MessagesOf("Init")) {
-            logged |= message.rfind("Error file: " + LockPath(key) + " ", 0) == 0 &&
-                      message.find("Too many levels of symbolic links") != std::string::npos;
-        }
-        EXPECT_TRUE(logged) << log_.Text();
+        }));
+        EXPECT_FALSE(fs::exists(EntryDir(c.key)));
+        EXPECT_TRUE(log_.Has("Init", "Error file: " + lock.string() + " " + c.message))
+            << log_.Text();
     }
     EXPECT_EQ(testutil::ReadFile(target), "keep");
     EXPECT_FALSE(fs::exists(scratch / "missing"));
+    EXPECT_TRUE(testutil::IsFifo(LockPath(key_ + "-fifo")));
     fs::remove_all(scratch);
 }
 

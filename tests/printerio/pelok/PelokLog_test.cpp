@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
@@ -51,6 +52,15 @@ TEST_F(PelokLogTest, WritesOnlyWhileTheDirectoryExists) {
     fs::remove_all(dir_);
     PelokLog("Close", 50, "gone");
     EXPECT_FALSE(fs::exists(dir_));
+}
+
+// /tmp is shared: a FIFO planted at the trace file's name must not stall
+// the thread that traces (and every other one behind the trace's mutex).
+TEST_F(PelokLogTest, NeverWaitsOnAFifo) {
+    ASSERT_TRUE(fs::create_directory(dir_));
+    testutil::PlantFifo(Log());
+    EXPECT_TRUE(testutil::EndsWithoutWaitingOn(Log(), [] { PelokLog("Open", 1, "lost"); }));
+    EXPECT_TRUE(testutil::IsFifo(Log()));
 }
 
 TEST_F(PelokLogTest, NeverFollowsALink) {
