@@ -100,7 +100,9 @@ TEST(VerrinLogFileUpdaterTest, FifoAtTheDaysNameNeitherStopsTheStartNorTakesTheL
         for (int i = 0; i < 1000; ++i) ZLOG(line);
     }));
     const std::string err = testing::internal::GetCapturedStderr();
-    if (Today() == day) EXPECT_NE(err.find(fifo.string()), std::string::npos) << err;
+    if (Today() == day) {
+        EXPECT_NE(err.find(fifo.string()), std::string::npos) << err;
+    }
     EXPECT_TRUE(testutil::IsFifo(fifo));
 }
 
