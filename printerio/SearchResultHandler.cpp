@@ -155,7 +155,7 @@ int SearchResultHandler::operator()(const _tagPIF_PRINTER_* record) {
 int SearchResultHandler::Store(const _tagPIF_PRINTER_& record, const std::string& id,
                                const std::string& model) {
     VerrinDB::PrinterTable table;
-    if (!table.Begin()) {
+    if (!table.BeginWrite()) {
         HandlerLog(__LINE__, MakeString("Error: Cannot open Database ", table.Path()));
         return 0;
     }

@@ -208,7 +208,7 @@ TEST_F(PrinterTableTest, TransactionCommitsOrRollsBackThroughTheScopeGuard) {
     shared_.InsertPrinter("P", "OLD", "m", 0, {}, {0x0A});
     for (bool succeed : {false, true}) {
         PrinterTable table(shared_.Path().c_str());
-        ASSERT_TRUE(table.Begin());
+        ASSERT_TRUE(table.BeginWrite());
         bool replaced = false;
         {
             zelko::scoped_finally end([&] {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "db/SQLiteAccessor.h"
 #include "db/VerrinDBAccessor.h"
 #include "printerio/PrinterIOFacade.h"
 #include "tests/db/ManagementDatabase.h"
@@ -144,6 +145,32 @@ TEST_F(PrinterIOFacadeUsbTest, AfterUnlockTheNextRequestOpensThePrinterAgain) {
     facade.Unlock();
     ASSERT_EQ(facade.Lock(), PIOErr::OK);
     EXPECT_EQ(facade.GetStatus(status), PIOErr::OK);
+}
+
+// The management program keeps a write transaction open (an UPDATE done,
+// its COMMIT not yet): the facade's read of the printer's row, and with it
+// the whole request, goes on meanwhile. A read that waited for the writer
+// would fail within the short busy time, and with the printer's record
+// unread the request could not open the printer.
+TEST_F(PrinterIOFacadeUsbTest, ARequestIsServedWhileTheManagementProgramHoldsAnUncommittedWrite) {
+    db::testing_only::SetBusyTimeoutForTesting(100);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs); }
+    } restore;
+    testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
+    holder.Hold();
+    {
+        PrinterIOFacade facade{zelko::String("USB")};
+        ASSERT_EQ(facade.Lock(), PIOErr::OK);
+        EscpCommand status;
+        EXPECT_EQ(facade.GetStatus(status), PIOErr::OK);
+        EXPECT_EQ(status.bytes, printer_->controlStatus);
+    }
+    EXPECT_TRUE(log_.MessagesOf("Initialize").empty());
+    // The facade has let its read go: the management program commits.
+    holder.Release();
+    holder.Join();
+    EXPECT_EQ(*shared_.Query("SELECT alias FROM printers")[0][0], "holder");
 }
 
 TEST_F(PrinterIOFacadeUsbTest, EachFacadeOpensThePrinterAgain) {

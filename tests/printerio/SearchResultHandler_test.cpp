@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <fstream>
 
+#include "db/SQLiteAccessor.h"
 #include "db/VerrinDBAccessor.h"
 #include "tests/db/ManagementDatabase.h"
 #include "tests/printerio/pelok/LanRecord.h"
@@ -197,6 +198,29 @@ TEST_F(SearchResultHandlerTest, DatabaseFailureStopsTheSearch) {
     EXPECT_TRUE(log_.Has(
         "operator()", "Error: Cannot open Database " + empty.Directory() + "/missing/database.db"));
     EXPECT_EQ(handler_.Found().size(), 2u);  // still reported
+}
+
+// The management program keeps a write transaction open: the handler's
+// write waits its busy time, fails cleanly and stops the search; once the
+// management program has committed, the next found printer is stored.
+TEST_F(SearchResultHandlerTest, AWriteDuringTheManagementProgramsTransactionFailsCleanly) {
+    db::testing_only::SetBusyTimeoutForTesting(100);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs); }
+    } restore;
+    const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    {
+        testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
+        holder.Hold();
+        EXPECT_EQ(handler_(&lan), 0);
+        EXPECT_TRUE(log_.Has("operator()", "Error: Cannot open Database " + shared_.Path()));
+        holder.Release();
+        holder.Join();
+    }
+    EXPECT_EQ(shared_.Count("printers"), 0);
+    EXPECT_EQ(shared_.Count("accounting"), 1);  // the holder's own write is kept
+    EXPECT_EQ(handler_(&lan), 1);
+    EXPECT_EQ(Row("ZELKO VT-K4700 Series 127.0.0.5")[3], Image(lan));
 }
 
 TEST_F(SearchResultHandlerTest, EndOfSearchStopsAndClearsSearching) {
