@@ -149,12 +149,11 @@ TEST(SQLiteAccessorTest, TransactionsCommitAndRollBack) {
 // lock, beside which another connection still takes the write lock. A
 // BeginWrite takes the write lock at once and keeps the next writer out.
 TEST(SQLiteAccessorTest, BeginReadsBesideAWriterAndBeginWriteExcludesOne) {
-    db::testing_only::SetBusyTimeoutForTesting(50);
+    const testdb::ScopedBusyTimeout busy(50);
     testdb::ManagementDatabase shared;
     Connection reader(db::OpenDatabase(shared.Path().c_str()));
     Connection writer(db::OpenDatabase(shared.Path().c_str()));
     Connection second(db::OpenDatabase(shared.Path().c_str()));
-    db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs);
     ASSERT_TRUE(reader && writer && second);
 
     ASSERT_EQ(writer->BeginWrite(), OK);

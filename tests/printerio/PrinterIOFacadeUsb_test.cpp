@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "db/SQLiteAccessor.h"
 #include "db/VerrinDBAccessor.h"
 #include "printerio/PrinterIOFacade.h"
 #include "tests/db/ManagementDatabase.h"
@@ -153,10 +152,7 @@ TEST_F(PrinterIOFacadeUsbTest, AfterUnlockTheNextRequestOpensThePrinterAgain) {
 // would fail within the short busy time, and with the printer's record
 // unread the request could not open the printer.
 TEST_F(PrinterIOFacadeUsbTest, ARequestIsServedWhileTheManagementProgramHoldsAnUncommittedWrite) {
-    db::testing_only::SetBusyTimeoutForTesting(100);
-    struct RestoreTimeout {
-        ~RestoreTimeout() { db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs); }
-    } restore;
+    const testdb::ScopedBusyTimeout busy(100);
     testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
     holder.Hold();
     {

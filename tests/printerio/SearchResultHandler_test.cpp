@@ -5,7 +5,6 @@
 #include <boost/filesystem.hpp>
 #include <fstream>
 
-#include "db/SQLiteAccessor.h"
 #include "db/VerrinDBAccessor.h"
 #include "tests/db/ManagementDatabase.h"
 #include "tests/printerio/pelok/LanRecord.h"
@@ -224,10 +223,7 @@ TEST_F(SearchResultHandlerTest, DatabaseFailureStopsTheSearch) {
 // write waits its busy time, fails cleanly and stops the search; once the
 // management program has committed, the next found printer is stored.
 TEST_F(SearchResultHandlerTest, AWriteDuringTheManagementProgramsTransactionFailsCleanly) {
-    db::testing_only::SetBusyTimeoutForTesting(100);
-    struct RestoreTimeout {
-        ~RestoreTimeout() { db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs); }
-    } restore;
+    const testdb::ScopedBusyTimeout busy(100);
     const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
     {
         testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
