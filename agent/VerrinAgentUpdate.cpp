@@ -48,7 +48,7 @@ void VerrinAgent::UpdateDatabase(const zelko::String& printerName, const Values&
                           row.interface_type == interfaceType &&
                           (region.empty() || region == row.GetMediaIDText());
     if (upToDate) return;
-    if (!table.Begin()) {
+    if (!table.BeginWrite()) {
         ZLOG("Error: Cannot write Database ", GetDBPath());
         return;
     }

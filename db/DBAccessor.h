@@ -25,8 +25,10 @@ public:
     virtual int Open16(const void* path) = 0;
     // Closed afterwards whatever the code.
     virtual int Close() = 0;
-    // Starts a write transaction, waiting for other writers up to the busy
-    // timeout.
+    // Starts a deferred transaction: no lock until its first statement, and
+    // a read takes only the shared lock, which a writer's uncommitted
+    // transaction (the management program's) does not keep out. Not for
+    // transactions that write: see BeginWrite.
     virtual int Begin() = 0;
     virtual int Commit() = 0;
     virtual int Rollback() = 0;
@@ -41,6 +43,10 @@ public:
     virtual int End(bool commit) = 0;
     // Rows changed by the last completed INSERT, UPDATE or DELETE.
     virtual int Changes() = 0;
+    // Starts a write transaction: the write lock is taken at once, waiting
+    // for another writer up to the busy timeout (a deferred transaction that
+    // read first would be refused the lock without waiting).
+    virtual int BeginWrite() = 0;
 };
 
 // A new open connection to path, or null (the failure is in the access log).

@@ -40,7 +40,7 @@ bool MechaParamTable::ReplaceAll(const std::vector<MechaParamRecord>& records) {
     db::SQLStatement* st = nullptr;
     if (!PrepareReplace(&st)) return false;
     zelko::scoped_finally release([this, &st] { Release(&st); });
-    if (!Begin()) return false;
+    if (!BeginWrite()) return false;
     bool written = !records.empty();
     for (const MechaParamRecord& record : records) {
         BindRecord(*st, record);

@@ -9,6 +9,9 @@ namespace {
 constexpr char kReplace[] =
     "REPLACE INTO printers(name, printer_id, model, interface_type, option, media_id) "
     "VALUES(?, ?, ?, ?, ?, ?)";
+constexpr char kInsert[] =
+    "INSERT INTO printers(name, printer_id, model, interface_type, option, media_id) "
+    "VALUES(?, ?, ?, ?, ?, ?)";
 constexpr char kGetNames[] = "SELECT name from printers";
 constexpr char kGet[] =
     "SELECT name, printer_id, model, interface_type, option, media_id FROM printers WHERE name = "
@@ -32,17 +35,24 @@ std::vector<std::uint8_t> ReadBytes(db::SQLStatement& statement, int index) {
                             : std::vector<std::uint8_t>();
 }
 
+// The six columns in the table's order, for Replace and Insert.
+void BindRow(db::SQLStatement& statement, const PrinterRecord& record) {
+    statement.BindText(1, record.name);
+    statement.BindText(2, record.printer_id);
+    statement.BindText(3, record.model);
+    statement.BindInt(4, record.interface_type);
+    BindBytes(statement, 5, record.option);
+    BindBytes(statement, 6, record.media_id);
+}
+
 }  // namespace
 
 bool PrinterTable::Replace(const PrinterRecord& record) {
-    return ExecuteWrite(kReplace, [&record](db::SQLStatement& st) {
-        st.BindText(1, record.name);
-        st.BindText(2, record.printer_id);
-        st.BindText(3, record.model);
-        st.BindInt(4, record.interface_type);
-        BindBytes(st, 5, record.option);
-        BindBytes(st, 6, record.media_id);
-    });
+    return ExecuteWrite(kReplace, [&record](db::SQLStatement& st) { BindRow(st, record); });
+}
+
+bool PrinterTable::Insert(const PrinterRecord& record) {
+    return ExecuteWrite(kInsert, [&record](db::SQLStatement& st) { BindRow(st, record); });
 }
 
 bool PrinterTable::Update(const PrinterRecord& record) {

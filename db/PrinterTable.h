@@ -17,8 +17,8 @@ public:
     explicit PrinterTable(const char* path = nullptr) : VerrinDBAccessor(path) {}
 
     // Inserts the row, or replaces the row of the same name as a whole
-    // (columns beyond the six are lost). For the printer search's
-    // insert-or-update. An empty byte vector is stored as NULL.
+    // (columns beyond the six are lost, so the agent rewrites rows with
+    // Update instead). An empty byte vector is stored as NULL.
     virtual bool Replace(const PrinterRecord& record);
     // Clears *names, then appends every name in SQLite's order.
     virtual bool GetNames(std::vector<std::string>* names);
@@ -33,6 +33,10 @@ public:
     // existing row named record.name, leaving the row and the management
     // program's other columns in place. False when no row has that name.
     virtual bool Update(const PrinterRecord& record);
+    // Adds a row of the six columns (the others stay NULL); false when the
+    // table refuses it (a name it holds already, say). An empty byte vector
+    // is stored as NULL.
+    virtual bool Insert(const PrinterRecord& record);
 };
 
 }  // namespace VerrinDB

@@ -73,9 +73,10 @@ public:
     virtual std::string GetString(const char* name) = 0;
     virtual std::wstring GetWString(int index) = 0;
     virtual std::wstring GetWString(const char* name) = 0;
-    // The local second of a stored timestamp text, milliseconds 0; 0
-    // seconds for NULL, a text that is no timestamp or one with a field out
-    // of its calendar range (see FromStoredText in db/StoredTimestamp.h).
+    // The local second of a stored timestamp text, milliseconds 0, fields
+    // out of their calendar ranges normalised; 0 seconds for NULL, a text
+    // that is no timestamp or one whose arithmetic would overflow (see
+    // FromStoredText in db/StoredTimestamp.h).
     virtual Timestamp GetTimestamp(int index) = 0;
     virtual Timestamp GetTimestamp(const char* name) = 0;
     virtual bool IsNull(int index) = 0;

@@ -15,7 +15,8 @@ namespace {
 
 constexpr char kUriScheme[] = "file:";
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
-constexpr char kBegin[] = "BEGIN IMMEDIATE";
+constexpr char kBegin[] = "BEGIN";
+constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
 constexpr char kCommit[] = "COMMIT";
 constexpr char kRollback[] = "ROLLBACK";
 
@@ -84,6 +85,8 @@ int SQLiteAccessor::Close() {
 }
 
 int SQLiteAccessor::Begin() { return Exec(kBegin); }
+
+int SQLiteAccessor::BeginWrite() { return Exec(kBeginWrite); }
 
 int SQLiteAccessor::End(bool commit) { return Exec(commit ? kCommit : kRollback); }
 

@@ -18,7 +18,7 @@ public:
     // Unfinalized statements do not keep the connection alive beyond their
     // own finalization (sqlite3_close_v2).
     int Close() override;
-    // "BEGIN IMMEDIATE": the write lock is taken at once.
+    // "BEGIN": deferred, for transactions that only read.
     int Begin() override;
     int Commit() override { return End(true); }
     int Rollback() override { return End(false); }
@@ -31,6 +31,8 @@ public:
     bool IsOpen() const override { return handle_ != nullptr; }
     int End(bool commit) override;
     int Changes() override;
+    // "BEGIN IMMEDIATE": the write lock is taken at once.
+    int BeginWrite() override;
 
 private:
     int Exec(const char* sql);

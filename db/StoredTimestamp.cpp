@@ -1,6 +1,8 @@
 #include "db/StoredTimestamp.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -12,18 +14,20 @@ constexpr char kStoredTextFormat[] = "%s.%03d";
 
 // One number of the stored text, read as "%d" would (white space, a sign,
 // digits) but without its overflow: *text moves past it and the result is
-// false when there is no digit or the value lies outside [low, high].
-bool ReadField(const char*& text, long low, long high, int& field) {
+// false when there is no digit or the value lies outside [low, INT_MAX].
+bool ReadField(const char*& text, long long low, int& field) {
+    constexpr long long kLargestMagnitude = -static_cast<long long>(INT_MIN);
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
     if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-    long value = 0;
+    long long magnitude = 0;
     for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        if (value <= high) value = value * 10 + (*text - '0');  // stops growing once too large
+        // Stops growing once no int can hold it, still moving past every digit.
+        if (magnitude <= kLargestMagnitude) magnitude = magnitude * 10 + (*text - '0');
     }
-    if (negative) value = -value;
-    if (value < low || value > high) return false;
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < low || value > INT_MAX) return false;
     field = static_cast<int>(value);
     return true;
 }
@@ -50,22 +54,29 @@ std::string ToStoredText(const Timestamp& value) {
 Timestamp FromStoredText(const char* text) {
     struct Field {
         char separatorBefore;  // '\0' for none
-        long low;
-        long high;
+        long long low;         // the least value whose calendar field fits an int
         int* target;
     };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // Set stores year - 1900 and month - 1.
     const Field fields[] = {
-        {'\0', 1, 9999, &year}, {'-', 1, 12, &month}, {'-', 1, 31, &day},
-        {' ', 0, 23, &hour},    {':', 0, 59, &minute}, {':', 0, 60, &second},
+        {'\0', static_cast<long long>(INT_MIN) + 1900, &year},
+        {'-', static_cast<long long>(INT_MIN) + 1, &month},
+        {'-', INT_MIN, &day},
+        {' ', INT_MIN, &hour},
+        {':', INT_MIN, &minute},
+        {':', INT_MIN, &second},
     };
     if (text == nullptr) return Timestamp();
     for (const Field& f : fields) {
         if (f.separatorBefore != '\0' && !ReadSeparator(text, f.separatorBefore)) return Timestamp();
-        if (!ReadField(text, f.low, f.high, *f.target)) return Timestamp();
+        if (!ReadField(text, f.low, *f.target)) return Timestamp();
     }
     Timestamp result;
+    errno = 0;
     result.Set(year, month, day, hour, minute, second, 0);
+    // mktime's own overflow: the normalised time has no local calendar form.
+    if (result.GetTime() == -1 && errno == EOVERFLOW) return Timestamp();
     return result;
 }
 

@@ -12,13 +12,14 @@ namespace db {
 std::string ToStoredText(const Timestamp& value);
 
 // The local second of a stored text: six numbers "Y-M-D h:m:s" (white
-// space before each number allowed, anything after the seconds ignored),
-// milliseconds 0. The management program writes these rows too, so each
-// field is checked against its calendar range (year 1 to 9999, month 1 to
-// 12, day 1 to 31, hour 0 to 23, minute 0 to 59, second 0 to 60) before
-// any arithmetic; a null text, a text that is no timestamp or one with a
-// field out of range gives 0 seconds, the getter's "no timestamp". A day
-// past the month's end is normalised as mktime does.
+// space and a sign before each number allowed, anything after the seconds
+// ignored), milliseconds 0. Fields outside their calendar ranges are
+// normalised as mktime does ("2024-13-1 0:0:0" is 2025-01-01 00:00:00). The
+// management program writes these rows too, so a text whose arithmetic
+// would overflow (a number no int holds, a year or month that an int holds
+// only before its offset is taken off, a time mktime cannot represent)
+// gives 0 seconds, the getter's "no timestamp", as do a null text and a
+// text that is no timestamp.
 Timestamp FromStoredText(const char* text);
 
 }  // namespace db

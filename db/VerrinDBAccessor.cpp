@@ -54,9 +54,12 @@ void VerrinDBAccessor::Release(db::SQLStatement** statement) {
     if (connection_) connection_->Finalize(statement);
 }
 
-bool VerrinDBAccessor::Begin() {
-    if (!EnsureOpen()) return false;
-    inTransaction_ = connection_->Begin() == db::ResultCode::OK;
+bool VerrinDBAccessor::Begin() { return EnsureOpen() && Started(connection_->Begin()); }
+
+bool VerrinDBAccessor::BeginWrite() { return EnsureOpen() && Started(connection_->BeginWrite()); }
+
+bool VerrinDBAccessor::Started(int beginCode) {
+    inTransaction_ = beginCode == db::ResultCode::OK;
     return inTransaction_;
 }
 

@@ -16,10 +16,10 @@ std::string GetDBPath();
 namespace VerrinDB {
 
 // The base of every table class: one database path and, once needed, one
-// connection of its own, opened by the first Prepare or Begin and kept until
-// the object goes (a failed open is tried again by the next call). A table
-// object lives on the stack of one thread for one operation or a short
-// series of them.
+// connection of its own, opened by the first Prepare, Begin or BeginWrite and
+// kept until the object goes (a failed open is tried again by the next call).
+// A table object lives on the stack of one thread for one operation or a
+// short series of them.
 //
 // Not copyable; not shared between threads.
 class VerrinDBAccessor {
@@ -38,13 +38,20 @@ public:
     // Finalizes, deletes and nulls *statement; nothing without a
     // connection or a statement.
     virtual void Release(db::SQLStatement** statement);
-    // Starts a write transaction (waiting for other writers up to the busy
-    // timeout). True exactly when it started. REQUIRES: none open.
+    // Starts a read transaction (deferred: its reads take the shared lock,
+    // which the management program's open write transaction does not keep
+    // out). True exactly when it started. REQUIRES: none open; the
+    // transaction does not write (use BeginWrite).
     virtual bool Begin();
     // Ends the open transaction; nothing when none is open. A failed COMMIT
     // rolls back, leaves no transaction open and gives false.
     virtual bool Commit();
     virtual void Rollback();
+
+    // Starts a write transaction: the write lock at once, waiting for
+    // another writer up to the busy timeout; false when it could not be
+    // had. Every transaction that writes begins with it. REQUIRES: none open.
+    bool BeginWrite();
 
     const std::string& Path() const { return path_; }
 
@@ -57,6 +64,8 @@ protected:
 
 private:
     bool EnsureOpen();
+    // Records whether the connection's begin started a transaction.
+    bool Started(int beginCode);
 
     struct Closer {
         void operator()(db::DBAccessor* connection) const { db::CloseDatabase(connection); }

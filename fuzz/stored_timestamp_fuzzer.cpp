@@ -1,8 +1,8 @@
 // fuzz-links: db
 // Date texts of the shared database's rows, which the management program
 // writes too: any text reads as a time or as no timestamp, with no
-// arithmetic on a field out of range, and a time read back from its own
-// stored form stays the same second.
+// arithmetic that overflows, and a time read back from its own stored form
+// stays the same second.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.GetMilliseconds() != 0) std::abort();
     const std::string stored = db::ToStoredText(read);
     const db::Timestamp again = db::FromStoredText(stored.c_str());
-    // A day past the month's end may carry the year past 9999: no timestamp then.
+    // Normalising may carry the year past what an int holds: no timestamp then.
     if (again.GetTime() != read.GetTime() && again.GetTime() != 0) std::abort();
     return 0;
 }

@@ -56,7 +56,9 @@ std::size_t ReceivedCount(const PelokSendRecord& record) {
 // be opened or read; PrinterNotExists when it holds no such printer.
 PIOErr ReadStoredRecord(const std::string& utf8Name, _tagPIF_PRINTER_& record, const char* caller) {
     VerrinDB::PrinterTable table;
-    // The transaction is never committed: the table object rolls it back.
+    // A read transaction (deferred: the management program's open write
+    // transaction does not keep it out), never committed: the table object
+    // rolls it back.
     if (!table.Begin()) {
         zelko::Logger::GetInstance().Write(
             caller, __LINE__, MakeString("Error: Cannot open Database ", table.Path()));

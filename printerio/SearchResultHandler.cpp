@@ -155,7 +155,7 @@ int SearchResultHandler::operator()(const _tagPIF_PRINTER_* record) {
 int SearchResultHandler::Store(const _tagPIF_PRINTER_& record, const std::string& id,
                                const std::string& model) {
     VerrinDB::PrinterTable table;
-    if (!table.Begin()) {
+    if (!table.BeginWrite()) {
         HandlerLog(__LINE__, MakeString("Error: Cannot open Database ", table.Path()));
         return 0;
     }
@@ -172,31 +172,35 @@ int SearchResultHandler::Store(const _tagPIF_PRINTER_& record, const std::string
         HandlerLog(__LINE__, "Error: Cannot read Database");
         return 0;
     }
-    VerrinDB::PrinterRecord row;
+    const std::string identity = GetPifText(record.identity);
+    const int interfaceType = TableInterfaceType(record);
+    const bool known = std::find(names.begin(), names.end(), id) != names.end();
+    VerrinDB::PrinterRecord row;  // the stored row, or a new one
     row.name = id;
-    row.printer_id = GetPifText(record.identity);
-    row.model = model;
-    row.interface_type = TableInterfaceType(record);
-    row.option = PifPrinterToBytes(record);
-
-    if (std::find(names.begin(), names.end(), id) != names.end()) {
-        VerrinDB::PrinterRecord stored;
-        if (!table.Get(id, &stored)) {
+    if (known) {
+        if (!table.Get(id, &row)) {
             HandlerLog(__LINE__, "Error: Cannot read Database");
             return 0;
         }
         _tagPIF_PRINTER_ storedRecord;
-        PifPrinterFromBytes(stored.option.data(), stored.option.size(), storedRecord);
-        const bool changed = (!row.printer_id.empty() && row.printer_id != stored.printer_id) ||
-                             (!row.model.empty() && row.model != stored.model) ||
-                             row.interface_type != stored.interface_type ||
+        PifPrinterFromBytes(row.option.data(), row.option.size(), storedRecord);
+        const bool changed = (!identity.empty() && identity != row.printer_id) ||
+                             (!model.empty() && model != row.model) ||
+                             interfaceType != row.interface_type ||
                              GetPifText(storedRecord.address) != GetPifText(record.address);
         if (!changed) {
             lastStepOk = true;
             return 1;
         }
     }
-    if (!table.Replace(row)) {
+    // The found fields over the stored row, which is updated in place as the
+    // agent's own write does it: the media ID and the management program's
+    // columns stay. An empty identity or model keeps the stored one.
+    if (!identity.empty()) row.printer_id = identity;
+    if (!model.empty()) row.model = model;
+    row.interface_type = interfaceType;
+    row.option = PifPrinterToBytes(record);
+    if (!(known ? table.Update(row) : table.Insert(row))) {
         HandlerLog(__LINE__, "Error: Cannot write Database");
         return 0;
     }

@@ -32,8 +32,9 @@ public:
     std::vector<PrinterVO>& Found() { return found_; }
 
 private:
-    // 1 when the printer is stored, or needs no write; 0 on a database
-    // failure.
+    // 1 when the printer is stored (a new row, or its changed fields
+    // written into its row, whose other columns stay), or needs no write; 0
+    // on a database failure.
     int Store(const _tagPIF_PRINTER_& record, const std::string& id, const std::string& model);
 
     std::string modelDirectory_;

@@ -70,7 +70,7 @@ TEST_F(AccountingTableTest, RecordsReadBackOldestFirstWithoutMilliseconds) {
     EXPECT_TRUE(rows[0].data.empty());  // NULL data
 }
 
-TEST_F(AccountingTableTest, ARowWithADateOutOfRangeReadsWithoutTimestampAndStays) {
+TEST_F(AccountingTableTest, ARowWithADateThatWouldOverflowReadsWithoutTimestampAndStays) {
     shared_.Exec("INSERT INTO accounting VALUES('K3', '2147483648-1-1 0:0:0', x'05')");
     AccountingTable table(shared_.Path().c_str());
     db::Timestamp end;  // the job-information path's range: its text orders before this
@@ -82,6 +82,24 @@ TEST_F(AccountingTableTest, ARowWithADateOutOfRangeReadsWithoutTimestampAndStays
     EXPECT_EQ(rows[0].data, (testdb::Bytes{0x05}));
     EXPECT_EQ(*shared_.Query("SELECT datetime FROM accounting WHERE printer_id = 'K3'")[0][0],
               "2147483648-1-1 0:0:0");
+}
+
+// A date the management program wrote outside the calendar is the time it
+// normalises to, so the newest-record check of the job information sees
+// the row as what it is, not as the oldest of all.
+TEST_F(AccountingTableTest, ARowWithADateOutsideTheCalendarReadsNormalised) {
+    shared_.Exec("INSERT INTO accounting VALUES('K4', '2024-12-31 10:00:00.000', x'01')");
+    shared_.Exec("INSERT INTO accounting VALUES('K4', '2024-13-1 0:0:0', x'02')");
+    AccountingTable table(shared_.Path().c_str());
+    db::Timestamp end;
+    end.Set(9999, 12, 31, 23, 59, 59, 0);
+    std::vector<HistoryRecord> rows;
+    ASSERT_TRUE(table.SelectNewest("K4", db::Timestamp(), end, &rows, 1));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].data, (testdb::Bytes{0x02}));
+    db::Timestamp newYear;
+    newYear.Set(2025, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(rows[0].datetime.GetTime(), newYear.GetTime());
 }
 
 TEST_F(AccountingTableTest, LimitsPickTheOldestOrTheNewest) {

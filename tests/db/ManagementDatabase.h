@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/DBAccessLog.h"
+#include "db/SQLiteAccessor.h"
 #include "tests/common/Scratch.h"
 
 namespace testdb {
@@ -151,6 +152,18 @@ private:
     std::string dir_;
     std::string path_;
     sqlite3* db_ = nullptr;
+};
+
+// The busy timeout of the agent's connections opened while this object
+// lives; the default again afterwards.
+class ScopedBusyTimeout {
+public:
+    explicit ScopedBusyTimeout(int milliseconds) {
+        db::testing_only::SetBusyTimeoutForTesting(milliseconds);
+    }
+    ScopedBusyTimeout(const ScopedBusyTimeout&) = delete;
+    ScopedBusyTimeout& operator=(const ScopedBusyTimeout&) = delete;
+    ~ScopedBusyTimeout() { db::testing_only::SetBusyTimeoutForTesting(db::kDefaultBusyTimeoutMs); }
 };
 
 // A concurrent writer: from Hold until Release it holds a write transaction

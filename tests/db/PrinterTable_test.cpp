@@ -126,9 +126,31 @@ TEST_F(PrinterTableTest, UpdateKeepsTheRowAndTheManagementProgramsColumns) {
     EXPECT_EQ(*rows[1][1], "B");
     EXPECT_EQ(*rows[1][4], "back office");
 
-    // The search's REPLACE, by contrast, makes the row anew.
+    // REPLACE, by contrast, makes the row anew.
     ASSERT_TRUE(table.Replace(record));
     EXPECT_FALSE(shared_.Query("SELECT alias FROM printers WHERE name = 'Printer A'")[0][0]);
+}
+
+TEST_F(PrinterTableTest, InsertAddsARowAndNeverOverwritesOne) {
+    shared_.InsertPrinter("Printer A", "A", "m", 0, {}, {0x0A}, "front office");
+    PrinterTable table(shared_.Path().c_str());
+    const PrinterRecord added = MakeRecord("Printer B", "B", 1, ConnectionRecord(7), {});
+    ASSERT_TRUE(table.Insert(added));
+    PrinterRecord back;
+    ASSERT_TRUE(table.Get("Printer B", &back));
+    ExpectSame(back, added);
+    const auto columns =
+        shared_.Query("SELECT media_id, alias FROM printers WHERE name = 'Printer B'");
+    EXPECT_FALSE(columns[0][0]);  // an empty media_id is NULL
+    EXPECT_FALSE(columns[0][1]);  // the management program's column is left alone
+
+    EXPECT_FALSE(table.Insert(MakeRecord("Printer A", "X", 2, {}, {})));
+    const auto rows = shared_.Query(
+        "SELECT printer_id, media_id, alias FROM printers WHERE name = 'Printer A'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(*rows[0][0], "A");
+    EXPECT_EQ(*rows[0][1], "\x0A");
+    EXPECT_EQ(*rows[0][2], "front office");
 }
 
 TEST_F(PrinterTableTest, UpdateOfAnUnknownNameCreatesNothing) {
@@ -173,6 +195,9 @@ TEST_F(PrinterTableTest, StatementsAreTheManagementProgramsTexts) {
          "= 2, option = x'ab', media_id = x'01' WHERE name = 'P'"},
         {[&] { return table.Delete("P"); }, "DELETE FROM printers WHERE name = 'P'"},
         {[&] { return table.DeleteAll(); }, "DELETE FROM printers"},
+        {[&] { return table.Insert(record); },
+         "INSERT INTO printers(name, printer_id, model, interface_type, option, media_id) "
+         "VALUES('P', 'I', 'ZELKO VT-K4700 Series', 2, x'ab', x'01')"},
     };
     for (const auto& [run, sql] : cases) {
         const std::size_t before = shared_.AccessLogMessages().size();
@@ -198,6 +223,7 @@ TEST(PrinterTableFailureTest, MissingFileOrTableGivesFalseAndTouchesNothing) {
         EXPECT_TRUE(names.empty());
         EXPECT_FALSE(table.Replace(record));
         EXPECT_FALSE(table.Update(record));
+        EXPECT_FALSE(table.Insert(record));
         EXPECT_FALSE(table.Delete("keep"));
         EXPECT_FALSE(table.DeleteAll());
     }
@@ -208,7 +234,7 @@ TEST_F(PrinterTableTest, TransactionCommitsOrRollsBackThroughTheScopeGuard) {
     shared_.InsertPrinter("P", "OLD", "m", 0, {}, {0x0A});
     for (bool succeed : {false, true}) {
         PrinterTable table(shared_.Path().c_str());
-        ASSERT_TRUE(table.Begin());
+        ASSERT_TRUE(table.BeginWrite());
         bool replaced = false;
         {
             zelko::scoped_finally end([&] {

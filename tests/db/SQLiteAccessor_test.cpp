@@ -130,8 +130,9 @@ TEST(SQLiteAccessorTest, TransactionsCommitAndRollBack) {
     Connection db(db::OpenDatabase(shared.Path().c_str()));
     ASSERT_TRUE(db);
     for (bool commit : {false, true}) {
-        ASSERT_EQ(db->Begin(), OK);
+        ASSERT_EQ(db->BeginWrite(), OK);
         EXPECT_EQ(db->Begin(), Error);  // transactions do not nest
+        EXPECT_EQ(db->BeginWrite(), Error);
         db::SQLStatement* st = nullptr;
         ASSERT_EQ(db->Prepare("INSERT INTO accounting VALUES('p', 'd', NULL)", &st), OK);
         EXPECT_EQ(st->Execute(), Done);
@@ -142,6 +143,35 @@ TEST(SQLiteAccessorTest, TransactionsCommitAndRollBack) {
         EXPECT_EQ(shared.Count("accounting"), commit ? 1 : 0);
     }
     EXPECT_EQ(db->Commit(), Error);  // none open
+}
+
+// Begin is deferred: it takes no lock, and its reads take only the shared
+// lock, beside which another connection still takes the write lock. A
+// BeginWrite takes the write lock at once and keeps the next writer out.
+TEST(SQLiteAccessorTest, BeginReadsBesideAWriterAndBeginWriteExcludesOne) {
+    const testdb::ScopedBusyTimeout busy(50);
+    testdb::ManagementDatabase shared;
+    Connection reader(db::OpenDatabase(shared.Path().c_str()));
+    Connection writer(db::OpenDatabase(shared.Path().c_str()));
+    Connection second(db::OpenDatabase(shared.Path().c_str()));
+    ASSERT_TRUE(reader && writer && second);
+
+    ASSERT_EQ(writer->BeginWrite(), OK);
+    db::SQLStatement* st = nullptr;
+    ASSERT_EQ(writer->Prepare("INSERT INTO accounting VALUES('p', 'd', NULL)", &st), OK);
+    EXPECT_EQ(st->Execute(), Done);
+    writer->Finalize(&st);
+
+    ASSERT_EQ(reader->Begin(), OK);
+    ASSERT_EQ(reader->Prepare("SELECT COUNT(*) FROM accounting", &st), OK);
+    EXPECT_EQ(st->ExecuteQuery(), Row);
+    EXPECT_EQ(st->GetInt(1), 0);  // the writer's row is not committed
+    reader->Finalize(&st);
+
+    EXPECT_EQ(second->BeginWrite(), Other);  // busy: one writer at a time
+    EXPECT_EQ(reader->Rollback(), OK);
+    EXPECT_EQ(writer->Commit(), OK);
+    EXPECT_EQ(shared.Count("accounting"), 1);
 }
 
 TEST(SQLiteAccessorTest, CloseWithAnOpenStatementReleasesTheLock) {
@@ -165,6 +195,7 @@ TEST(SQLiteAccessorTest, CloseWithAnOpenStatementReleasesTheLock) {
 TEST(SQLiteAccessorTest, OperationsWithoutAConnectionFailCleanly) {
     db::SQLiteAccessor closed;
     EXPECT_EQ(closed.Begin(), Other);
+    EXPECT_EQ(closed.BeginWrite(), Other);
     EXPECT_EQ(closed.Rollback(), Other);
     db::SQLStatement* st = reinterpret_cast<db::SQLStatement*>(1);
     EXPECT_EQ(closed.Prepare("SELECT 1", &st), Other);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <regex>
 
@@ -189,38 +190,50 @@ TEST_F(SQLiteStatementTest, TextThatIsNoTimestampReadsAsZero) {
     for (int index : {1, 2, 3}) EXPECT_EQ(s->GetTimestamp(index).GetTime(), 0) << index;
 }
 
-// Texts the management program may have stored: each field is checked
-// against its range before any arithmetic; out of range reads as no
-// timestamp (0 seconds), and the row itself is left as it was.
-TEST_F(SQLiteStatementTest, StoredTextsWithFieldsOutOfRangeReadAsNoTimestamp) {
+// Texts the management program may have stored: a field outside its
+// calendar range is normalised as mktime does; a text whose arithmetic would
+// overflow reads as no timestamp (0 seconds). The row itself is left as it
+// was.
+TEST_F(SQLiteStatementTest, StoredTextsAreNormalisedUnlessTheirArithmeticWouldOverflow) {
     testdb::ScopedTimeZone zone(testdb::kZoneUtc);
     struct Case {
         const char* text;
-        int year, month, day, hour, minute, second;  // all 0: no timestamp
+        bool readable;  // false: no timestamp
+        int year, month, day, hour, minute, second;
     };
     const Case cases[] = {
-        {"2024-07-15 10:20:30.007", 2024, 7, 15, 10, 20, 30},
-        {"1-1-1 0:0:0", 1, 1, 1, 0, 0, 0},
-        {"9999-12-31 23:59:60", 9999, 12, 31, 23, 59, 60},
-        {" 2024- 7- 5  1: 2: 3 trailing", 2024, 7, 5, 1, 2, 3},
-        {"+2024-02-30 00:00:00", 2024, 2, 30, 0, 0, 0},  // normalised to March 1st
-        {"2147483648-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"99999999999999999999-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"-2147483648-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"0-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"10000-1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-0-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-13-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024--1-1 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-0 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-32 0:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 24:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 -1:0:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 0:60:0", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 0:0:61", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 0:0:2147483648", 0, 0, 0, 0, 0, 0},
-        {"2024-1-1 0:0", 0, 0, 0, 0, 0, 0},
-        {"2024/1/1 0:0:0", 0, 0, 0, 0, 0, 0},
+        {"2024-07-15 10:20:30.007", true, 2024, 7, 15, 10, 20, 30},
+        {"1-1-1 0:0:0", true, 1, 1, 1, 0, 0, 0},
+        {"9999-12-31 23:59:60", true, 9999, 12, 31, 23, 59, 60},
+        {" 2024- 7- 5  1: 2: 3 trailing", true, 2024, 7, 5, 1, 2, 3},
+        {"+2024-02-30 00:00:00", true, 2024, 2, 30, 0, 0, 0},
+        {"0-1-1 0:0:0", true, 0, 1, 1, 0, 0, 0},
+        {"10000-1-1 0:0:0", true, 10000, 1, 1, 0, 0, 0},
+        {"2024-0-1 0:0:0", true, 2024, 0, 1, 0, 0, 0},
+        {"2024-13-1 0:0:0", true, 2024, 13, 1, 0, 0, 0},
+        {"2024--1-1 0:0:0", true, 2024, -1, 1, 0, 0, 0},
+        {"2024-1-0 0:0:0", true, 2024, 1, 0, 0, 0, 0},
+        {"2024-1-32 0:0:0", true, 2024, 1, 32, 0, 0, 0},
+        {"2024-1-1 24:0:0", true, 2024, 1, 1, 24, 0, 0},
+        {"2024-1-1 -1:0:0", true, 2024, 1, 1, -1, 0, 0},
+        {"2024-1-1 0:60:0", true, 2024, 1, 1, 0, 60, 0},
+        {"2024-1-1 0:0:61", true, 2024, 1, 1, 0, 0, 61},
+        {"2024-1-1 0:0:2147483647", true, 2024, 1, 1, 0, 0, INT_MAX},
+        {"2024-1-1 0:0:-2147483648", true, 2024, 1, 1, 0, 0, INT_MIN},
+        {"-2147481748-1-1 0:0:0", true, INT_MIN + 1900, 1, 1, 0, 0, 0},
+        // Numbers no int holds.
+        {"2147483648-1-1 0:0:0", false, 0, 0, 0, 0, 0, 0},
+        {"99999999999999999999-1-1 0:0:0", false, 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:0:2147483648", false, 0, 0, 0, 0, 0, 0},
+        {"2024-1-1 0:0:-2147483649", false, 0, 0, 0, 0, 0, 0},
+        // A year or month an int holds only before its offset is taken off.
+        {"-2147483648-1-1 0:0:0", false, 0, 0, 0, 0, 0, 0},
+        {"2024--2147483648-1 0:0:0", false, 0, 0, 0, 0, 0, 0},
+        // A time mktime cannot represent.
+        {"2147483647-2147483647-1 0:0:0", false, 0, 0, 0, 0, 0, 0},
+        // No timestamp at all.
+        {"2024-1-1 0:0", false, 0, 0, 0, 0, 0, 0},
+        {"2024/1/1 0:0:0", false, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         shared_.Exec("DELETE FROM t");
@@ -228,7 +241,7 @@ TEST_F(SQLiteStatementTest, StoredTextsWithFieldsOutOfRangeReadAsNoTimestamp) {
         db::SQLStatement* s = Prepare("SELECT a FROM t");
         ASSERT_EQ(s->ExecuteQuery(), Row);
         time_t expected = 0;
-        if (c.year != 0) {
+        if (c.readable) {
             db::Timestamp t;
             t.Set(c.year, c.month, c.day, c.hour, c.minute, c.second, 0);
             expected = t.GetTime();

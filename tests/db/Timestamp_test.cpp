@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "db/StoredTimestamp.h"
 #include "tests/db/ScopedTimeZone.h"
 
 namespace {
@@ -66,6 +69,49 @@ TEST(TimestampTest, SetNormalisesOutOfRangeFields) {
     EXPECT_EQ(t.Format(kFormat), "2024-05-01 08:00:00");
     t.Set(2024, 13, 1, 0, 0, 0, 0);
     EXPECT_EQ(t.Format(kFormat), "2025-01-01 00:00:00");
+}
+
+// The management program may store a date outside the calendar: it reads
+// as the time mktime normalises it to, in every zone and season, and is
+// written back in its normal form.
+TEST(TimestampTest, StoredTextsOutsideTheCalendarReadAsTheirNormalisedTime) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-13-1 0:0:0", "2025-01-01 00:00:00"},
+        {"2024-0-1 0:0:0", "2023-12-01 00:00:00"},
+        {"2024--1-15 0:0:0", "2023-11-15 00:00:00"},
+        {"2024-02-30 00:00:00", "2024-03-01 00:00:00"},
+        {"2024-1-0 12:0:0", "2023-12-31 12:00:00"},
+        {"2024-1-32 0:60:61", "2024-02-01 01:01:01"},
+        {"2024-12-31 24:0:0", "2025-01-01 00:00:00"},
+        {"2024-1-1 0:0:-1", "2023-12-31 23:59:59"},
+        {"2024-6-31 10:0:0", "2024-07-01 10:00:00"},  // a summer hour stays that hour
+        {"10000-1-1 0:0:0", "10000-01-01 00:00:00"},
+    };
+    for (const char* zoneName : {testdb::kZoneUtc, testdb::kZoneWithSummerTime}) {
+        testdb::ScopedTimeZone zone(zoneName);
+        for (const auto& [text, normal] : cases) {
+            const db::Timestamp read = db::FromStoredText(text);
+            EXPECT_EQ(read.Format(kFormat), normal) << text << " in " << zoneName;
+            EXPECT_EQ(read.GetMilliseconds(), 0);
+            EXPECT_EQ(db::ToStoredText(read), std::string(normal) + ".000");
+        }
+    }
+}
+
+// Only a text whose arithmetic would overflow is no timestamp (0 seconds).
+TEST(TimestampTest, StoredTextsWhoseArithmeticWouldOverflowReadAsNoTimestamp) {
+    testdb::ScopedTimeZone zone(testdb::kZoneWithSummerTime);
+    for (const char* text : {"2147483648-1-1 0:0:0", "-2147483648-1-1 0:0:0",
+                             "2024--2147483648-1 0:0:0", "2024-1-99999999999 0:0:0",
+                             "2024-1-1 0:0:-2147483649", "2147483647-2147483647-1 0:0:0"}) {
+        EXPECT_EQ(db::FromStoredText(text).GetTime(), 0) << text;
+    }
+    // At the edge of an int, still a time (both ends in winter: the same
+    // offset from UTC).
+    db::Timestamp newYear;
+    newYear.Set(2024, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(db::FromStoredText("2024-1-1 0:0:2147483647").GetTime(),
+              newYear.GetTime() + INT_MAX);
 }
 
 TEST(TimestampTest, FormatOfTheEpochIsItsLocalTime) {

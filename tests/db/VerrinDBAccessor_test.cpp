@@ -34,6 +34,7 @@ TEST_F(VerrinDBAccessorTest, AFailedOpenIsTriedAgain) {
     EXPECT_FALSE(table.Prepare("SELECT 1", &st));
     EXPECT_EQ(st, reinterpret_cast<db::SQLStatement*>(1));  // untouched
     EXPECT_FALSE(table.Begin());
+    EXPECT_FALSE(table.BeginWrite());
     boost::filesystem::copy_file(shared_.Path(), later);
     ASSERT_TRUE(table.Prepare("SELECT 1", &st));
     ASSERT_NE(st, nullptr);
@@ -53,8 +54,9 @@ TEST_F(VerrinDBAccessorTest, DestroyingAnOpenTransactionRollsItBack) {
     shared_.InsertPrinter("P", "OLD", "m", 0, {}, {});
     {
         PrinterTable table(shared_.Path().c_str());
-        ASSERT_TRUE(table.Begin());
+        ASSERT_TRUE(table.BeginWrite());
         EXPECT_FALSE(table.Begin());  // no nesting
+        EXPECT_FALSE(table.BeginWrite());
         ASSERT_TRUE(table.DeleteAll());
     }
     EXPECT_EQ(shared_.Count("printers"), 1);
@@ -73,6 +75,9 @@ TEST_F(VerrinDBAccessorTest, CommitAndRollbackOutsideATransactionDoNothing) {
 
     PrinterTable open(shared_.Path().c_str());
     ASSERT_TRUE(open.Begin());
+    EXPECT_TRUE(open.Commit());
+    EXPECT_FALSE(open.Commit());
+    ASSERT_TRUE(open.BeginWrite());
     EXPECT_TRUE(open.Commit());
     EXPECT_FALSE(open.Commit());
 }

@@ -305,6 +305,58 @@ class PrinterRowTest(unittest.TestCase):
         self.assertEqual(row_writes(self.s.db, self.NAME), writes + 1)
 
 
+class HeldDatabaseTest(unittest.TestCase):
+    """The management program keeps a write transaction open (an UPDATE done,
+    its COMMIT not yet): the agent's reads of the printer's row go on, so a
+    request is served meanwhile; the agent's own write of the row waits its
+    busy time, fails with its log line, and is made by an update after the
+    commit."""
+
+    NAME = "Held Database Printer"
+
+    @classmethod
+    def setUpClass(cls):
+        # A serial the printer does not report: every update rewrites it.
+        cls.s = Session(cls.NAME, "held", serial="STALESERIAL")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def row(self):
+        return mgmt_db.rows(self.s.db, "SELECT printer_id, alias FROM printers WHERE name = ?",
+                            (self.NAME,))[0]
+
+    def new_lines(self, before, prefix):
+        return [l for l in self.s.lines()[before:] if l.startswith(prefix)]
+
+    def test_requests_are_served_while_the_management_program_holds_a_write(self):
+        before = len(self.s.lines())
+        connection = mgmt_db.sqlite3.connect(self.s.db, timeout=10, isolation_level=None)
+        try:
+            connection.execute("BEGIN")
+            connection.execute("UPDATE printers SET alias = 'held' WHERE name = ?", (self.NAME,))
+            # The first update may answer the placeholder; a real status
+            # follows within three reads, each with the printer's record.
+            for n in range(3):
+                reply = self.s.request("GetStatus", {"cache": False}, id_="held%d" % n)
+                self.assertEqual(reply["result"], 0, reply)
+                if reply["args"].get("status") not in (None, UPDATING):
+                    break
+            else:
+                self.fail("no status of the printer while the database was held: %r" % reply)
+            self.assertEqual(self.new_lines(before, "Error: Cannot open Database"), [])
+            self.assertTrue(base.wait_for(
+                lambda: self.new_lines(before, "Error: Cannot write Database"), 30),
+                "the agent's write of its row failed after its busy time")
+            connection.execute("COMMIT")
+        finally:
+            connection.close()
+        self.assertEqual(self.row(), ("STALESERIAL", "held"))
+        self.s.request("GetStatus", {"cache": False}, id_="committed")
+        self.assertTrue(base.wait_for(lambda: self.row() == (SERIAL, "held"), 30), self.row())
+
+
 class NoticeTest(unittest.TestCase):
     NAME = "Notice Printer"
 

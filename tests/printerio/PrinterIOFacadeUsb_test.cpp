@@ -146,6 +146,29 @@ TEST_F(PrinterIOFacadeUsbTest, AfterUnlockTheNextRequestOpensThePrinterAgain) {
     EXPECT_EQ(facade.GetStatus(status), PIOErr::OK);
 }
 
+// The management program keeps a write transaction open (an UPDATE done,
+// its COMMIT not yet): the facade's read of the printer's row, and with it
+// the whole request, goes on meanwhile. A read that waited for the writer
+// would fail within the short busy time, and with the printer's record
+// unread the request could not open the printer.
+TEST_F(PrinterIOFacadeUsbTest, ARequestIsServedWhileTheManagementProgramHoldsAnUncommittedWrite) {
+    const testdb::ScopedBusyTimeout busy(100);
+    testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
+    holder.Hold();
+    {
+        PrinterIOFacade facade{zelko::String("USB")};
+        ASSERT_EQ(facade.Lock(), PIOErr::OK);
+        EscpCommand status;
+        EXPECT_EQ(facade.GetStatus(status), PIOErr::OK);
+        EXPECT_EQ(status.bytes, printer_->controlStatus);
+    }
+    EXPECT_TRUE(log_.MessagesOf("Initialize").empty());
+    // The facade has let its read go: the management program commits.
+    holder.Release();
+    holder.Join();
+    EXPECT_EQ(*shared_.Query("SELECT alias FROM printers")[0][0], "holder");
+}
+
 TEST_F(PrinterIOFacadeUsbTest, EachFacadeOpensThePrinterAgain) {
     for (int i = 0; i < 2; ++i) {
         PrinterIOFacade facade{zelko::String("USB")};

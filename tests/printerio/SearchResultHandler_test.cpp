@@ -94,10 +94,12 @@ class SearchResultHandlerTest : public ::testing::Test {
 protected:
     SearchResultHandlerTest() { SetDBPath(shared_.Path()); }
 
-    // The stored row's columns: printer_id, model, interface_type, option, alias.
+    // The stored row's columns: printer_id, model, interface_type, option,
+    // alias, media_id, rowid.
     std::vector<testdb::Cell> Row(const std::string& name) {
         const testdb::Rows rows = shared_.Query(
-            "SELECT printer_id, model, interface_type, option, alias FROM printers WHERE name = '" +
+            "SELECT printer_id, model, interface_type, option, alias, media_id, rowid "
+            "FROM printers WHERE name = '" +
             name + "'");
         return rows.empty() ? std::vector<testdb::Cell>{} : rows[0];
     }
@@ -125,6 +127,8 @@ TEST_F(SearchResultHandlerTest, SupportedPrinterIsStoredWithItsConnectionRecord)
     EXPECT_EQ(lanRow[2], "0");
     EXPECT_EQ(lanRow[3], Image(lan));
     EXPECT_EQ(lanRow[3]->size(), 788u);
+    EXPECT_EQ(lanRow[4], std::nullopt);  // the management program's column
+    EXPECT_EQ(lanRow[5], std::nullopt);  // no media ID yet
     const auto usbRow = Row("ZELKO VT-K4700 Series SN0002");
     ASSERT_FALSE(usbRow.empty());
     EXPECT_EQ(usbRow[2], "2");  // USB without the vendor interface
@@ -140,49 +144,65 @@ TEST_F(SearchResultHandlerTest, UnsupportedModelIsReportedButNotStored) {
     EXPECT_EQ(handler_.Found()[0].model.ToUtf8(), "ZELKO VT-K2700 Series");
 }
 
-TEST_F(SearchResultHandlerTest, UnchangedPrinterIsNotWrittenAndAChangeRewritesTheRow) {
-    // Replace drops the management program's own columns, so the alias tells
-    // whether the row was written.
+TEST_F(SearchResultHandlerTest, UnchangedPrinterIsNotWritten) {
+    // A write would store the found record, so the option tells whether the
+    // row was written.
     const auto stored = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
     const std::string name = "ZELKO VT-K4700 Series 127.0.0.5";
     shared_.InsertPrinter(name, "X4PL000001", "ZELKO VT-K4700 Series", 0, PifPrinterToBytes(stored),
-                          {}, std::string("mine"));
+                          {0x0A, 0x01}, std::string("mine"));
 
     auto same = stored;
     SetPifText(same.macAddress, "FFFFFFFFFFFF");  // not compared
     EXPECT_EQ(handler_(&same), 1);
-    EXPECT_EQ(Row(name)[4], "mine");
+    EXPECT_EQ(Row(name)[3], Image(stored));
 
     auto noIdentity = stored;
     SetPifText(noIdentity.identity, "");  // an empty identity is never a change
     EXPECT_EQ(handler_(&noIdentity), 1);
-    EXPECT_EQ(Row(name)[4], "mine");
+    EXPECT_EQ(Row(name)[3], Image(stored));
+}
 
-    // The same name with another stored address: the row is rewritten.
+// A changed printer's row is updated in place: the found fields are written,
+// the stored media ID and the management program's columns stay.
+TEST_F(SearchResultHandlerTest, ChangedAddressRewritesTheFoundFieldsAndKeepsTheOtherColumns) {
     const auto moved = LanRecord("VT-K4700 Series", "127.0.0.9", "X4PL000001");
-    shared_.Exec("DELETE FROM printers");
+    const std::string name = "ZELKO VT-K4700 Series 127.0.0.5";
     shared_.InsertPrinter(name, "X4PL000001", "ZELKO VT-K4700 Series", 0, PifPrinterToBytes(moved),
-                          {}, std::string("mine"));
-    EXPECT_EQ(handler_(&stored), 1);
+                          {0x0A, 0x01}, std::string("mine"));
+    const auto before = Row(name);
+
+    auto found = LanRecord("VT-K4700 Series", "127.0.0.5", "");  // no identity this time
+    EXPECT_EQ(handler_(&found), 1);
     const auto row = Row(name);
-    EXPECT_EQ(row[4], std::nullopt);
-    EXPECT_EQ(row[3], Image(stored));
+    EXPECT_EQ(row[0], "X4PL000001");  // an empty identity keeps the stored one
+    EXPECT_EQ(row[1], "ZELKO VT-K4700 Series");
+    EXPECT_EQ(row[2], "0");
+    EXPECT_EQ(row[3], Image(found));
+    EXPECT_EQ(row[4], "mine");
+    EXPECT_EQ(row[5], std::string("\x0A\x01", 2));
+    EXPECT_EQ(row[6], before[6]);  // the same row, not a new one
+    EXPECT_EQ(shared_.Count("printers"), 1);
 }
 
 TEST_F(SearchResultHandlerTest, ChangedIdentityOrInterfaceRewritesTheRow) {
     const auto usb = UsbRecord("ZELKO", "VT-K4700 Series", "SN0002", 0);
     const std::string name = "ZELKO VT-K4700 Series SN0002";
-    shared_.InsertPrinter(name, "", "ZELKO VT-K4700 Series", 2, PifPrinterToBytes(usb), {},
+    shared_.InsertPrinter(name, "", "ZELKO VT-K4700 Series", 2, PifPrinterToBytes(usb), {0x07},
                           std::string("mine"));
     EXPECT_EQ(handler_(&usb), 1);  // interface type 1 now, not 2
     EXPECT_EQ(Row(name)[2], "1");
-    EXPECT_EQ(Row(name)[4], std::nullopt);
+    EXPECT_EQ(Row(name)[4], "mine");
+    EXPECT_EQ(Row(name)[5], std::string("\x07"));
 
     const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "NEW");
     shared_.InsertPrinter("ZELKO VT-K4700 Series 127.0.0.5", "OLD", "ZELKO VT-K4700 Series", 0,
-                          PifPrinterToBytes(lan), {}, std::string("mine"));
+                          PifPrinterToBytes(lan), {0x0B}, std::string("theirs"));
     EXPECT_EQ(handler_(&lan), 1);
-    EXPECT_EQ(Row("ZELKO VT-K4700 Series 127.0.0.5")[0], "NEW");
+    const auto row = Row("ZELKO VT-K4700 Series 127.0.0.5");
+    EXPECT_EQ(row[0], "NEW");
+    EXPECT_EQ(row[4], "theirs");
+    EXPECT_EQ(row[5], std::string("\x0B"));
 }
 
 TEST_F(SearchResultHandlerTest, DatabaseFailureStopsTheSearch) {
@@ -197,6 +217,26 @@ TEST_F(SearchResultHandlerTest, DatabaseFailureStopsTheSearch) {
     EXPECT_TRUE(log_.Has(
         "operator()", "Error: Cannot open Database " + empty.Directory() + "/missing/database.db"));
     EXPECT_EQ(handler_.Found().size(), 2u);  // still reported
+}
+
+// The management program keeps a write transaction open: the handler's
+// write waits its busy time, fails cleanly and stops the search; once the
+// management program has committed, the next found printer is stored.
+TEST_F(SearchResultHandlerTest, AWriteDuringTheManagementProgramsTransactionFailsCleanly) {
+    const testdb::ScopedBusyTimeout busy(100);
+    const auto lan = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    {
+        testdb::LockHolder holder(shared_.Path(), testdb::LockHolder::Lock::Reserved);
+        holder.Hold();
+        EXPECT_EQ(handler_(&lan), 0);
+        EXPECT_TRUE(log_.Has("operator()", "Error: Cannot open Database " + shared_.Path()));
+        holder.Release();
+        holder.Join();
+    }
+    EXPECT_EQ(shared_.Count("printers"), 0);
+    EXPECT_EQ(shared_.Count("accounting"), 1);  // the holder's own write is kept
+    EXPECT_EQ(handler_(&lan), 1);
+    EXPECT_EQ(Row("ZELKO VT-K4700 Series 127.0.0.5")[3], Image(lan));
 }
 
 TEST_F(SearchResultHandlerTest, EndOfSearchStopsAndClearsSearching) {
