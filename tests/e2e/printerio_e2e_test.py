@@ -74,6 +74,15 @@ class FacadeTest(unittest.TestCase):
     def targets(self):
         return [r["target"] for r in self.sim.requests()]
 
+    def only_complete_job(self):
+        """The one LPD job the printer received, once it is complete."""
+        deadline = time.monotonic() + 30
+        while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
+            self.assertLess(time.monotonic(), deadline, "no complete LPD job")
+            time.sleep(0.05)
+        [job] = self.sim.jobs()
+        return job
+
 
 class ExchangeTest(FacadeTest):
     def test_status_record_is_the_value_of_the_status_object(self):
@@ -115,12 +124,7 @@ class ExchangeTest(FacadeTest):
         answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
         self.assertEqual(answer["rc"], OK)
         self.assertEqual(self.targets(), ["status"])
-        deadline = time.monotonic() + 30
-        while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
-            self.assertLess(time.monotonic(), deadline, "no complete LPD job")
-            time.sleep(0.05)
-        [job] = self.sim.jobs()
-        self.assertEqual(job["block"], BLOCK)
+        self.assertEqual(self.only_complete_job()["block"], BLOCK)
 
     def test_remote_block_asked_for_a_reply_over_lpd_gets_no_bytes(self):
         answer = self.driver.run("sendreceive", "A", 2, 0, BLOCK.hex())
@@ -255,12 +259,7 @@ class FaultTest(FacadeTest):
                          "the refusal is no status")
         answer = self.driver.run("send", "A", 2, 0, BLOCK.hex())
         self.assertEqual(answer["rc"], OK)
-        deadline = time.monotonic() + 30
-        while not self.sim.jobs() or not self.sim.jobs()[0]["complete"]:
-            self.assertLess(time.monotonic(), deadline, "no complete LPD job")
-            time.sleep(0.05)
-        [job] = self.sim.jobs()
-        self.assertEqual(job["block"], BLOCK)
+        self.assertEqual(self.only_complete_job()["block"], BLOCK)
 
     def test_refused_lpd_job_is_a_failure(self):
         self.sim.fault("lpd", "refuse", step=1, count=1)

@@ -53,6 +53,17 @@ class LANCommunicationTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(&lan_, lan_.Open(&record_)); }
 
+    // The printer's jobs once its first one is complete (or after about
+    // three seconds without that).
+    picojson::array JobsOnceComplete() {
+        picojson::array jobs = sim_.Jobs();
+        for (int i = 0; i < 300 && (jobs.empty() || !jobs[0].get("complete").get<bool>()); ++i) {
+            ::usleep(10000);
+            jobs = sim_.Jobs();
+        }
+        return jobs;
+    }
+
     PrinterSimProcess sim_;
     _tagPIF_PRINTER_ record_ = LanRecord("127.0.0.1");
     LANCommunication lan_;
@@ -266,12 +277,7 @@ TEST_F(LANCommunicationTest, RemoteBlockGoesAsAnLpdJobAfterAProbe) {
     ASSERT_EQ(PIF_OK, lan_.Send(&r));
     EXPECT_EQ(0, r.replySize);  // no reply is read for a block
     EXPECT_EQ(1u, sim_.Requests("status").size());
-    picojson::array jobs;
-    for (int i = 0; i < 100 && (jobs = sim_.Jobs()).empty(); ++i) ::usleep(10000);
-    for (int i = 0; i < 100 && !jobs.empty() && !jobs[0].get("complete").get<bool>(); ++i) {
-        ::usleep(10000);
-        jobs = sim_.Jobs();
-    }
+    const picojson::array jobs = JobsOnceComplete();
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ("P1", jobs[0].get("queue").get<std::string>());
     EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
@@ -288,11 +294,7 @@ TEST_F(LANCommunicationTest, RefusedProbeStillSendsTheBlock) {
     r.length = 2;
     ASSERT_EQ(PIF_OK, lan_.Send(&r));
     EXPECT_EQ(1u, sim_.Requests("status").size());
-    picojson::array jobs;
-    for (int i = 0; i < 300 && (jobs.empty() || !jobs[0].get("complete").get<bool>()); ++i) {
-        jobs = sim_.Jobs();
-        if (jobs.empty() || !jobs[0].get("complete").get<bool>()) ::usleep(10000);
-    }
+    const picojson::array jobs = JobsOnceComplete();
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(snmptest::Hex(block), jobs[0].get("block").get<std::string>());
 }
