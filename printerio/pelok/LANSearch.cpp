@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "printerio/pelok/LanEndpoints.h"
 #include "printerio/pelok/LanWire.h"
+#include "printerio/pelok/PIF_PRINTER.h"
 #include "printerio/pelok/SnmpResponse.h"
 #include "printerio/pelok/Socket.h"
 
@@ -42,14 +42,6 @@ std::string HexText(const std::uint8_t* bytes, std::size_t count) {
         text += digits;
     }
     return text;
-}
-
-// A printer's text value ends at its first NUL, as the stored record's
-// fields do: a NUL-padded identity must still equal the stored one.
-std::string ValueText(const std::uint8_t* bytes, std::size_t length, std::size_t longest) {
-    const char* text = reinterpret_cast<const char*>(bytes);
-    const std::size_t n = std::min(length, longest);
-    return std::string(text, ::strnlen(text, n));
 }
 
 }  // namespace
@@ -131,7 +123,8 @@ PIF_ERR LANSearch::ReceiveReply(PelokDeviceInfo& device) {
             continue;
         }
         const std::string deviceId =
-            ValueText(response.value.contents, response.value.length, kLongestDeviceId);
+            GetPifText(reinterpret_cast<const char*>(response.value.contents),
+                       std::min<std::size_t>(response.value.length, kLongestDeviceId));
         device.interfaceType = searchIpv6_ ? PifInterface::kIpv6 : PifInterface::kIpv4;
         device.manufacturer = GetDeviceIdField(deviceId, "MFG:");
         device.model = GetDeviceIdField(deviceId, "MDL:");
@@ -205,6 +198,5 @@ std::string LANSearch::QueryMacAddress(const std::string& address) {
 
 std::string LANSearch::QueryIdentity(const std::string& address) {
     const std::string value = QueryValue(SnmpRequestKind::Identity, address);
-    return ValueText(reinterpret_cast<const std::uint8_t*>(value.data()), value.size(),
-                     kLongestIdentity);
+    return GetPifText(value.data(), std::min(value.size(), kLongestIdentity));
 }

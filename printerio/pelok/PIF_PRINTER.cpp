@@ -31,8 +31,10 @@ void GetText(const std::uint8_t* image, std::size_t offset, Text& field) {
 
 }  // namespace
 
-std::string GetPifText(const Text& field) {
-    return std::string(field, ::strnlen(field, kTextSize));
+std::string GetPifText(const Text& field) { return GetPifText(field, kTextSize); }
+
+std::string GetPifText(const char* bytes, std::size_t length) {
+    return std::string(bytes, ::strnlen(bytes, length));
 }
 
 void SetPifText(Text& field, const std::string& text) {

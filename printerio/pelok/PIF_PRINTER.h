@@ -58,6 +58,9 @@ inline bool IsLan(std::int32_t interfaceType) { return (interfaceType & (kIpv4 |
 
 // The text of a field, up to its NUL or the field's end.
 std::string GetPifText(const char (&field)[_tagPIF_PRINTER_::kTextSize]);
+// The text of length bytes read from a printer, up to their first NUL, as a
+// field holds it: a NUL-padded value then equals the stored text.
+std::string GetPifText(const char* bytes, std::size_t length);
 // Stores text cut to 127 bytes, its NUL, and zeros to the field's end.
 void SetPifText(char (&field)[_tagPIF_PRINTER_::kTextSize], const std::string& text);
 

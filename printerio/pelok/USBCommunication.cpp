@@ -45,10 +45,6 @@ void Consider(USBInterfaceScan::Choice& choice, const USBAltSettingInfo& setting
     if (!choice.seen || candidate.Complete() || !choice.Complete()) choice = candidate;
 }
 
-// A device's string ends at its first NUL, as the stored record's fields
-// do: a NUL-padded serial number must still equal the stored one.
-std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
-
 bool ValidRecord(const PelokSendRecord& record) {
     if (record.mode != PelokSendMode::kD4 && record.mode != PelokSendMode::kRemote) return false;
     if (record.length < 0 || (record.length > 0 && record.data == nullptr)) return false;
@@ -109,7 +105,7 @@ PIF_ERR USBCommunication::FindEndpoints(const _tagPIF_PRINTER_& record) {
         std::string deviceSerial;
         if (handle->GetStringDescriptorAscii(descriptor.iSerialNumber, deviceSerial) !=
                 USBResult::kSuccess ||
-            UpToNul(deviceSerial) != serial) {
+            GetPifText(deviceSerial.data(), deviceSerial.size()) != serial) {
             continue;
         }
         USBConfigInfo config;
@@ -142,7 +138,7 @@ void ReadStrings(USBDeviceHandle& handle, const USBDeviceDescriptor& descriptor,
             std::string value;
             const int result = handle.GetStringDescriptorAscii(index, value);
             std::this_thread::sleep_for(kStringPause);
-            if (result == USBResult::kSuccess) *text = UpToNul(value);
+            if (result == USBResult::kSuccess) *text = GetPifText(value.data(), value.size());
             if (result != USBResult::kErrorTimeout || retries-- <= 0) break;
         }
     }
