@@ -5,7 +5,7 @@
 #include <set>
 
 #include "support/DateTime.h"
-#include "support/FileDescriptor.h"
+#include "support/Directory.h"
 #include "support/Logger.h"
 #include "support/PrinterKey.h"
 #include "support/WorkingPath.h"
@@ -17,13 +17,17 @@ namespace {
 
 constexpr auto kCyclePeriod = boost::chrono::seconds(86400);
 
-// Makes dir when missing; a directory made here gets rwx for everyone,
-// through a descriptor, so a link swapped in for it keeps its target's mode.
-void MakeLogDirectory(const fs::path& dir) {
-    if (fs::create_directory(dir)) {
-        zelko::FileDescriptor::AddPermissionsNoFollow(dir.string(), 0777,
-                                                      zelko::FileDescriptor::Kind::kDirectory);
+// `name` in `parent`, made when missing with rwx for everyone added. The log
+// directories can be renamed and replaced by any user: a link there is the
+// directory's failure, never a step into its target. Throws
+// boost::filesystem::filesystem_error.
+zelko::Directory MakeLogDirectory(const zelko::Directory& parent, const std::string& name) {
+    zelko::Directory dir = parent.Make(name, 0777);
+    if (!dir.IsOpen()) {
+        zelko::ThrowFileSystemError("boost::filesystem::create_directory", parent.PathOf(name),
+                                    dir.Error());
     }
+    return dir;
 }
 
 }  // namespace
@@ -67,30 +71,30 @@ void VerrinLogFileUpdater::Loop() {
 }
 
 void VerrinLogFileUpdater::Cycle() {
-    fs::path dir = fs::path(GetWorkingPath()) / "log";
-    MakeLogDirectory(dir);
-    if (!printerName_.empty()) {
-        dir /= printerName_.ToPathString();
-        MakeLogDirectory(dir);
-    }
-    const fs::path base = dir / DateTime::Now().ToDateString('-');
-    zelko::Logger::GetInstance().Open(base.string());
+    const zelko::Directory work = OpenWorkingDirectory();
+    zelko::Directory dir = MakeLogDirectory(work, "log");
+    if (!printerName_.empty()) dir = MakeLogDirectory(dir, printerName_.ToPathString());
+    zelko::Logger::GetInstance().Open(dir, DateTime::Now().ToDateString('-'));
     RemoveOldLogs(dir);
 }
 
-void VerrinLogFileUpdater::RemoveOldLogs(const fs::path& dir) {
-    std::set<fs::path> logs;
-    for (fs::directory_iterator it(dir), end; it != end; ++it) {
-        if (fs::is_regular_file(it->status()) && it->path().extension() == ".log") {
-            logs.insert(it->path());
+void VerrinLogFileUpdater::RemoveOldLogs(const zelko::Directory& dir) {
+    // Listed and removed through the one descriptor: a directory swapped in
+    // between the two keeps its files.
+    std::vector<zelko::Directory::Entry> entries;
+    const int error = dir.List(entries);
+    if (error != 0)
+        zelko::ThrowFileSystemError("boost::filesystem::directory_iterator", dir.Path(), error);
+    std::set<std::string> logs;
+    for (const zelko::Directory::Entry& entry : entries) {
+        if (entry.kind == zelko::Directory::Kind::kRegularFile &&
+            fs::path(entry.name).extension() == ".log") {
+            logs.insert(entry.name);
         }
     }
     if (logs.size() <= kKeptLogFiles) return;
     std::size_t excess = logs.size() - kKeptLogFiles;
-    for (auto it = logs.begin(); excess > 0; ++it, --excess) {
-        boost::system::error_code ec;
-        fs::remove(*it, ec);
-    }
+    for (auto it = logs.begin(); excess > 0; ++it, --excess) dir.Unlink(*it);
 }
 
 }  // namespace Verrin

@@ -5,6 +5,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "support/Directory.h"
 #include "support/String.h"
 
 namespace Verrin {
@@ -22,8 +23,9 @@ public:
     virtual ~VerrinLogFileUpdater();
 
     // Removes the smallest-named regular ".log" files of dir beyond the 40
-    // newest. Throws when dir cannot be listed.
-    virtual void RemoveOldLogs(const boost::filesystem::path& dir);
+    // newest, listing and removing through dir's descriptor. Throws
+    // boost::filesystem::filesystem_error when dir cannot be listed.
+    virtual void RemoveOldLogs(const zelko::Directory& dir);
 
     static constexpr std::size_t kKeptLogFiles = 40;
 

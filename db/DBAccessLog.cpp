@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "db/Timestamp.h"
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 
 namespace db {
 namespace {
 
-constexpr char kLogFile[] = "/DBLOG/db.log";
+constexpr char kLogDirectory[] = "DBLOG";
+constexpr char kLogName[] = "db.log";
 constexpr char kLineTimeFormat[] = "%Y-%m-%d %H:%M:%S";
 
 struct LogState {
@@ -30,11 +32,12 @@ LogState& State() {
     return state;
 }
 
-// The directory may be shared with other users: never follow a link there,
-// nor write into a FIFO (a full pipe would stall every database access).
+// "DBLOG" beside the database may be replaced by any user: it is reached
+// from the database's own directory with no link followed, and only a
+// regular file is written (a FIFO would stall every database access).
 zelko::FileDescriptor OpenLogFile(const std::string& directory) {
-    return zelko::FileDescriptor::OpenRegular(directory + kLogFile, O_WRONLY | O_APPEND | O_CREAT,
-                                              0666);
+    const zelko::Directory logs = zelko::Directory::OpenTrusted(directory).Open(kLogDirectory);
+    return logs.OpenFile(kLogName, O_WRONLY | O_APPEND | O_CREAT, 0666);
 }
 
 }  // namespace
@@ -50,7 +53,7 @@ void DBAccessLog::Write(const std::string& message) {
     const Timestamp now(time(nullptr), 0);
     const std::string line = now.Format(kLineTimeFormat) + " -- " + message + "\n";
     try {
-        state.fd.WriteAll(line.data(), line.size(), kLogFile);
+        state.fd.WriteAll(line.data(), line.size(), kLogName);
     } catch (const std::exception&) {
         // A line that cannot be written is lost; the access log reports nothing.
     }

@@ -1,6 +1,7 @@
 #include "support/FileLibraryManager.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -47,21 +48,83 @@ std::string TimestampText(const zelko::String* timestamp) {
     return Narrow(DateTime::Now().ToCompactWString(), "?");
 }
 
-fs::path UniqueTempPath() {
-    return fs::path(GetWorkingTempPath()) / fs::unique_path(kUniqueNameModel);
+using zelko::Directory;
+
+// A name reached through its directory's descriptor: every directory of the
+// library and the temp directory can be renamed and replaced by any user,
+// so nothing below the working directory is named by a path. The path is
+// kept for messages.
+struct Place {
+    Directory parent;
+    std::string name;
+    fs::path path;
+};
+
+Place PlaceOf(const fs::path& path) {
+    return Place{OpenBelowWorkingPath(path.parent_path().string()), path.filename().string(), path};
+}
+
+// The working temp directory (made once per process) and a fresh name in it.
+struct TempName {
+    Directory temp;
+    std::string name;
+    fs::path path;
+};
+
+TempName NewTempName() {
+    const fs::path temp = GetWorkingTempPath();
+    const std::string name = fs::unique_path(kUniqueNameModel).string();
+    return TempName{OpenBelowWorkingPath(temp.string()), name, temp / name};
+}
+
+std::string ErrorText(int error) {
+    return boost::system::error_code(error, boost::system::system_category()).message();
+}
+
+void ThrowOnError(int error, const char* operation, const fs::path& path) {
+    if (error != 0) zelko::ThrowFileSystemError(operation, path.string(), error);
+}
+
+Directory OpenDirectory(const fs::path& path, const char* operation) {
+    Directory dir = OpenBelowWorkingPath(path.string());
+    if (!dir.IsOpen()) zelko::ThrowFileSystemError(operation, path.string(), dir.Error());
+    return dir;
+}
+
+// The entries of dir. Throws boost::filesystem::filesystem_error when it
+// cannot be opened or listed.
+std::vector<Directory::Entry> ListOf(const Directory& dir, const fs::path& path) {
+    std::vector<Directory::Entry> entries;
+    const int error = dir.IsOpen() ? dir.List(entries) : dir.Error();
+    ThrowOnError(error, "boost::filesystem::directory_iterator::construct", path);
+    return entries;
+}
+
+// The first entry whose extension is `extension` (any kind), or "".
+std::string FirstWithExtension(const std::vector<Directory::Entry>& entries,
+                               const std::string& extension) {
+    for (const Directory::Entry& entry : entries) {
+        if (fs::path(entry.name).extension().string() == extension) return entry.name;
+    }
+    return std::string();
 }
 
 // Rights are added through a descriptor: an entry is renamed into a
 // directory every user may write, and a link swapped in for it must not
 // lend its target rwx for all.
-void AddAllPermissionsToDirectory(const fs::path& path) {
-    zelko::FileDescriptor::AddPermissionsNoFollow(path.string(), 0777,
-                                                  zelko::FileDescriptor::Kind::kDirectory);
+void AddAllPermissionsToDirectory(const Directory& parent, const std::string& name,
+                                  const fs::path& path) {
+    const Directory dir = parent.Open(name);
+    ThrowOnError(dir.IsOpen() ? dir.AddPermissions(0777) : dir.Error(),
+                 "boost::filesystem::permissions", path);
 }
 
-void AddAllPermissionsToFile(const fs::path& path) {
-    zelko::FileDescriptor::AddPermissionsNoFollow(path.string(), 0777,
-                                                  zelko::FileDescriptor::Kind::kRegularFile);
+void AddAllPermissionsToFile(const Directory& parent, const std::string& name,
+                             const fs::path& path) {
+    const zelko::FileDescriptor fd = parent.OpenFile(name, O_RDONLY);
+    if (!fd.IsOpen())
+        zelko::ThrowFileSystemError("boost::filesystem::permissions", path.string(), errno);
+    fd.AddPermissions(0777, path.string());
 }
 
 // The path in its generic form with repeated separators collapsed.
@@ -73,10 +136,27 @@ std::string PlainGeneric(const fs::path& path) {
     return out;
 }
 
-void RemoveQuietly(const fs::path& path) {
-    if (path.empty()) return;
-    boost::system::error_code ec;
-    if (fs::exists(path, ec)) fs::remove_all(path, ec);
+// Copies the regular file source into `directory` as `name`, never over an
+// existing file. Throws.
+void CopyInto(const fs::path& source, const Directory& directory, const std::string& name,
+              const fs::path& target) {
+    const Place from = PlaceOf(source);
+    const zelko::FileDescriptor in = from.parent.OpenFile(from.name, O_RDONLY);
+    if (!in.IsOpen())
+        zelko::ThrowFileSystemError("boost::filesystem::copy_file", source.string(), errno);
+    const zelko::FileDescriptor out =
+        directory.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, kCreateMode);
+    if (!out.IsOpen())
+        zelko::ThrowFileSystemError("boost::filesystem::copy_file", target.string(), errno);
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            zelko::ThrowFileSystemError("boost::filesystem::copy_file", source.string(), errno);
+        if (n == 0) return;
+        out.WriteAll(chunk.data(), static_cast<std::size_t>(n), target.string());
+    }
 }
 
 // Copies what remains to be read from stream into the file behind fd.
@@ -96,11 +176,9 @@ void CopyRemaining(std::istream& stream, const zelko::FileDescriptor& fd, const 
 
 void FileLibraryManager::Init() {
     try {
-        const fs::path root = GetWorkingLibraryPath();
-        if (!fs::exists(root)) {
-            fs::create_directories(root);
-            AddAllPermissionsToDirectory(root);
-        }
+        const std::string root = GetWorkingLibraryPath();
+        const Directory made = MakeBelowWorkingPath(root);
+        ThrowOnError(made.Error(), "boost::filesystem::create_directories", made.Path());
     } catch (const fs::filesystem_error& e) {
         ZLOG("error: ", e.code().value(), ", ", e.code().message());
     } catch (const std::exception& e) {
@@ -119,10 +197,10 @@ bool FileLibraryManager::CreateDirPath(const zelko::String& category, const zelk
         return true;
     }
     try {
-        if (!fs::exists(path)) {
-            fs::create_directories(path);
-            AddAllPermissionsToDirectory(path);
-        }
+        // Each missing directory on the way is made through its parent's
+        // descriptor; a link at any of them fails here.
+        const Directory made = MakeBelowWorkingPath(path.string());
+        ThrowOnError(made.Error(), "boost::filesystem::create_directories", made.Path());
         dir = path;
         return true;
     } catch (const fs::filesystem_error& e) {
@@ -136,10 +214,18 @@ bool FileLibraryManager::CreateDirPath(const zelko::String& category, const zelk
 zelko::InputFileStream FileLibraryManager::OpenFile(const fs::path& file, std::uintmax_t* size) {
     zelko::InputFileStream stream;
     try {
-        if (fs::is_regular_file(file)) {
-            stream.open(file.string(),
+        const Place place = PlaceOf(file);
+        struct stat st {};
+        const Directory::Kind kind = place.parent.KindOf(place.name, &st);
+        // A link to a regular file is tried as well, so that it shows as a
+        // failed open: the open itself never follows it.
+        if (kind == Directory::Kind::kRegularFile ||
+            (kind == Directory::Kind::kLink && place.parent.LinksToRegularFile(place.name))) {
+            stream.open(place.parent, place.name,
                         IsTextExtension(file) ? std::ios::in : std::ios::in | std::ios::binary);
-            if (size != nullptr) *size = stream.is_open() ? stream.size() : fs::file_size(file);
+            if (size != nullptr) {
+                *size = stream.is_open() ? stream.size() : static_cast<std::uintmax_t>(st.st_size);
+            }
         }
     } catch (const fs::filesystem_error& e) {
         ZLOG("error: ", e.code().value(), ", ", e.code().message(), " file: ", file.string());
@@ -189,12 +275,14 @@ fs::path FileLibraryManager::GetFilePath(const fs::path& dir, const zelko::Strin
     if (dir.empty()) return fs::path();
     const std::string wanted = extension.ToPathString();
     try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-            const fs::path& path = entry.path();
+        const Directory opened = OpenBelowWorkingPath(dir.string());
+        for (const Directory::Entry& entry : ListOf(opened, dir)) {
+            const fs::path name(entry.name);
             if (!wanted.empty()) {
-                if (path.extension().string() == wanted) return path;
-            } else if (fs::is_regular_file(path) && path.extension() != kTimestampExtension) {
-                return path;
+                if (name.extension().string() == wanted) return dir / name;
+            } else if (entry.kind == Directory::Kind::kRegularFile &&
+                       name.extension() != kTimestampExtension) {
+                return dir / name;
             }
         }
     } catch (const fs::filesystem_error& e) {
@@ -230,30 +318,35 @@ bool FileLibraryManager::GetFile(const zelko::String& category, const zelko::Str
 
 bool FileLibraryManager::CanReplace(const fs::path& dir, const zelko::String* timestamp) {
     if (timestamp == nullptr) return true;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        const fs::path& path = entry.path();
-        if (fs::is_regular_file(path) && path.extension() == kTimestampExtension) {
+    const Directory opened = OpenBelowWorkingPath(dir.string());
+    for (const Directory::Entry& entry : ListOf(opened, dir)) {
+        const fs::path name(entry.name);
+        if (entry.kind == Directory::Kind::kRegularFile &&
+            name.extension() == kTimestampExtension) {
             // Content older than the entry's own must not replace it.
-            return path.stem().string() <= PaddedTimestamp(*timestamp);
+            return name.stem().string() <= PaddedTimestamp(*timestamp);
         }
     }
     return true;
 }
 
 void FileLibraryManager::WriteTimestamp(const fs::path& dir, const zelko::String* timestamp) {
-    const fs::path old = GetFilePath(dir, zelko::String(kTimestampExtension));
-    if (!old.empty()) fs::remove(old);
+    const Directory opened = OpenDirectory(dir, "WriteTimestamp");
+    const std::string old = FirstWithExtension(ListOf(opened, dir), kTimestampExtension);
+    if (!old.empty()) {
+        const int error = opened.KindOf(old) == Directory::Kind::kDirectory
+                              ? opened.RemoveDirectory(old)
+                              : opened.Unlink(old);
+        ThrowOnError(error, "boost::filesystem::remove", dir / old);
+    }
 
     const std::string text = TimestampText(timestamp);
-    fs::path file = dir / text;
-    file.replace_extension(kTimestampExtension);
-    const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenRegular(
-        file.string(), O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
-    if (!fd.IsOpen()) {
-        throw fs::filesystem_error(
-            "WriteTimestamp", file,
-            boost::system::error_code(errno, boost::system::system_category()));
-    }
+    fs::path name = text;
+    name.replace_extension(kTimestampExtension);
+    const fs::path file = dir / name;
+    const zelko::FileDescriptor fd =
+        opened.OpenFile(name.string(), O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
+    if (!fd.IsOpen()) zelko::ThrowFileSystemError("WriteTimestamp", file.string(), errno);
     const std::string bytes = Narrow(zelko::String(text).Text(), "?");
     fd.WriteAll(bytes.data(), bytes.size(), file.string());
     fd.AddPermissions(kTimestampPermissions, file.string());
@@ -262,49 +355,72 @@ void FileLibraryManager::WriteTimestamp(const fs::path& dir, const zelko::String
 fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& source,
                                         const zelko::String* timestamp, bool force) {
     fs::path result;
-    fs::path backup;
+    TempName backup;
     try {
-        if (!fs::exists(source)) return result;
+        const Place from = PlaceOf(source);
+        Place to = PlaceOf(dest);
+        // A link as the source is judged by what it points at, and then
+        // moved as the link itself: the rights added after the move are
+        // refused on it, so the store fails without touching the target.
+        const Directory::Kind sourceKind = from.parent.TargetKindOf(from.name);
+        if (sourceKind == Directory::Kind::kMissing) return result;
         // Puts the old entry back when the new one did not take its place.
         const zelko::scoped_finally cleanup([&] {
-            boost::system::error_code ec;
-            if (!backup.empty() && fs::exists(backup, ec)) {
-                fs::rename(backup, dest, ec);
-                if (ec) ZLOG("error: ", ec.value(), ", ", ec.message(), " file: ", backup);
+            if (!backup.name.empty() &&
+                backup.temp.KindOf(backup.name) != Directory::Kind::kMissing) {
+                const int error = backup.temp.Rename(backup.name, to.parent, to.name);
+                if (error != 0)
+                    ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
             }
-            if (fs::exists(dest, ec) && fs::is_empty(dest, ec) && !ec) fs::remove(dest, ec);
+            struct stat st {};
+            const Directory::Kind kind = to.parent.KindOf(to.name, &st);
+            // Removes only an empty directory.
+            if (kind == Directory::Kind::kDirectory) to.parent.RemoveDirectory(to.name);
+            if (kind == Directory::Kind::kRegularFile && st.st_size == 0) to.parent.Unlink(to.name);
         });
 
-        if (fs::is_directory(dest) || (fs::exists(dest) && !fs::is_empty(dest))) {
+        struct stat st {};
+        const Directory::Kind destKind = to.parent.KindOf(to.name, &st);
+        const bool emptyFile = destKind == Directory::Kind::kRegularFile && st.st_size == 0;
+        if (destKind == Directory::Kind::kDirectory ||
+            (destKind != Directory::Kind::kMissing && !emptyFile)) {
             if (dest == source.parent_path()) {
                 WriteTimestamp(dest, timestamp);
                 result = dest;
                 return result;
             }
             if (!CanReplace(dest, timestamp) && !force) return result;
-            backup = UniqueTempPath();
-            fs::rename(dest, backup);
+            TempName aside = NewTempName();
+            ThrowOnError(to.parent.Rename(to.name, aside.temp, aside.name),
+                         "boost::filesystem::rename", dest);
+            backup = std::move(aside);
         }
 
-        if (fs::is_directory(source)) {
-            fs::rename(source, dest);
-            AddAllPermissionsToDirectory(dest);
-        } else if (fs::is_regular_file(source)) {
-            fs::create_directories(dest);
-            AddAllPermissionsToDirectory(dest);
+        if (sourceKind == Directory::Kind::kDirectory) {
+            ThrowOnError(from.parent.Rename(from.name, to.parent, to.name),
+                         "boost::filesystem::rename", source);
+            AddAllPermissionsToDirectory(to.parent, to.name, dest);
+        } else if (sourceKind == Directory::Kind::kRegularFile) {
+            to.parent = MakeBelowWorkingPath(dest.parent_path().string());
+            const Directory entry = to.parent.Make(to.name, 0);
+            ThrowOnError(entry.Error(), "boost::filesystem::create_directories", dest);
+            ThrowOnError(entry.AddPermissions(0777), "boost::filesystem::permissions", dest);
             const fs::path moved = dest / source.filename();
-            fs::rename(source, moved);
-            AddAllPermissionsToFile(moved);
+            ThrowOnError(from.parent.Rename(from.name, entry, from.name),
+                         "boost::filesystem::rename", source);
+            AddAllPermissionsToFile(entry, from.name, moved);
         } else {
             return result;
         }
 
-        if (!backup.empty() && fs::exists(backup)) {
-            boost::system::error_code ec;
-            fs::remove_all(backup, ec);
-            if (ec) ZLOG("error: ", ec.value(), ", ", ec.message(), " file: ", backup);
+        if (!backup.name.empty() && backup.temp.KindOf(backup.name) != Directory::Kind::kMissing) {
+            // Through the temp directory's descriptor and the backup's own:
+            // a link swapped in at the backup's name never leads the removal
+            // out of the backup.
+            const int error = backup.temp.RemoveTree(backup.name);
+            if (error != 0) ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
         }
-        backup.clear();
+        backup = TempName();
         WriteTimestamp(dest, timestamp);
         result = dest;
     } catch (const fs::filesystem_error& e) {
@@ -324,16 +440,16 @@ fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko:
     fs::path dest;
     if (!CreateDirPath(category, name, dest, true)) return fs::path();
     fs::path src = source;
-    fs::path copyDir;
+    TempName copyDir;
     fs::path result;
     try {
         if (copy) {
-            copyDir = UniqueTempPath();
-            fs::create_directories(copyDir);
-            AddAllPermissionsToDirectory(copyDir);
-            const fs::path target = copyDir / src.filename();
-            fs::copy_file(src, target, fs::copy_options::none);
-            AddAllPermissionsToFile(target);
+            copyDir = NewTempName();
+            const Directory made = copyDir.temp.Make(copyDir.name, 0777);
+            ThrowOnError(made.Error(), "boost::filesystem::create_directories", copyDir.path);
+            const fs::path target = copyDir.path / src.filename();
+            CopyInto(src, made, src.filename().string(), target);
+            AddAllPermissionsToFile(made, src.filename().string(), target);
             src = target;
         }
         result = RenameFile(dest, src, timestamp, force);
@@ -344,32 +460,31 @@ fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko:
         ZLOG("error file : ", PlainGeneric(src));
         result.clear();
     }
-    RemoveQuietly(copyDir);
+    if (!copyDir.name.empty()) copyDir.temp.RemoveTree(copyDir.name);
     return result;
 }
 
 fs::path FileLibraryManager::StoreTemporary(const zelko::String& category,
                                             const zelko::String& name, const ContentWriter& write,
                                             const zelko::String* timestamp) {
-    const fs::path tmp = UniqueTempPath();
+    const TempName tmp = NewTempName();
     // Armed before the write, so a partial file never stays behind.
     const zelko::scoped_finally cleanup([&tmp] {
-        boost::system::error_code ec;
-        if (fs::exists(tmp, ec)) {
-            fs::remove(tmp, ec);
-            if (ec) ZLOG("error: ", ec.value(), ", ", ec.message(), " file: ", tmp);
+        if (tmp.temp.KindOf(tmp.name) != Directory::Kind::kMissing) {
+            const int error = tmp.temp.Unlink(tmp.name);
+            if (error != 0) ZLOG("error: ", error, ", ", ErrorText(error), " file: ", tmp.path);
         }
     });
     {
-        const zelko::FileDescriptor fd = zelko::FileDescriptor::OpenRegular(
-            tmp.string(), O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
+        const zelko::FileDescriptor fd =
+            tmp.temp.OpenFile(tmp.name, O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
         if (!fd.IsOpen()) {
-            throw std::system_error(errno, std::generic_category(), "open " + tmp.string());
+            throw std::system_error(errno, std::generic_category(), "open " + tmp.path.string());
         }
         // A short file must not replace the entry: a failed write throws.
-        write(fd, tmp.string());
+        write(fd, tmp.path.string());
     }
-    return SetFile(category, name, tmp, false, timestamp, false);
+    return SetFile(category, name, tmp.path, false, timestamp, false);
 }
 
 fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko::String& name,
@@ -412,7 +527,15 @@ void FileLibraryManager::RemoveFile(const zelko::String& category, const zelko::
     fs::path dir;
     CreateDirPath(category, name, dir, false);
     try {
-        if (fs::exists(dir)) fs::remove_all(dir);
+        const Place place = PlaceOf(dir);
+        // A missing category is a missing entry; a link in its place is not.
+        if (!place.parent.IsOpen() && place.parent.Error() != ENOENT) {
+            zelko::ThrowFileSystemError("boost::filesystem::remove_all", dir.string(),
+                                        place.parent.Error());
+        }
+        if (place.parent.KindOf(place.name) != Directory::Kind::kMissing) {
+            ThrowOnError(place.parent.RemoveTree(place.name), "boost::filesystem::remove_all", dir);
+        }
     } catch (const fs::filesystem_error& e) {
         ZLOG("error: ", e.code().value(), ", ", e.code().message(), " file: ", dir);
     } catch (const std::exception& e) {
@@ -423,9 +546,7 @@ void FileLibraryManager::RemoveFile(const zelko::String& category, const zelko::
 }
 
 void FileLibraryManager::ClearTemp() {
-    const fs::path temp = GetWorkingTempPath();
-    if (fs::exists(temp) && !fs::is_empty(temp)) {
-        boost::system::error_code ec;
-        fs::remove_all(temp, ec);
-    }
+    const Place temp = PlaceOf(fs::path(GetWorkingTempPath()));
+    const Directory opened = temp.parent.Open(temp.name);
+    if (opened.IsOpen() && !opened.IsEmpty()) temp.parent.RemoveTree(temp.name);
 }

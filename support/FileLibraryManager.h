@@ -27,6 +27,12 @@
 // shorter than 14 characters is padded with "0" on the right.
 // Functions that give a path give an empty one on failure; failures are
 // logged where they are caught.
+//
+// The library and temp directories can be written by every user: every
+// directory below the working directory is reached through descriptors
+// (zelko::Directory) with no link followed at any component, and every file
+// is made, opened, listed, moved and removed relative to its directory's
+// descriptor. A link in place of a directory is that directory's failure.
 class FileLibraryManager {
 public:
     FileLibraryManager() = default;
@@ -42,7 +48,7 @@ public:
 
     // Opens a regular file for reading, in text mode for the extensions
     // ".xml" ".cpb" ".json" ".txt" ".ini" ".plist", otherwise binary; a link
-    // as the last component is not followed (the stream then fails). size,
+    // is not followed (at the last component the stream then fails). size,
     // when not null, receives the file's size. A missing file or one that is
     // not regular gives a closed good stream and leaves size untouched.
     zelko::InputFileStream OpenFile(const boost::filesystem::path& file, std::uintmax_t* size);

@@ -30,8 +30,16 @@ InputFileStream& InputFileStream::operator=(InputFileStream&& other) noexcept {
 }
 
 void InputFileStream::open(const std::string& path, std::ios::openmode mode) {
+    Adopt(FileDescriptor::OpenRegular(path, O_RDONLY), mode);
+}
+
+void InputFileStream::open(const Directory& directory, const std::string& name,
+                           std::ios::openmode mode) {
+    Adopt(directory.OpenFile(name, O_RDONLY), mode);
+}
+
+void InputFileStream::Adopt(FileDescriptor fd, std::ios::openmode mode) {
     mode_ = mode;
-    FileDescriptor fd = FileDescriptor::OpenRegular(path, O_RDONLY);
     if (fd.IsOpen()) {
         auto buffer = std::make_unique<Buffer>(fd.Get(), mode | std::ios::in);
         if (buffer->is_open()) {

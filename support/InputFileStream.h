@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "support/Directory.h"
+
 namespace zelko {
 
 // What FileLibraryManager::OpenFile gives in place of a std::ifstream: an
@@ -27,6 +29,8 @@ public:
     // Opens path read-only with `mode` (std::ios::in, with or without
     // std::ios::binary). REQUIRES: !is_open().
     void open(const std::string& path, std::ios::openmode mode);
+    // The same for `name` in `directory`, opened through its descriptor.
+    void open(const Directory& directory, const std::string& name, std::ios::openmode mode);
     bool is_open() const { return buf_->is_open(); }
     // The mode of the last open.
     std::ios::openmode mode() const { return mode_; }
@@ -35,6 +39,9 @@ public:
     std::uintmax_t size() const;
 
 private:
+    // Takes fd (opened by the caller as a regular file) as the stream's file.
+    void Adopt(FileDescriptor fd, std::ios::openmode mode);
+
     using Buffer = __gnu_cxx::stdio_filebuf<char>;
 
     std::unique_ptr<Buffer> buf_;  // never null; rdbuf() points at it

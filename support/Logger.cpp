@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <boost/filesystem.hpp>
 #include <cerrno>
 #include <iomanip>
 #include <iostream>
@@ -22,23 +21,25 @@ namespace {
 // Log files live in a directory shared with other users: never follow a
 // link, and never write into a FIFO planted at the day's name (a full pipe
 // would hold the logger's mutex, and with it every thread that logs).
-FileDescriptor OpenLogFile(const std::string& name) {
-    return FileDescriptor::OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, 0666);
+FileDescriptor OpenLogFile(const Directory& dir, const std::string& name) {
+    return dir.OpenFile(name, O_RDWR | O_APPEND | O_CREAT, 0666);
 }
 
 // Keeps fd on its file unless the file of `name` is gone (a new day, or the
 // file was removed); then moves it to `name`.
-void Reopen(FileDescriptor& fd, const std::string& name) {
-    if (fd.IsOpen()) {
-        boost::system::error_code ec;
-        if (boost::filesystem::exists(name, ec)) return;
-    }
-    fd = OpenLogFile(name);
+void Reopen(FileDescriptor& fd, const Directory& dir, const std::string& name) {
+    if (fd.IsOpen() && dir.KindOf(name) != Directory::Kind::kMissing) return;
+    fd = OpenLogFile(dir, name);
 }
 
-// A link planted in the log directory must not lend its target our rights.
-void AddAllPermissions(const std::string& name) {
-    FileDescriptor::AddPermissionsNoFollow(name, 0777, FileDescriptor::Kind::kRegularFile);
+// Through a descriptor of the file itself: a link planted in the log
+// directory must not lend its target our rights. Throws
+// boost::filesystem::filesystem_error.
+void AddAllPermissions(const Directory& dir, const std::string& name) {
+    const FileDescriptor fd = dir.OpenFile(name, O_RDONLY);
+    const int error = fd.IsOpen() ? 0 : errno;
+    if (error != 0) ThrowFileSystemError("boost::filesystem::permissions", dir.PathOf(name), error);
+    fd.AddPermissions(0777, dir.PathOf(name));
 }
 
 // A line that cannot be written is lost; the logger reports nothing.
@@ -96,14 +97,25 @@ Logger& Logger::GetInstance() {
 
 void Logger::Open(const std::string& basePath) {
     if (basePath.empty()) return;
-    const std::string name = basePath + ".log";
-    const std::string wideName = basePath + "w" + ".log";
+    const std::size_t cut = basePath.rfind('/');
+    if (cut == std::string::npos) {
+        Open(Directory::OpenTrusted("."), basePath);
+        return;
+    }
+    Open(Directory::OpenPath(cut == 0 ? "/" : basePath.substr(0, cut), std::string()),
+         basePath.substr(cut + 1));
+}
+
+void Logger::Open(const Directory& directory, const std::string& baseName) {
+    if (baseName.empty()) return;
+    const std::string name = baseName + ".log";
+    const std::string wideName = baseName + "w" + ".log";
     std::lock_guard<std::mutex> lock(mutex_);
     try {
-        Reopen(fd_, name);
-        Reopen(wideFd_, wideName);
-        AddAllPermissions(name);
-        AddAllPermissions(wideName);
+        Reopen(fd_, directory, name);
+        Reopen(wideFd_, directory, wideName);
+        AddAllPermissions(directory, name);
+        AddAllPermissions(directory, wideName);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 #include "support/MakeString.h"
 
@@ -29,8 +30,13 @@ public:
     // Opens basePath + ".log" and basePath + "w.log" for appending. A stream
     // already open keeps its file unless the file of the new name does not
     // exist yet. An empty basePath changes nothing. Never throws; failures
-    // are written to standard error.
+    // are written to standard error. The directory part is walked with no
+    // link followed (zelko::Directory::OpenPath).
     void Open(const std::string& basePath);
+    // The same for the files baseName + ".log" and baseName + "w.log" in
+    // `directory`, named through its descriptor. A directory that is not
+    // open counts as one where no file exists.
+    void Open(const Directory& directory, const std::string& baseName);
 
     void Write(const char* function, int line, const std::string& message);
     void Write(const char* function, int line, const std::wstring& message);

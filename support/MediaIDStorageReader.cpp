@@ -30,10 +30,9 @@ const std::string& LockDirectory() {
             (fs::path(GetWorkingTempPath()) / MediaIDStorageReader::kCategory.ToPathString())
                 .string();
         try {
-            if (!fs::exists(path)) {
-                fs::create_directories(path);
-                zelko::FileDescriptor::AddPermissionsNoFollow(
-                    path, 0777, zelko::FileDescriptor::Kind::kDirectory);
+            const zelko::Directory made = MakeBelowWorkingPath(path);
+            if (!made.IsOpen()) {
+                throw std::system_error(made.Error(), std::generic_category(), "create " + path);
             }
         } catch (const std::exception& e) {
             ZLOG("Error directory: ", path, " ", e.what());
@@ -45,11 +44,23 @@ const std::string& LockDirectory() {
     return dir;
 }
 
+// The lock directory, walked from the working directory each time: it can
+// be renamed and replaced by any user, and a link there is the lock's
+// failure, never a step into its target.
+zelko::Directory OpenLockDirectory() {
+    const std::string& path = LockDirectory();
+    zelko::Directory dir = OpenBelowWorkingPath(path);
+    if (!dir.IsOpen())
+        throw std::system_error(dir.Error(), std::generic_category(), "open " + path);
+    return dir;
+}
+
 // The lock file holds the printer key, for whoever looks at the directory.
-void CreateLockFileIfMissing(const std::string& lockPath, const zelko::String& name) {
-    if (fs::exists(lockPath)) return;
+void CreateLockFileIfMissing(const zelko::Directory& dir, const std::string& lockName,
+                             const std::string& lockPath, const zelko::String& name) {
+    if (dir.KindOf(lockName) != zelko::Directory::Kind::kMissing) return;
     const zelko::FileDescriptor fd =
-        zelko::FileDescriptor::OpenRegular(lockPath, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
+        dir.OpenFile(lockName, O_WRONLY | O_CREAT | O_TRUNC, kLockFileMode);
     if (!fd.IsOpen()) throw std::system_error(errno, std::generic_category(), "create " + lockPath);
     const std::string text = Narrow(name.Text(), "?");
     fd.WriteAll(text.data(), text.size(), lockPath);
@@ -94,11 +105,12 @@ bool MediaIDStorageReader::Init() {
     if (!IsSafePrinterKey(name, __func__)) return false;
 
     if (!locked) {
-        const std::string lockPath =
-            (fs::path(LockDirectory()) / (name.ToPathString() + kLockSuffix)).string();
+        const std::string lockName = name.ToPathString() + kLockSuffix;
+        const std::string lockPath = (fs::path(LockDirectory()) / lockName).string();
         try {
-            CreateLockFileIfMissing(lockPath, name);
-            zelko::ProcessFileLock candidate(lockPath);
+            const zelko::Directory dir = OpenLockDirectory();
+            CreateLockFileIfMissing(dir, lockName, lockPath, name);
+            zelko::ProcessFileLock candidate(dir, lockName, lockPath);
             if (!candidate.TimedLock(LockDeadline())) {
                 ZLOG("Error file lock: ", lockPath);
                 return false;

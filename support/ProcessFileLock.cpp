@@ -21,6 +21,12 @@ ProcessFileLock::ProcessFileLock(const std::string& path)
     if (!fd_.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
 }
 
+ProcessFileLock::ProcessFileLock(const Directory& directory, const std::string& name,
+                                 const std::string& path)
+    : fd_(directory.OpenFile(name, O_RDWR)) {
+    if (!fd_.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
+}
+
 bool ProcessFileLock::TryLock() {
     struct flock request {};
     request.l_type = F_WRLCK;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 
 namespace zelko {
@@ -22,6 +23,9 @@ public:
     // Throws std::system_error when it cannot (missing, a link, a FIFO or
     // another kind of file, no permission).
     explicit ProcessFileLock(const std::string& path);
+    // The same for `name` in `directory`, opened through its descriptor;
+    // `path` names it in the exception.
+    ProcessFileLock(const Directory& directory, const std::string& name, const std::string& path);
     ProcessFileLock(ProcessFileLock&&) noexcept = default;
     ProcessFileLock& operator=(ProcessFileLock&&) noexcept = default;
     ProcessFileLock(const ProcessFileLock&) = delete;

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "support/FileDescriptor.h"
+#include "support/Directory.h"
 #include "support/Logger.h"
 
 namespace fs = boost::filesystem;
@@ -41,31 +41,17 @@ std::string& OverridePath() {
     ::_exit(-1);
 }
 
-// Adds 0777 to the new directory's mode through a descriptor, so a link
-// planted in its place in the shared working directory is never followed.
-// Throws std::system_error.
-void AddAllPermissions(const std::string& path) {
-    const zelko::FileDescriptor dir =
-        zelko::FileDescriptor::OpenNoFollow(path, O_RDONLY | O_DIRECTORY);
-    if (!dir.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
-    dir.AddPermissions(0777, path);
-}
-
-// The working directory's `leaf`, made when missing. False (and `result`
-// still set) on a file-system error.
+// The working directory's `leaf`, made when missing with 0777 added (through
+// its descriptor, and only when made here: an entry already in its place,
+// a link included, is left as it is for later walks to refuse). False (and
+// `result` still set) on a file-system error.
 bool MakeSubdirectory(const std::string& leaf, std::string& result) {
-    const fs::path path = fs::path(GetWorkingPath()) / leaf;
-    result = path.string();
-    try {
-        if (!fs::exists(path)) {
-            fs::create_directory(path);
-            AddAllPermissions(result);
-        }
-        return true;
-    } catch (const fs::filesystem_error&) {
-    } catch (const std::system_error&) {
-    }
-    return false;
+    const std::string work = GetWorkingPath();
+    result = (fs::path(work) / leaf).string();
+    const zelko::Directory dir = zelko::Directory::OpenTrusted(work);
+    if (!dir.IsOpen()) return false;
+    if (dir.KindOf(leaf) != zelko::Directory::Kind::kMissing) return true;
+    return dir.Make(leaf, 0777).IsOpen();
 }
 
 }  // namespace
@@ -109,6 +95,16 @@ std::string GetWorkingLibraryPath() {
         return result;
     }();
     return path;
+}
+
+zelko::Directory OpenWorkingDirectory() { return zelko::Directory::OpenTrusted(GetWorkingPath()); }
+
+zelko::Directory OpenBelowWorkingPath(const std::string& path) {
+    return zelko::Directory::OpenPath(path, GetWorkingPath());
+}
+
+zelko::Directory MakeBelowWorkingPath(const std::string& path) {
+    return zelko::Directory::MakePath(path, GetWorkingPath(), 0777);
 }
 
 namespace testing_only {

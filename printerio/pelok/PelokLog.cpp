@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 
 namespace {
 
+constexpr const char* kTraceRoot = "/tmp";
 constexpr const char* kTraceDirectory = "/tmp/Zelko/Pelok";
 constexpr const char* kTraceFile = "log.txt";
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -50,16 +52,13 @@ std::string TimeStamp() {
     return stamp;
 }
 
-// The directory sits in the shared /tmp: neither it nor the file is
-// followed when it is a symbolic link, and only a regular file is written
-// (a FIFO there would stall every thread that traces). A line that cannot
-// be written is lost.
-void Append(const std::string& directory, const std::string& line) {
-    const zelko::FileDescriptor dir =
-        zelko::FileDescriptor::OpenNoFollow(directory, O_RDONLY | O_DIRECTORY);
-    if (!dir.IsOpen()) return;
-    const zelko::FileDescriptor file = zelko::FileDescriptor::OpenRegularAt(
-        dir.Get(), kTraceFile, O_WRONLY | O_APPEND | O_CREAT, 0644);
+// The directory sits in the shared /tmp: it is walked from there with no
+// link followed at any component, and only a regular file is written (a
+// FIFO there would stall every thread that traces). Without the directory
+// there is no trace; a line that cannot be written is lost.
+void Append(const zelko::Directory& dir, const std::string& line) {
+    const zelko::FileDescriptor file =
+        dir.OpenFile(kTraceFile, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (!file.IsOpen()) return;
     try {
         file.WriteAll(line.data(), line.size(), kTraceFile);
@@ -72,13 +71,14 @@ void Append(const std::string& directory, const std::string& line) {
 void PelokLog(const char* function, int line, const char* format, ...) {
     Trace& trace = GetTrace();
     std::lock_guard<std::mutex> lock(trace.mutex);
-    if (::access(trace.directory.c_str(), F_OK) != 0) return;
+    const zelko::Directory dir = zelko::Directory::OpenPath(trace.directory, kTraceRoot);
+    if (!dir.IsOpen()) return;
     va_list args;
     va_start(args, format);
     const std::string message = FormatMessage(format, args);
     va_end(args);
-    Append(trace.directory, TimeStamp() + (function ? function : "") + "(" + std::to_string(line) +
-                                ") : " + message + "\n");
+    Append(dir, TimeStamp() + (function ? function : "") + "(" + std::to_string(line) +
+                    ") : " + message + "\n");
 }
 
 namespace testing_only {

@@ -10,6 +10,8 @@
 #include "support/Logger.h"
 #include "support/WorkingPath.h"
 #include "tests/common/Fifo.h"
+#include "tests/common/Files.h"
+#include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
 
@@ -115,6 +117,107 @@ TEST(VerrinLogFileUpdaterTest, EmptyOrUnsafeNamesLogDirectlyInTheLogDirectory) {
         EXPECT_TRUE(fs::exists(LogRoot() / (LogDay(LogRoot(), before) + ".log"))) << Narrow(name, "?");
     }
     EXPECT_FALSE(fs::exists(LogRoot() / "a"));
+}
+
+// Another user's directory holding the names the updater uses: today's
+// files (private and group-readable) and 47 old day logs.
+class VictimLogs {
+public:
+    VictimLogs() : dir_(testutil::MakeScratchDirectory("verrin-victim-logs")) {
+        fs::permissions(dir_, fs::owner_all);
+        Write(Today() + ".log", "mine\n", fs::owner_read | fs::owner_write);
+        Write(Today() + "w.log", "", fs::owner_read | fs::owner_write | fs::group_read);
+        for (int day = 1; day <= 47; ++day) {
+            char name[32];
+            std::snprintf(name, sizeof name, "2001-%02d-%02d.log", 1 + (day - 1) / 28,
+                          (day - 1) % 28 + 1);
+            Write(name, name, fs::owner_read | fs::owner_write);
+        }
+        before_ = testutil::TreeOf(dir_);
+    }
+    ~VictimLogs() { fs::remove_all(dir_); }
+    const fs::path& Dir() const { return dir_; }
+    void ExpectUnchanged() const { EXPECT_EQ(testutil::TreeOf(dir_), before_); }
+
+private:
+    void Write(const std::string& name, const std::string& text, fs::perms mode) {
+        std::ofstream((dir_ / name).string()) << text;
+        fs::permissions(dir_ / name, mode);
+    }
+
+    fs::path dir_;
+    std::map<std::string, std::string> before_;
+};
+
+// "log" and "log/<printer>" are writable by every user, who can rename
+// either away and put a link in its place before the agent starts: the
+// agent then neither widens, writes nor removes anything of the link's
+// target, and says so on standard error.
+TEST(VerrinLogFileUpdaterTest, ALinkInPlaceOfThePrintersLogDirectoryIsNotFollowed) {
+    const VictimLogs victim;
+    fs::create_directories(LogRoot());
+    fs::create_directory_symlink(victim.Dir(), LogRoot() / "Printer L");
+    testing::internal::CaptureStderr();
+    {
+        Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer L"));
+        ZLOG("must not reach the link's target");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find((LogRoot() / "Printer L").string()), std::string::npos) << err;
+    victim.ExpectUnchanged();
+    EXPECT_TRUE(fs::is_symlink(LogRoot() / "Printer L"));
+    fs::remove(LogRoot() / "Printer L");
+}
+
+TEST(VerrinLogFileUpdaterTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
+    const VictimLogs victim;
+    fs::create_directories(LogRoot());
+    const fs::path aside = LogRoot().string() + "-aside";
+    fs::rename(LogRoot(), aside);
+    // The victim holds a directory of the printer's name with its own logs.
+    const VictimLogs inner;
+    fs::create_directory_symlink(inner.Dir(), victim.Dir() / "Printer M");
+    const std::map<std::string, std::string> before = testutil::TreeOf(victim.Dir());
+    fs::create_directory_symlink(victim.Dir(), LogRoot());
+    testing::internal::CaptureStderr();
+    {
+        Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer M"));
+        ZLOG("must not reach the link's target");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::remove(LogRoot());
+    fs::rename(aside, LogRoot());
+    EXPECT_NE(err.find(LogRoot().string()), std::string::npos) << err;
+    EXPECT_EQ(testutil::TreeOf(victim.Dir()), before);
+    inner.ExpectUnchanged();
+}
+
+// The clean-up lists the directory and then removes what is too many: a
+// swap between the two leaves the removal in the directory it listed.
+TEST(VerrinLogFileUpdaterTest, OldLogsAreRemovedFromTheDirectoryThatWasListed) {
+    const fs::path dir = LogRoot() / "Printer S";
+    fs::create_directories(dir);
+    for (int day = 1; day <= 45; ++day) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2000-03-%02d.log", day);
+        std::ofstream((dir / name).string()) << "old";
+    }
+    const zelko::Directory handle = OpenBelowWorkingPath(dir.string());
+    ASSERT_TRUE(handle.IsOpen());
+    const fs::path away = LogRoot() / "Printer S away";
+    fs::rename(dir, away);
+    const VictimLogs victim;
+    fs::create_directory_symlink(victim.Dir(), dir);
+
+    // The updater's own clean-up, on the handle opened before the swap.
+    Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer S cleaner"));
+    updater.RemoveOldLogs(handle);
+
+    victim.ExpectUnchanged();
+    EXPECT_EQ(CountLogs(away), 40u);
+    EXPECT_FALSE(fs::exists(away / "2000-03-05.log"));
+    EXPECT_TRUE(fs::exists(away / "2000-03-06.log"));
+    fs::remove(dir);
 }
 
 }  // namespace

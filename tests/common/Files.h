@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +31,32 @@ inline std::vector<std::string> NamesIn(const boost::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every name below dir (links not followed) with its kind, mode and
+// content: what another user's directory must still hold after the agent
+// has met a link to it.
+inline std::map<std::string, std::string> TreeOf(const boost::filesystem::path& dir) {
+    std::map<std::string, std::string> tree;
+    boost::system::error_code ec;
+    for (boost::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        std::ostringstream entry;
+        entry << std::oct << (st.st_mode & 07777) << " uid " << std::dec << st.st_uid << " ";
+        if (S_ISREG(st.st_mode)) {
+            entry << "file " << ReadFile(it->path());
+        } else if (S_ISDIR(st.st_mode)) {
+            entry << "dir";
+        } else if (S_ISLNK(st.st_mode)) {
+            entry << "link " << boost::filesystem::read_symlink(it->path()).string();
+        } else {
+            entry << "other";
+        }
+        tree[boost::filesystem::relative(it->path(), dir).string()] = entry.str();
+    }
+    return tree;
 }
 
 }  // namespace testutil

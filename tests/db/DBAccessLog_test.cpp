@@ -78,6 +78,20 @@ TEST_F(DBAccessLogTest, NeverWritesThroughALink) {
     EXPECT_EQ(testutil::ReadFile(target), "keep\n");
 }
 
+// "DBLOG" can be replaced by a link to another directory holding a log of
+// that name: nothing is written there, and its file keeps its mode.
+TEST_F(DBAccessLogTest, NeverWritesThroughALinkInPlaceOfTheLogDirectory) {
+    UseDirectory(false);
+    const std::string victim = testutil::MakeScratchDirectory("dblog-victim");
+    { std::ofstream(victim + "/db.log") << "keep\n"; }
+    fs::permissions(victim + "/db.log", fs::owner_read | fs::owner_write);
+    const auto before = testutil::TreeOf(victim);
+    fs::create_directory_symlink(victim, dir_ / "DBLOG");
+    db::DBAccessLog::Write("must not arrive");
+    EXPECT_EQ(testutil::TreeOf(victim), before);
+    fs::remove_all(victim);
+}
+
 // The database directory is shared: a FIFO at the log's name loses the
 // lines instead of stalling every database access once its pipe is full.
 TEST_F(DBAccessLogTest, NeverWritesIntoAFifo) {

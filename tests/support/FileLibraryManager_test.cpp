@@ -523,4 +523,78 @@ TEST_F(FileLibraryTest, RemoveFileDeletesTheEntryAndIgnoresAMissingOne) {
     EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
 }
 
+// Another user's directory shaped as the library's: an entry directory
+// (private) with a data file and a timestamp file, as the agent would
+// write them.
+class VictimEntry {
+public:
+    explicit VictimEntry(const std::string& entry)
+        : dir_(testutil::MakeScratchDirectory("verrin-victim-library")) {
+        fs::create_directory(dir_ / entry);
+        fs::permissions(dir_ / entry, fs::owner_all);
+        Write(dir_ / entry / "0000-1111-2222-3333", "private data");
+        Write(dir_ / entry / "20200101000000.timestamp", "20200101000000");
+        fs::permissions(dir_ / entry / "0000-1111-2222-3333", fs::owner_read | fs::owner_write);
+        before_ = testutil::TreeOf(dir_);
+    }
+    ~VictimEntry() { fs::remove_all(dir_); }
+    const fs::path& Dir() const { return dir_; }
+    void ExpectUnchanged() const { EXPECT_EQ(testutil::TreeOf(dir_), before_); }
+
+private:
+    fs::path dir_;
+    std::map<std::string, std::string> before_;
+};
+
+// The library's category and entry directories and the temp directory are
+// writable by every user, who can rename one away and put a link in its
+// place: a store through it fails with its error line and an empty result,
+// and the link's target keeps its names, modes and contents.
+TEST_F(FileLibraryTest, ALinkInPlaceOfACategoryOrEntryDirectoryIsNotFollowed) {
+    const std::vector<std::string> tempBefore = TempNames();
+    for (const bool atCategory : {true, false}) {
+        const char* what = atCategory ? "category" : "entry";
+        const VictimEntry victim("linked");
+        const fs::path category = fs::path(GetWorkingLibraryPath()) / category_.ToPathString();
+        fs::create_directories(category);
+        const fs::path link = atCategory ? category : category / "linked";
+        if (atCategory) fs::rename(category, category.string() + "-aside");
+        fs::create_directory_symlink(atCategory ? victim.Dir() : victim.Dir() / "linked", link);
+
+        const std::size_t linesBefore = log_.MessagesOf("CreateDirPath").size();
+        EXPECT_TRUE(library_.SetFile(category_, "linked", Chars("new"), nullptr).empty()) << what;
+        const zelko::String later(std::string("20300101000000"));
+        EXPECT_TRUE(library_.SetFile(category_, "linked", Chars("new"), &later).empty()) << what;
+        EXPECT_EQ(log_.MessagesOf("CreateDirPath").size(), linesBefore + 2) << what;
+        std::string content;
+        EXPECT_FALSE(library_.GetFile(category_, "linked", zelko::String(), content, nullptr))
+            << what;
+        EXPECT_TRUE(fs::is_symlink(link)) << what;
+        // Removing the entry removes at most the link itself.
+        library_.RemoveFile(category_, "linked");
+        victim.ExpectUnchanged();
+        fs::remove(link);
+        if (atCategory) fs::rename(category.string() + "-aside", category);
+    }
+    // Nothing of the failed stores stays behind.
+    EXPECT_EQ(TempNames(), tempBefore);
+}
+
+TEST_F(FileLibraryTest, ALinkInPlaceOfTheLibraryOrTempIsNotFollowed) {
+    const fs::path work = GetWorkingPath();
+    for (const char* leaf : {"library", "temp"}) {
+        const VictimEntry victim(category_.ToPathString());
+        fs::create_directories(work / leaf);
+        fs::rename(work / leaf, work / (std::string(leaf) + "-aside"));
+        fs::create_directory_symlink(victim.Dir(), work / leaf);
+
+        EXPECT_TRUE(library_.SetFile(category_, "entry", Chars("new"), nullptr).empty()) << leaf;
+        library_.RemoveFile(category_, "entry");
+        library_.ClearTemp();
+        victim.ExpectUnchanged();
+        fs::remove(work / leaf);
+        fs::rename(work / (std::string(leaf) + "-aside"), work / leaf);
+    }
+}
+
 }  // namespace

@@ -117,6 +117,25 @@ TEST_F(LoggerTest, DoesNotFollowALinkInTheLogDirectory) {
     EXPECT_NE(st.st_mode & 0777, 0777u) << "the link target's mode was widened";
 }
 
+// A link at a directory on the way to the day's files is not followed
+// either: the open fails as for a missing directory, and the link's target
+// keeps its names, modes and contents.
+TEST_F(LoggerTest, DoesNotFollowALinkAtADirectoryOnTheWay) {
+    const fs::path victim = dir_ / "victim";
+    fs::create_directory(victim);
+    { std::ofstream((victim / "day.log").string()) << "untouched"; }
+    fs::permissions(victim / "day.log", fs::owner_read | fs::owner_write);
+    const auto before = testutil::TreeOf(victim);
+    fs::create_directory_symlink(victim, dir_ / "printer");
+    auto& log = zelko::Logger::GetInstance();
+    testing::internal::CaptureStderr();
+    log.Open((dir_ / "printer" / "day").string());
+    const std::string err = testing::internal::GetCapturedStderr();
+    log.Write("f", 1, "must not reach the link target");
+    EXPECT_NE(err.find((dir_ / "printer").string()), std::string::npos) << err;
+    EXPECT_EQ(testutil::TreeOf(victim), before);
+}
+
 // The log directory is writable by all: a FIFO planted at the day's name
 // must not take the lines of every thread that logs hostage once its pipe
 // is full. The lines are lost instead, and a later file works again.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -269,6 +270,40 @@ TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
 // Whatever stands at the lock file's name but a regular file is the lock
 // failure: logged with the lock path and the system's message alone, the
 // list not usable, nothing stored, nothing waited for.
+// temp/MediaIDManager is writable by every user, who can put a link to
+// another directory in its place: the store then fails as for a lock it
+// cannot have, and makes, opens and locks nothing in the link's target.
+TEST_F(MediaIDStorageTest, ALinkInPlaceOfTheLockDirectoryIsALockFailure) {
+    LockDir();  // made once per process by the first store
+    { MediaIDStorageWriter(key_ + "-first", 50).GetMediaIDs(); }
+    const std::string victim = testutil::MakeScratchDirectory("verrin-victim-locks");
+    fs::permissions(victim, fs::owner_all);
+    { std::ofstream(victim + "/" + key_ + "_Lock") << "another user's lock"; }
+    fs::permissions(victim + "/" + key_ + "_Lock", fs::owner_read | fs::owner_write);
+    const auto before = testutil::TreeOf(victim);
+    const fs::path aside = LockDir().string() + "-aside";
+    fs::rename(LockDir(), aside);
+    fs::create_directory_symlink(victim, LockDir());
+
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        EXPECT_TRUE(writer.GetMediaIDs().empty());
+    }
+    EXPECT_TRUE(log_.Has("Init", "Error file: " + LockPath(key_) + " " +
+                                     std::strerror(ELOOP)) ||
+                log_.Has("Init", "Error file: " + LockPath(key_) + " " + std::strerror(ENOTDIR)))
+        << log_.Text();
+    EXPECT_EQ(testutil::TreeOf(victim), before);
+    EXPECT_FALSE(fs::exists(EntryDir(key_)));
+
+    fs::remove(LockDir());
+    fs::rename(aside, LockDir());
+    fs::remove_all(victim);
+    // With the directory back the store works again.
+    MediaIDStorageWriter writer(key_, 50);
+    EXPECT_EQ(writer.GetMediaIDs().size(), 51u);
+}
+
 TEST_F(MediaIDStorageTest, LockFileThatIsNoRegularFileIsALockFailure) {
     const fs::path scratch = testutil::MakeScratchDirectory("verrin-media");
     const fs::path target = scratch / "target";

@@ -79,4 +79,24 @@ TEST_F(PelokLogTest, NeverFollowsALink) {
     EXPECT_FALSE(fs::exists(realDir + "/log.txt"));
 }
 
+// Every directory on the way below /tmp can be replaced by a link: the
+// trace then writes nowhere, and the link's target keeps its file as it was.
+TEST_F(PelokLogTest, ALinkAtAnyDirectoryOnTheWayIsNotFollowed) {
+    const std::string victim = root_ + "/victim";
+    fs::create_directories(victim + "/Pelok");
+    { std::ofstream(victim + "/Pelok/log.txt") << "another user's trace\n"; }
+    fs::permissions(victim + "/Pelok/log.txt", fs::owner_read | fs::owner_write);
+    const auto before = testutil::TreeOf(victim);
+    fs::create_directory_symlink(victim, root_ + "/Zelko");
+    testing_only::SetPelokLogDirectoryForTesting(root_ + "/Zelko/Pelok");
+    PelokLog("Open", 1, "must not arrive");
+    EXPECT_EQ(testutil::TreeOf(victim), before);
+
+    fs::remove(root_ + "/Zelko");
+    fs::create_directories(root_ + "/Zelko/Pelok");
+    PelokLog("Open", 2, "arrives");
+    EXPECT_NE(testutil::ReadFile(root_ + "/Zelko/Pelok/log.txt").find("arrives"),
+              std::string::npos);
+}
+
 }  // namespace

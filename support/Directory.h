@@ -1,0 +1,151 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "support/FileDescriptor.h"
+
+namespace zelko {
+
+// One directory held by an open descriptor, and every operation on the
+// names inside it. The directories below the working directory ("log",
+// "temp", "library" and what they hold) and the trace directory in /tmp
+// can be written by every local user, who may rename any of them away and
+// put a link in its place at any moment, while the agent runs as root.
+// So such a directory is reached one component at a time from a
+// descriptor, no link is followed at any component, and every file made,
+// opened, listed, renamed or removed in it is named relative to the
+// descriptor: a swap after the open changes nothing of what the handle
+// reaches.
+//
+// Functions that give an int return 0 on success and the errno of the
+// failure otherwise; a handle that failed to open is not open and errno
+// says why (ELOOP or ENOTDIR for a link or a non-directory, ENOENT for a
+// missing one). Movable, not copyable.
+class Directory {
+public:
+    // What a name inside the directory is, as lstat sees it.
+    enum class Kind { kMissing, kRegularFile, kDirectory, kLink, kOther };
+    struct Entry {
+        std::string name;
+        Kind kind;
+    };
+
+    // Not open.
+    Directory() = default;
+    Directory(Directory&&) noexcept = default;
+    Directory& operator=(Directory&&) noexcept = default;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory() = default;
+
+    // Opens a directory whose path the agent trusts as a whole (the working
+    // directory, "/tmp"): the system resolves it as it stands, links
+    // included.
+    static Directory OpenTrusted(const std::string& path);
+    // Opens `path`: when it lies at or below `trustedRoot` (a path ending in
+    // "/" or not), the root is opened as OpenTrusted does and the rest is
+    // walked; any other absolute path is walked from "/", a relative one
+    // from the current directory. No link is followed below the start.
+    static Directory OpenPath(const std::string& path, const std::string& trustedRoot);
+    // OpenPath, making each missing directory on the way below the start
+    // as Make does with `bits`.
+    static Directory MakePath(const std::string& path, const std::string& trustedRoot, mode_t bits);
+
+    bool IsOpen() const { return fd_.IsOpen(); }
+    // Why the handle is not open (the errno of the failed open, EBADF for
+    // one never opened); 0 when it is. Every operation on a handle that is
+    // not open fails with this error.
+    int Error() const { return IsOpen() ? 0 : error_; }
+    // REQUIRES: IsOpen().
+    int Get() const { return fd_.Get(); }
+    // The path the directory was reached by, for messages only: nothing is
+    // ever opened by it.
+    const std::string& Path() const { return path_; }
+    // Path() with `name` appended, for messages.
+    std::string PathOf(const std::string& name) const;
+
+    // The subdirectory `name`, one component. Not open when it is missing,
+    // a link or anything but a directory.
+    Directory Open(const std::string& name) const;
+    // `relative` walked one component at a time ("a/b"; empty and "."
+    // components skipped, ".." refused with EINVAL).
+    Directory Walk(const std::string& relative) const;
+    // Walk, making each missing component as Make does with `bits`.
+    Directory MakeWalk(const std::string& relative, mode_t bits) const;
+    // Makes `name` when missing (mkdirat, mode 0777 less the umask), then
+    // opens it as Open does. Only a directory made by this call gets `bits`
+    // added to its mode (through its descriptor); *made, when not null, says
+    // whether it was made.
+    Directory Make(const std::string& name, mode_t bits, bool* made = nullptr) const;
+
+    // FileDescriptor::OpenRegularAt on `name`: no link, only a regular file,
+    // never a wait on a FIFO.
+    FileDescriptor OpenFile(const std::string& name, int flags, mode_t mode = 0) const;
+
+    // What `name` is, without following a link; st, when not null, receives
+    // its lstat (untouched when it is missing). kMissing also when the name
+    // cannot be looked at.
+    Kind KindOf(const std::string& name, struct stat* st = nullptr) const;
+    // What a link at `name` points to (by stat, nothing is opened); for
+    // any other name the same as KindOf.
+    Kind TargetKindOf(const std::string& name) const;
+    bool LinksToRegularFile(const std::string& name) const {
+        return KindOf(name) == Kind::kLink && TargetKindOf(name) == Kind::kRegularFile;
+    }
+    // The entries other than "." and "..", in the file system's order.
+    int List(std::vector<Entry>& entries) const;
+    // True when the directory holds no entry (false when it cannot be listed).
+    bool IsEmpty() const;
+
+    // renameat(2) of `name` to `toName` in `to`.
+    int Rename(const std::string& name, const Directory& to, const std::string& toName) const;
+    // unlinkat(2) of a non-directory.
+    int Unlink(const std::string& name) const;
+    // unlinkat(2) of an empty directory; a link or file at `name` is left
+    // (ENOTDIR).
+    int RemoveDirectory(const std::string& name) const;
+    // Removes everything this directory holds, subdirectories through their
+    // own descriptors: whatever is renamed or swapped meanwhile, nothing
+    // outside this directory's tree is touched. Goes on past a failure and
+    // returns the first one.
+    int RemoveContents() const;
+    // `name` with all it holds: a directory is opened first, emptied through
+    // its descriptor and then removed (a link swapped in at `name` after the
+    // open stays, with ENOTDIR); any other kind is unlinked. ENOENT when
+    // nothing is there.
+    int RemoveTree(const std::string& name) const;
+
+    // Adds `bits` to the directory's own mode through its descriptor.
+    int AddPermissions(mode_t bits) const;
+
+private:
+    Directory(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    static Directory OpenAt(int parent, const std::string& name, bool follow, std::string path);
+    // The start of OpenPath and MakePath, and the rest to walk from it.
+    static Directory StartOf(const std::string& path, const std::string& trustedRoot,
+                             std::string& rest);
+    // Walk, with `make` the bits of a Make of each missing component.
+    Directory WalkOrMake(const std::string& relative, const mode_t* make) const;
+
+    // A handle that is not open, failed with `error` (errno set too).
+    static Directory Invalid(std::string path, int error = EINVAL);
+    // A handle that is not open, failed as this one.
+    Directory Failed() const;
+    // The error of an operation on a handle that is not open, also in errno.
+    int NotOpen() const;
+
+    FileDescriptor fd_;
+    std::string path_;
+    int error_ = EBADF;  // why fd_ is not open
+};
+
+// The errno of a failed Directory operation as the file-system exception the
+// callers' messages are written from. Never returns.
+[[noreturn]] void ThrowFileSystemError(const char* operation, const std::string& path, int error);
+
+}  // namespace zelko
