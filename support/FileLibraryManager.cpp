@@ -8,6 +8,7 @@
 #include <boost/filesystem.hpp>
 #include <cerrno>
 #include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include "support/DateTime.h"
@@ -159,6 +160,11 @@ void CopyInto(const fs::path& source, const Directory& directory, const std::str
     }
 }
 
+std::length_error LargerThan(std::uintmax_t size, std::uintmax_t limit) {
+    return std::length_error("file of " + std::to_string(size) + " bytes is larger than " +
+                             std::to_string(limit));
+}
+
 // Copies what remains to be read from stream into the file behind fd.
 void CopyRemaining(std::istream& stream, const zelko::FileDescriptor& fd, const std::string& file) {
     std::streambuf* in = stream.rdbuf();
@@ -305,13 +311,24 @@ bool FileLibraryManager::GetFilePath(const zelko::String& category, const zelko:
 
 bool FileLibraryManager::GetFile(const zelko::String& category, const zelko::String& name,
                                  const zelko::String& extension, std::string& content,
-                                 zelko::String* fileName) {
+                                 zelko::String* fileName, std::uintmax_t limit) {
     std::uintmax_t size = 0;
     zelko::InputFileStream stream = OpenFile(category, name, extension, &size, fileName);
     if (!stream.is_open() || !stream.good()) return false;
+    // Any user can put a file of any size (a sparse one costs nothing) into
+    // an entry: the size is judged before the read, and the read stops at
+    // the limit whatever the file grows to meanwhile.
+    if (size > limit) throw LargerThan(size, limit);
     std::string text;
     text.reserve(size + 1);
-    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const std::size_t n = static_cast<std::size_t>(stream.gcount());
+        if (n == 0) break;
+        text.append(chunk.data(), n);
+        if (text.size() > limit) throw LargerThan(text.size(), limit);
+    }
     content = std::move(text);
     return true;
 }

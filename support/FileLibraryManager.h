@@ -75,9 +75,12 @@ public:
                      const zelko::String& extension, boost::filesystem::path& file);
 
     // Reads the file GetFilePath picks in the entry, byte for byte. False
-    // (content untouched) when there is none or it cannot be opened.
+    // (content untouched) when there is none or it cannot be opened. A file
+    // larger than `limit` bytes is not read: std::length_error, content
+    // untouched.
     bool GetFile(const zelko::String& category, const zelko::String& name,
-                 const zelko::String& extension, std::string& content, zelko::String* fileName);
+                 const zelko::String& extension, std::string& content, zelko::String* fileName,
+                 std::uintmax_t limit = UINTMAX_MAX);
 
     // Moves source (a file or a directory) into place as the entry
     // directory dest and writes its timestamp file. A newer entry (by

@@ -22,6 +22,10 @@ constexpr const char* kLockSuffix = "_Lock";
 constexpr const char* kSeparator = ",";
 constexpr std::chrono::seconds kLockLimit{5};
 constexpr mode_t kLockFileMode = 0666;
+// Far more than any list this store writes (51 IDs take under 600 bytes):
+// a larger data file was put into the shared entry by someone else, and is
+// not read.
+constexpr std::uintmax_t kLargestStoredText = 64 * 1024;
 
 // temp/MediaIDManager, made once per process.
 const std::string& LockDirectory() {
@@ -132,7 +136,8 @@ bool MediaIDStorageReader::Init() {
     unparsable = false;
     try {
         std::string text;
-        if (!FileLibraryManager().GetFile(kCategory, name, zelko::String(), text, nullptr)) {
+        if (!FileLibraryManager().GetFile(kCategory, name, zelko::String(), text, nullptr,
+                                          kLargestStoredText)) {
             return false;
         }
         loadedIDs = ParseIDs(text);

@@ -15,8 +15,9 @@
 // nothing; an object is used by one thread.
 //
 // A key that is not one safe path component is refused. A stored list
-// that does not parse is left as it is and reported as "not usable" (an
-// empty list); it is never replaced by a shorter one.
+// that does not parse, or that is larger than any list the store writes
+// (64 KiB), is left as it is and reported as "not usable" (an empty list);
+// it is never replaced by a shorter one.
 class MediaIDStorageReader {
 public:
     static const zelko::String kCategory;  // "MediaIDManager"

@@ -43,14 +43,15 @@ std::string& OverridePath() {
 
 // The working directory's `leaf`, made when missing with 0777 added (through
 // its descriptor, and only when made here: an entry already in its place,
-// a link included, is left as it is for later walks to refuse). False (and
-// `result` still set) on a file-system error.
+// a link to one included, is left as it is for later walks to refuse; a
+// dangling link is an entry that cannot be made). False (and `result`
+// still set) on a file-system error.
 bool MakeSubdirectory(const std::string& leaf, std::string& result) {
     const std::string work = GetWorkingPath();
     result = (fs::path(work) / leaf).string();
     const zelko::Directory dir = zelko::Directory::OpenTrusted(work);
     if (!dir.IsOpen()) return false;
-    if (dir.KindOf(leaf) != zelko::Directory::Kind::kMissing) return true;
+    if (dir.TargetKindOf(leaf) != zelko::Directory::Kind::kMissing) return true;
     return dir.Make(leaf, 0777).IsOpen();
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ void Store(const std::string& key, const std::string& text) {
                      .SetFile(MediaIDStorageReader::kCategory, zelko::String(key),
                               std::vector<char>(text.begin(), text.end()), nullptr)
                      .empty());
+}
+
+// The data file's name in a stored entry.
+std::string StoredDataName(const std::string& key) {
+    for (const std::string& name : testutil::NamesIn(EntryDir(key))) {
+        if (fs::path(name).extension() != ".timestamp") return name;
+    }
+    return std::string();
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -226,6 +235,45 @@ TEST_F(MediaIDStorageTest, UnparsableStoredListIsKeptAndNotUsable) {
         EXPECT_TRUE(log_.Has("Init", "Error media IDs: " + key + " stoul; stored list kept"))
             << log_.Text();
     }
+}
+
+long PeakResidentKiB() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The entry directory is writable by every user: a sparse file of 2 GiB
+// put there costs its maker nothing, and must cost the store no read of it.
+// It is a list the store cannot use, kept as it is.
+TEST_F(MediaIDStorageTest, AHugeDataFileIsNotReadAndIsKept) {
+    Store(key_, "1,2,3,");
+    const fs::path data = EntryDir(key_) / StoredDataName(key_);
+    constexpr off_t kHuge = off_t{2} << 30;
+    ASSERT_EQ(::truncate(data.c_str(), kHuge), 0);
+    const std::vector<std::string> names = testutil::NamesIn(EntryDir(key_));
+    const long peakBefore = PeakResidentKiB();
+    {
+        MediaIDStorageWriter writer(key_, 50);
+        std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+        EXPECT_TRUE(ids.empty());
+        ids.push_back(1);  // a careless caller
+        EXPECT_FALSE(writer.Save());
+    }
+    // A guard against reading the file, not a measure: the whole file would
+    // be 2 GiB more.
+    EXPECT_LT(PeakResidentKiB() - peakBefore, 256 * 1024);
+    EXPECT_TRUE(log_.Has("Init", "Error media IDs: " + key_ + " file of " +
+                                     std::to_string(kHuge) +
+                                     " bytes is larger than 65536; stored list kept"))
+        << log_.Text();
+    EXPECT_EQ(testutil::NamesIn(EntryDir(key_)), names);
+    EXPECT_EQ(fs::file_size(data), static_cast<std::uintmax_t>(kHuge));
+    // A list of the largest size still loads.
+    const std::string largest = Repeat("4294967295,", 65536 / 11) + "7";
+    Store(key_, largest);
+    MediaIDStorageWriter writer(key_, 50);
+    EXPECT_EQ(writer.GetMediaIDs().size(), 51u);
 }
 
 TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
