@@ -33,11 +33,14 @@ std::string& OverridePath() {
 // The fault may be met on any thread while the others still use the logger,
 // the ZeroMQ context and every other static object: end without running a
 // destructor under them. The log line is already in its file; the console
-// text is flushed here because _exit would drop it.
+// text is flushed here because _exit would drop it. Only the two output
+// streams are flushed: flushing every stream would wait for standard
+// input's lock, which the main thread holds while it waits for a line.
 [[noreturn]] void EndProcess() {
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
     ::_exit(-1);
 }
 

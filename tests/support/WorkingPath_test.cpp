@@ -1,14 +1,20 @@
 #include "support/WorkingPath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/filesystem.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -96,12 +102,92 @@ public:
     DirectorySharedWithChild& operator=(const DirectorySharedWithChild&) = delete;
 
     const std::string& Path() const { return path_; }
+    bool InChild() const { return inChild_; }
 
 private:
     static constexpr const char* kVariable = "VERRIN_WORKING_PATH_TEST_DIR";
     std::string path_;
     bool inChild_ = false;
 };
+
+// The parent's end of a pipe that its death-test child inherits as standard
+// input. The parent keeps it open as the management program does, so a read
+// of std::cin in the child waits for a line that never comes. Does nothing in
+// the child.
+class StandardInputHeldOpen {
+public:
+    explicit StandardInputHeldOpen(bool inChild) {
+        if (inChild) return;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
+        saved_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (::dup2(ends[0], STDIN_FILENO) < 0) std::abort();
+        ::close(ends[0]);
+        writeEnd_ = ends[1];
+    }
+    ~StandardInputHeldOpen() {
+        if (writeEnd_ < 0) return;
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        } else {
+            ::close(STDIN_FILENO);
+        }
+        ::close(writeEnd_);
+    }
+    StandardInputHeldOpen(const StandardInputHeldOpen&) = delete;
+    StandardInputHeldOpen& operator=(const StandardInputHeldOpen&) = delete;
+
+private:
+    int saved_ = -1;
+    int writeEnd_ = -1;
+};
+
+// Long enough for a loaded machine; a child still alive then has hung in its
+// end, and the alarm's signal fails the exit-status check.
+constexpr unsigned kHangGuardSeconds = 30;
+
+// Whether the thread waits in a read of standard input, as the kernel shows
+// its current system call: the number, then the arguments.
+bool IsReadingStandardInput(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    std::string firstArgument;
+    return static_cast<bool>(in >> number >> firstArgument) && number == SYS_read &&
+           firstArgument == "0x0";
+}
+
+// stdio holds standard input's lock for the whole read, so the fault is met
+// only once the main thread waits inside it; a wait never seen shows in the
+// child's standard error.
+void AwaitMainThreadReadingStandardInput(pid_t mainThread) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IsReadingStandardInput(mainThread)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fputs("the main thread never waited for standard input\n", stderr);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// As the agent runs: the main thread waits in std::getline(std::cin) for the
+// management program's next line while a worker meets the fault. The worker
+// is started before the read: stdio takes no lock while a process has one
+// thread.
+void MeetOnAWorkerWhileMainThreadReadsStandardInput(std::vector<std::thread>& threads,
+                                                    const std::function<void()>& meet) {
+    ::alarm(kHangGuardSeconds);
+    const auto mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
+    threads.emplace_back([mainThread, meet] {
+        AwaitMainThreadReadingStandardInput(mainThread);
+        meet();
+    });
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (std::thread& t : threads) t.join();
+}
 
 // The process ends without running an exit handler, so the child's own
 // scratch working directory must go before; a handler that says it ran
@@ -139,12 +225,12 @@ void MeetMissingWorkingDirectoryOnAWorkerThread(const std::string& logDir,
     testing_only::SetWorkingPathForTesting(missing);
     std::vector<std::thread> threads;
     StartThreadsThatKeepLogging(threads);
-    threads.emplace_back([] { GetWorkingPath(); });
-    for (std::thread& t : threads) t.join();
+    MeetOnAWorkerWhileMainThreadReadsStandardInput(threads, [] { GetWorkingPath(); });
 }
 
 TEST_F(WorkingPathTest, MissingWorkingDirectoryOnAWorkerThreadEndsAtOnceWithBothMessages) {
     const DirectorySharedWithChild shared;
+    const StandardInputHeldOpen input(shared.InChild());
     const std::string missing = shared.Path() + "/missing/";
     EXPECT_EXIT(MeetMissingWorkingDirectoryOnAWorkerThread(shared.Path(), missing),
                 ::testing::ExitedWithCode(255), ::testing::Eq(missing + " does not exists.\n"));
@@ -154,8 +240,9 @@ TEST_F(WorkingPathTest, MissingWorkingDirectoryOnAWorkerThreadEndsAtOnceWithBoth
 }
 
 // With a plain file as the working directory nothing can be made below it.
-TEST_F(WorkingPathTest, TempThatCannotBeMadeEndsAtOnceWithTheLogLine) {
+TEST_F(WorkingPathTest, TempThatCannotBeMadeOnAWorkerThreadEndsAtOnceWithTheLogLine) {
     const DirectorySharedWithChild shared;
+    const StandardInputHeldOpen input(shared.InChild());
     const std::string plain = shared.Path() + "/plain";
     EXPECT_EXIT(
         {
@@ -163,7 +250,8 @@ TEST_F(WorkingPathTest, TempThatCannotBeMadeEndsAtOnceWithTheLogLine) {
             zelko::Logger::GetInstance().Open(shared.Path() + "/day");
             std::ofstream(plain) << "x";
             testing_only::SetWorkingPathForTesting(plain);
-            GetWorkingTempPath();
+            std::vector<std::thread> threads;
+            MeetOnAWorkerWhileMainThreadReadsStandardInput(threads, [] { GetWorkingTempPath(); });
         },
         ::testing::ExitedWithCode(255), ::testing::Eq(""));
     const testutil::ScratchLog log{fs::path(shared.Path())};
