@@ -456,12 +456,13 @@ struct Answers {
     ::close(channel[1]);
     struct pollfd ready = {channel[0], POLLIN, 0};
     // A hang guard only: the answers come at once.
-    const bool answered =
-        ::poll(&ready, 1, 10000) == 1 && ::read(channel[0], &out, sizeof out) == sizeof out;
+    const bool hung = ::poll(&ready, 1, 10000) != 1;
+    const bool answered = !hung && ::read(channel[0], &out, sizeof out) == sizeof out;
     ::close(channel[0]);
-    if (!answered) ::kill(pid, SIGKILL);
+    if (hung) ::kill(pid, SIGKILL);
     int status;
     ::waitpid(pid, &status, 0);
+    if (hung) return ::testing::AssertionFailure() << "the checker hung";
     if (WIFSIGNALED(status)) {
         return ::testing::AssertionFailure()
                << "the checker was killed by " << ::strsignal(WTERMSIG(status));
@@ -518,7 +519,9 @@ TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCa
         PlantedFile model(c.kind, kPlantedModelSemaphore);
         ASSERT_TRUE(printer.Made() && model.Made());
         Answers answers;
-        ASSERT_TRUE(AnswersOfChild(AskTheCheckers, answers));
+        const ::testing::AssertionResult answered = AnswersOfChild(AskTheCheckers, answers);
+        EXPECT_TRUE(answered);
+        if (!answered) continue;
         EXPECT_EQ(answers.tryLock, PIOErr::NotOpen);
         EXPECT_FALSE(answers.locked);
         EXPECT_FALSE(answers.inUse);
