@@ -39,8 +39,9 @@ public:
     // The result of the try-lock made at construction: 0 when the
     // semaphore was taken; -4 no lock file; -5 the file is held by nobody;
     // -6 the file cannot be opened or locked, is not a regular file, or the
-    // semaphore does not exist; -100000 the semaphore is at zero or fails;
-    // -10 no key (or the probe form); -2 out of memory; -8 another failure.
+    // semaphore does not exist or cannot be opened (OpenExistingSemaphore);
+    // -100000 the semaphore is at zero or fails; -10 no key (or the probe
+    // form); -2 out of memory; -8 another failure.
     PIOErr TryLockResult() const { return tryLockResult_; }
 
 private:

@@ -14,5 +14,7 @@ extern const std::string kModelSemaphorePrefix;    // + trimmed model name
 
 // Opens the named semaphore ("/" put in front when missing) without ever
 // creating it, retrying while interrupted. SEM_FAILED (errno set) when it
-// does not exist or cannot be opened.
+// does not exist or cannot be opened, and when its file is no regular file
+// (a link, a FIFO), is shorter than a semaphore, or belongs to neither root
+// nor the owner of the shared database (GetDBPath).
 sem_t* OpenExistingSemaphore(const std::string& name);

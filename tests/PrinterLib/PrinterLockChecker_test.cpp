@@ -1,17 +1,26 @@
 #include "PrinterLib/PrinterLockChecker.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "PrinterLib/PrinterModelLockChecker.h"
 #include "PrinterLib/PrinterMonitoringChecker.h"
+#include "db/VerrinDBAccessor.h"
 #include "tests/PrinterLib/LockHolder.h"
+#include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
 
@@ -332,6 +341,237 @@ TEST_F(PrinterLockCheckerTest, PartsThatCannotBeMadeLeaveTheirTargetAsItWas) {
     nothrowAllocationsUntilFailure = 1;
     EXPECT_EQ(PrinterModelLockChecker::Make("", model), PIOErr::OK);
     nothrowAllocationsUntilFailure = 0;
+}
+
+// What may lie at a semaphore's name in /dev/shm, which every user can write.
+enum class Planted {
+    kEmptyOfNobody,
+    kEmptyOfRoot,
+    kShortOfRoot,
+    kFifoOfNobody,
+    kLinkOfNobody,  // to a real semaphore of root
+    kRealOfNobody,  // a semaphore at one, made through the C library
+};
+
+std::string SemaphoreFile(const std::string& semaphore) { return "/dev/shm/sem." + semaphore; }
+
+// Runs make in a child process that has become nobody; true when it
+// succeeded there.
+bool AsNobody(const std::function<bool()>& make) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return false;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                             ::setresuid(uid, uid, uid) == 0;
+        ::_exit(dropped && make() ? 0 : 1);
+    }
+    int status;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool MakeFileOfSize(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    const bool made = fd >= 0 && ::ftruncate(fd, size) == 0;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+bool MakeSemaphoreAtOne(const std::string& semaphore) {
+    sem_t* made = ::sem_open(("/" + semaphore).c_str(), O_CREAT | O_EXCL, 0644, 1);
+    return made != SEM_FAILED && ::sem_close(made) == 0;
+}
+
+// One planted file at a semaphore's name, removed with whatever it points to.
+class PlantedFile {
+public:
+    PlantedFile(Planted kind, const std::string& semaphore)
+        : path_(SemaphoreFile(semaphore)), target_(semaphore + "_target") {
+        Remove();
+        switch (kind) {
+            case Planted::kEmptyOfNobody:
+                made_ = AsNobody([&] { return MakeFileOfSize(path_, 0); });
+                break;
+            case Planted::kEmptyOfRoot:
+                made_ = MakeFileOfSize(path_, 0);
+                break;
+            case Planted::kShortOfRoot:
+                made_ = MakeFileOfSize(path_, sizeof(sem_t) - 1);
+                break;
+            case Planted::kFifoOfNobody:
+                made_ = AsNobody([&] { return ::mkfifo(path_.c_str(), 0666) == 0; });
+                break;
+            case Planted::kLinkOfNobody:
+                made_ = MakeSemaphoreAtOne(target_) && AsNobody([&] {
+                            return ::symlink(SemaphoreFile(target_).c_str(), path_.c_str()) == 0;
+                        });
+                break;
+            case Planted::kRealOfNobody:
+                made_ = AsNobody([&] { return MakeSemaphoreAtOne(semaphore); });
+                break;
+        }
+    }
+    PlantedFile(const PlantedFile&) = delete;
+    PlantedFile& operator=(const PlantedFile&) = delete;
+    ~PlantedFile() { Remove(); }
+
+    bool Made() const { return made_; }
+
+private:
+    void Remove() {
+        ::unlink(path_.c_str());
+        ::unlink(SemaphoreFile(target_).c_str());
+    }
+
+    std::string path_;
+    std::string target_;
+    bool made_ = false;
+};
+
+// What the checkers answered in a child process.
+struct Answers {
+    PIOErr tryLock;
+    bool locked;
+    bool inUse;
+    bool probeInUse;
+    bool modelLocked;
+};
+
+// Runs ask in a child process, so that a checker that crashes fails the
+// test instead of ending the test program.
+::testing::AssertionResult AnswersOfChild(const std::function<Answers()>& ask, Answers& out) {
+    int channel[2];
+    if (::pipe(channel) != 0) return ::testing::AssertionFailure() << "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return ::testing::AssertionFailure() << "no child";
+    if (pid == 0) {
+        ::close(channel[0]);
+        const Answers answers = ask();
+        const bool sent = ::write(channel[1], &answers, sizeof answers) == sizeof answers;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    struct pollfd ready = {channel[0], POLLIN, 0};
+    // A hang guard only: the answers come at once.
+    const bool hung = ::poll(&ready, 1, 10000) != 1;
+    const bool answered = !hung && ::read(channel[0], &out, sizeof out) == sizeof out;
+    ::close(channel[0]);
+    if (hung) ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    if (hung) return ::testing::AssertionFailure() << "the checker hung";
+    if (WIFSIGNALED(status)) {
+        return ::testing::AssertionFailure()
+               << "the checker was killed by " << ::strsignal(WTERMSIG(status));
+    }
+    if (!answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return ::testing::AssertionFailure()
+               << "the checker gave no answer; exit status " << WEXITSTATUS(status);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::string kPlantedKey = "PLANTEDSEM01";
+const std::string kPlantedModel = "VT-PLANTED Series";
+const std::string kPlantedSemaphore = "Global_KelmAPILock_" + kPlantedKey;
+const std::string kPlantedModelSemaphore = "_KelmAPI_" + kPlantedModel;
+
+Answers AskTheCheckers() {
+    Answers answers = {};
+    PrinterLockChecker lock;
+    if (PrinterLockChecker::Make(kPlantedKey, lock) == PIOErr::OK) {
+        answers.tryLock = lock.TryLockResult();
+        answers.locked = lock.IsLocked();
+        answers.inUse = lock.IsInUse();
+    }
+    PrinterLockChecker probe;
+    if (PrinterLockChecker::Make(kPlantedKey, PrinterLockChecker::ProbeOnly(), probe) ==
+        PIOErr::OK) {
+        answers.probeInUse = probe.IsInUse();
+    }
+    PrinterModelLockChecker model;
+    if (PrinterModelLockChecker::Make(kPlantedModel, model) == PIOErr::OK) {
+        answers.modelLocked = model.IsLocked();
+    }
+    return answers;
+}
+
+TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCannotBeOpened) {
+    testutil::LockHolder holder(kLockDir + "KelmAPILockFile_" + kPlantedKey);
+    ASSERT_TRUE(holder.Held());
+    const struct {
+        const char* name;
+        Planted kind;
+    } cases[] = {
+        {"empty file of nobody", Planted::kEmptyOfNobody},
+        {"empty file of root", Planted::kEmptyOfRoot},
+        {"file of root shorter than a semaphore", Planted::kShortOfRoot},
+        {"FIFO", Planted::kFifoOfNobody},
+        {"link to a semaphore of root", Planted::kLinkOfNobody},
+        {"semaphore of another user", Planted::kRealOfNobody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantedFile printer(c.kind, kPlantedSemaphore);
+        PlantedFile model(c.kind, kPlantedModelSemaphore);
+        ASSERT_TRUE(printer.Made() && model.Made());
+        Answers answers;
+        const ::testing::AssertionResult answered = AnswersOfChild(AskTheCheckers, answers);
+        EXPECT_TRUE(answered);
+        if (!answered) continue;
+        EXPECT_EQ(answers.tryLock, PIOErr::NotOpen);
+        EXPECT_FALSE(answers.locked);
+        EXPECT_FALSE(answers.inUse);
+        EXPECT_FALSE(answers.probeInUse);
+        EXPECT_FALSE(answers.modelLocked);
+    }
+}
+
+// The shared database as the management program's user owns it, for as
+// long as this object lives.
+class DatabaseOfNobody {
+public:
+    DatabaseOfNobody()
+        : scratch_(testutil::MakeScratchDirectory("verrin-semaphore")), previous_(GetDBPath()) {
+        const std::string database = scratch_ + "/database.db";
+        const struct passwd* nobody = ::getpwnam("nobody");
+        made_ = nobody != nullptr && MakeFileOfSize(database, 0) &&
+                ::chown(database.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+        SetDBPath(database);
+    }
+    DatabaseOfNobody(const DatabaseOfNobody&) = delete;
+    DatabaseOfNobody& operator=(const DatabaseOfNobody&) = delete;
+    ~DatabaseOfNobody() {
+        SetDBPath(previous_);
+        fs::remove_all(scratch_);
+    }
+
+    bool Made() const { return made_; }
+
+private:
+    std::string scratch_;
+    std::string previous_;
+    bool made_ = false;
+};
+
+TEST_F(PrinterLockCheckerTest, SemaphoreOfTheDatabasesOwnerIsUsed) {
+    DatabaseOfNobody database;
+    ASSERT_TRUE(database.Made());
+    testutil::LockHolder holder(kLockDir + "KelmAPILockFile_" + kPlantedKey);
+    ASSERT_TRUE(holder.Held());
+    PlantedFile printer(Planted::kRealOfNobody, kPlantedSemaphore);
+    PlantedFile model(Planted::kRealOfNobody, kPlantedModelSemaphore);
+    ASSERT_TRUE(printer.Made() && model.Made());
+    Answers answers;
+    ASSERT_TRUE(AnswersOfChild(AskTheCheckers, answers));
+    EXPECT_EQ(answers.tryLock, PIOErr::OK);
+    EXPECT_TRUE(answers.locked);
+    EXPECT_TRUE(answers.inUse);
+    EXPECT_TRUE(answers.probeInUse);
+    EXPECT_TRUE(answers.modelLocked);
 }
 
 }  // namespace

@@ -471,6 +471,27 @@ class PrinterLockTest(unittest.TestCase):
         self.assertEqual(self.s.request("GetStatus")["type"], "GetStatus")
         return self.open_attempts() > before
 
+    def test_an_empty_file_at_the_semaphores_name_leaves_the_agent_answering(self):
+        # Any user may make files in /dev/shm; here nobody leaves an empty
+        # one at the printer semaphore's name while the lock file is held.
+        planted = "/dev/shm/sem.Global_KelmAPILock_" + self.KEY
+        lock_file = open(os.path.join(LOCK_DIRECTORY, "KelmAPILockFile_" + self.KEY), "w")
+        try:
+            fcntl.lockf(lock_file, fcntl.LOCK_EX)
+            subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                            "truncate", "-s", "0", planted], check=True)
+            self.assertEqual(os.stat(planted).st_size, 0)
+            # Not monitored, so the request runs an update through the lock.
+            attempts = self.open_attempts()
+            self.assertEqual(self.s.request("GetStatus", id_="planted")["type"], "GetStatus")
+            self.assertGreater(self.open_attempts(), attempts)
+            self.assertIsNone(self.s.agent.process.poll(), "the agent lives on")
+            self.assertEqual(self.s.request("GetAttributes", id_="planted-after")["result"], 0)
+        finally:
+            lock_file.close()
+            if os.path.lexists(planted):
+                os.unlink(planted)
+
     def test_the_lock_pauses_and_resumes_monitoring(self):
         started_at = len(self.s.events("NotifyAttributes"))
         self.assertEqual(self.s.request("StartPrinter")["result"], 0)
