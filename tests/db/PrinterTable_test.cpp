@@ -148,9 +148,9 @@ TEST_F(PrinterTableTest, InsertAddsARowAndNeverOverwritesOne) {
     const auto rows = shared_.Query(
         "SELECT printer_id, media_id, alias FROM printers WHERE name = 'Printer A'");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(*rows[0][0], "A");
-    EXPECT_EQ(*rows[0][1], "\x0A");
-    EXPECT_EQ(*rows[0][2], "front office");
+    EXPECT_EQ(rows[0][0], "A");
+    EXPECT_EQ(rows[0][1], std::string("\x0A"));
+    EXPECT_EQ(rows[0][2], "front office");
 }
 
 TEST_F(PrinterTableTest, UpdateOfAnUnknownNameCreatesNothing) {

@@ -1,6 +1,7 @@
 // A media-settings request whose backup data the backup write's count
 // cannot hold, against a simulated printer of each family: a bad request
-// with nothing sent, whatever banks come before it.
+// with nothing sent, whatever banks come before it. The same check holds
+// the parameter writes to their count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,12 +28,17 @@ namespace {
 // The most backup bytes a backup write carries: its two-byte count less the
 // eight bytes it counts before them.
 constexpr std::size_t kBackupRoom = 0xFFFF - 8;
+// The parameter write counts the same eight bytes, and where a media name
+// closes it, the name item's head and its 60 bytes.
+constexpr std::size_t kParameterRoom = 0xFFFF - 8;
+constexpr std::size_t kNamedParameterRoom = kParameterRoom - 2 - 60;
 
 struct CountedFamily {
     const char* name;
     const Family& (*family)();
     std::string model;
     std::vector<std::string> modules;  // of the simulator
+    std::size_t parameterRoom;
 };
 
 void PrintTo(const CountedFamily& f, std::ostream* os) { *os << f.name; }
@@ -93,11 +99,37 @@ TEST_P(SetMediaCountTest, BackupThatJustFitsPassesTheCheck) {
     EXPECT_FALSE(fits(kBackupRoom + 1));
 }
 
+// A table's parameter items are few and at most 255 bytes each, so no
+// request fills the parameter write's count; the check holds the write's
+// items and each separate write against it all the same.
+TEST_P(SetMediaCountTest, ParametersAndEachSeparateWriteAreCheckedAgainstTheirCount) {
+    const std::size_t room = GetParam().parameterRoom;
+    const auto fits = [this](std::size_t parameters, std::size_t separate) {
+        BankMediaWrite write;
+        write.bank = 3;
+        write.parameters.assign(parameters, 0xA5);
+        write.separate = {BankMediaWrite::Bytes(3, 0x01), BankMediaWrite::Bytes(separate, 0x5A)};
+        return write.FitsCommands(printer.spec->WriteMediaParameter().GetRequest(),
+                                  printer.spec->WriteMediaBackupData().GetRequest());
+    };
+    EXPECT_TRUE(fits(room, room));
+    EXPECT_FALSE(fits(room + 1, 3));
+    EXPECT_FALSE(fits(3, room + 1));
+}
+
 const CountedFamily kSimulatedFamilies[] = {
-    {"K47", testutil::K47Family, ModelNameK47, {"k47_media"}},
-    {"K27", testutil::K27Family, ModelNameK27, {"k27_printer", "k27_status", "k27_media"}},
-    {"K58", testutil::K58Family, ModelNameK58, {"k58_printer", "k58_media"}},
-    {"H41", testutil::H41Family, ModelNameH41, {"h41_printer", "h41_status", "h41_media"}},
+    {"K47", testutil::K47Family, ModelNameK47, {"k47_media"}, kParameterRoom},
+    {"K27",
+     testutil::K27Family,
+     ModelNameK27,
+     {"k27_printer", "k27_status", "k27_media"},
+     kNamedParameterRoom},
+    {"K58", testutil::K58Family, ModelNameK58, {"k58_printer", "k58_media"}, kNamedParameterRoom},
+    {"H41",
+     testutil::H41Family,
+     ModelNameH41,
+     {"h41_printer", "h41_status", "h41_media"},
+     kNamedParameterRoom},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, SetMediaCountTest, ::testing::ValuesIn(kSimulatedFamilies),

@@ -185,6 +185,28 @@ TEST_F(SearchResultHandlerTest, ChangedAddressRewritesTheFoundFieldsAndKeepsTheO
     EXPECT_EQ(shared_.Count("printers"), 1);
 }
 
+// A printer not yet stored goes in as a new row: when a rule of the
+// management program's own schema (here one row per identity) refuses it,
+// the write fails and the row the rule protects stays.
+TEST_F(SearchResultHandlerTest, ANewRowTheSchemaRefusesFailsAndLeavesTheStoredRow) {
+    shared_.Exec("CREATE UNIQUE INDEX one_row_per_identity ON printers(printer_id)");
+    const auto stored = LanRecord("VT-K4700 Series", "127.0.0.5", "X4PL000001");
+    const std::string name = "ZELKO VT-K4700 Series 127.0.0.5";
+    shared_.InsertPrinter(name, "X4PL000001", "ZELKO VT-K4700 Series", 0, PifPrinterToBytes(stored),
+                          {0x0A}, std::string("mine"));
+
+    // The same identity at another address: another name, so a new row.
+    const auto elsewhere = LanRecord("VT-K4700 Series", "127.0.0.9", "X4PL000001");
+    EXPECT_EQ(handler_(&elsewhere), 0);
+    EXPECT_TRUE(log_.Has("operator()", "Error: Cannot write Database")) << log_.Text();
+    EXPECT_EQ(shared_.Count("printers"), 1);
+    const auto row = Row(name);
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row[3], Image(stored));
+    EXPECT_EQ(row[4], "mine");
+    EXPECT_EQ(row[5], std::string("\x0A"));
+}
+
 TEST_F(SearchResultHandlerTest, ChangedIdentityOrInterfaceRewritesTheRow) {
     const auto usb = UsbRecord("ZELKO", "VT-K4700 Series", "SN0002", 0);
     const std::string name = "ZELKO VT-K4700 Series SN0002";
