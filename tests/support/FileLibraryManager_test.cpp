@@ -16,6 +16,7 @@
 #include "support/DateTime.h"
 #include "support/ScopedFinally.h"
 #include "support/WorkingPath.h"
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 #include "tests/support/ScratchLog.h"
@@ -325,6 +326,28 @@ TEST_F(FileLibraryTest, RenameFileOfASourceInsideDestOnlyRewritesTheTimestamp) {
     EXPECT_EQ(testutil::NamesIn(dir),
               (std::vector<std::string>{"20250101000000.timestamp", "data.bin"}));
     EXPECT_EQ(testutil::ReadFile(dir / "data.bin"), "payload");
+}
+
+// The entry directory is writable by every user: a FIFO planted at the
+// name of the timestamp file about to be written must not stall the write.
+// Of the two timestamp files the listing shows, the first is the old one
+// removed; which one that is depends on the file system, so several entries
+// are tried, and in about half of them the open meets the FIFO.
+TEST_F(FileLibraryTest, AFifoAtTheNewTimestampsNameIsNeverWaitedOn) {
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "fifo-entry-" + std::to_string(i);
+        const zelko::String stored(L"20240101000000");
+        const fs::path dir = StoreFile(name.c_str(), "data.bin", "payload", &stored);
+        ASSERT_FALSE(dir.empty());
+        const std::string stamp = "2025010100000" + std::to_string(i);
+        const fs::path fifo = dir / (stamp + ".timestamp");
+        testutil::PlantFifo(fifo);
+        const zelko::String newer(stamp);
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(
+            fifo, [&] { library_.RenameFile(dir, dir / "data.bin", &newer, false); }))
+            << name;
+        EXPECT_EQ(testutil::ReadFile(dir / "data.bin"), "payload");
+    }
 }
 
 TEST_F(FileLibraryTest, RenameFileMakesASourceDirectoryTheEntry) {
