@@ -39,8 +39,7 @@ bool MissingOrRegular(const std::string& path) {
     return probe.IsOpen() || errno == ENOENT;
 }
 
-constexpr int kCheckedKinds =
-    SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
+constexpr int kCheckedKinds = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL;
 
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
@@ -129,6 +128,11 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     auto* guarded = reinterpret_cast<GuardedFile*>(file);
     guarded->base.pMethods = nullptr;
     guarded->databaseName = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? name : nullptr;
+    // No connection here commits across databases, so a super-journal is
+    // never ours: the one a journal beside the database names was put there
+    // by someone else, and after the rollback SQLite would delete whatever
+    // file it names.
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) return SQLITE_CANTOPEN;
     if (name != nullptr && (flags & kCheckedKinds) != 0 && !MissingOrRegular(name)) {
         return SQLITE_CANTOPEN;
     }

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "db/PrinterTable.h"
 #include "db/ResultCode.h"
@@ -106,6 +109,58 @@ TEST_F(SharedDirectoryVfsTest, AFifoAtAFileBesideTheDatabaseFailsTheReadUntilItG
         EXPECT_EQ(serial, kVfsTestSerial);
         RemoveDatabase();
     }
+}
+
+// A hot rollback journal as SQLite leaves it when a commit across databases
+// breaks off: no pages to restore, and at its end the name of the
+// super-journal that SQLite deletes once the rollback is done.
+void PlantHotJournalNaming(const std::string& database, const std::string& superJournal) {
+    const std::uint8_t magic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    constexpr std::uint32_t kPageSize = 4096;
+    constexpr std::uint32_t kSectorSize = 512;
+    std::vector<std::uint8_t> bytes(magic, magic + sizeof magic);
+    const auto put32 = [&bytes](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back((value >> shift) & 0xff);
+    };
+    put32(0);  // no page records
+    put32(0);  // checksum seed
+    put32(static_cast<std::uint32_t>(fs::file_size(database) / kPageSize));
+    put32(kSectorSize);
+    put32(kPageSize);
+    bytes.resize(kSectorSize);
+    put32(0x40000000 / kPageSize + 1);  // the lock page's number marks the name
+    std::uint32_t sum = 0;
+    for (const char c : superJournal) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        sum += static_cast<std::uint8_t>(c);
+    }
+    put32(static_cast<std::uint32_t>(superJournal.size()));
+    put32(sum);
+    bytes.insert(bytes.end(), magic, magic + sizeof magic);
+    std::ofstream(database + "-journal", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Anyone who can write the directory can leave such a journal naming any
+// file; the agent commits no transaction across databases, so no
+// super-journal is ever its own, and the file named stays as it is.
+TEST_F(SharedDirectoryVfsTest, AJournalNamingASuperJournalNeverGetsItDeleted) {
+    const std::string path = MakeDatabase(false);
+    const std::string elsewhere = testutil::MakeScratchDirectory("verrin-victim");
+    const std::string victim = elsewhere + "/kept.txt";
+    std::ofstream(victim) << "someone else's";
+    PlantHotJournalNaming(path, victim);
+
+    std::string serial;
+    EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
+    std::ifstream in(victim);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "someone else's");
+
+    EXPECT_EQ(ReadSerial(path, &serial), Row) << "the journal has been rolled back";
+    EXPECT_EQ(serial, kVfsTestSerial);
+    fs::remove_all(elsewhere);
 }
 
 // The same files when they are regular: the agent reads and writes the
