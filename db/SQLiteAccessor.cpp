@@ -8,6 +8,7 @@
 #include "db/DBAccessLog.h"
 #include "db/ResultCode.h"
 #include "db/SQLiteStatement.h"
+#include "db/SharedDirectoryVfs.h"
 #include "support/String.h"
 
 namespace db {
@@ -51,7 +52,8 @@ int SQLiteAccessor::Open(const char* path) {
     const std::string name = path != nullptr ? path : "";
     DBAccessLog::RecordDirectoryOf(name);
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2((kUriScheme + name).c_str(), &handle, kOpenFlags, nullptr);
+    const int rc =
+        sqlite3_open_v2((kUriScheme + name).c_str(), &handle, kOpenFlags, SharedDirectoryVfsName());
     return Adopt(handle, rc);
 }
 
@@ -61,7 +63,8 @@ int SQLiteAccessor::Open16(const void* path) {
     Close();
     const std::string name = path != nullptr ? Utf16ToUtf8(path) : std::string();
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE, SharedDirectoryVfsName());
     return Adopt(handle, rc);
 }
 

@@ -12,7 +12,8 @@ public:
     ~SQLiteAccessor() override;
 
     // Records the access-log directory of path, then opens "file:" + path
-    // (URI rules apply) read-write. A missing file gives CantOpen.
+    // (URI rules apply) read-write. A missing file gives CantOpen. Both opens
+    // go through SharedDirectoryVfsName's VFS.
     int Open(const char* path) override;
     int Open16(const void* path) override;
     // Unfinalized statements do not keep the connection alive beyond their

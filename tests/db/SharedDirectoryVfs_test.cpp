@@ -1,0 +1,209 @@
+// SQLite's own files beside the database, in a directory other users can
+// write: something other than a regular file at the rollback journal's, the
+// WAL's or the shared memory's name makes the agent's read fail at once, as
+// for a database that cannot be opened, and never wait on a FIFO; once it is
+// gone the next read gets the row.
+#include "db/SharedDirectoryVfs.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "db/PrinterTable.h"
+#include "db/ResultCode.h"
+#include "db/SQLStatement.h"
+#include "db/SQLiteAccessor.h"
+#include "tests/common/Fifo.h"
+#include "tests/db/ManagementDatabase.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using db::ResultCode::CantOpen;
+using db::ResultCode::Row;
+
+constexpr char kVfsTestSerial[] = "SERIAL1";
+
+class SharedDirectoryVfsTest : public ::testing::Test {
+protected:
+    void TearDown() override { RemoveDatabase(); }
+
+    void RemoveDatabase() {
+        boost::system::error_code ignored;
+        if (!directory_.empty()) fs::remove_all(directory_, ignored);
+        directory_.clear();
+    }
+
+    // The management program's database with the row "P", its connection
+    // closed again, so that database.db is the only file (a WAL database's
+    // "-wal" and "-shm" go with its last connection).
+    std::string MakeDatabase(bool wal) {
+        std::string path;
+        {
+            testdb::ManagementDatabase shared;
+            shared.InsertPrinter("P", kVfsTestSerial, "m", 0, {}, {});
+            if (wal) shared.Exec("PRAGMA journal_mode=WAL");
+            directory_ = shared.Directory();
+            path = shared.Path();
+        }
+        EXPECT_FALSE(fs::exists(path + "-wal"));
+        return path;
+    }
+
+    // The agent's first read of the row on a connection of its own: the
+    // code of the query, and the serial when it gave a row.
+    static int ReadSerial(const std::string& path, std::string* serial) {
+        db::SQLiteAccessor connection;
+        int code = connection.Open(path.c_str());
+        if (code != db::ResultCode::OK) return code;
+        db::SQLStatement* statement = nullptr;
+        code = connection.Prepare("SELECT printer_id FROM printers WHERE name = 'P'", &statement);
+        if (code == db::ResultCode::OK) {
+            code = statement->ExecuteQuery();
+            if (code == Row) *serial = statement->GetString(1);
+        }
+        connection.Finalize(&statement);
+        return code;
+    }
+
+    std::string directory_;
+};
+
+TEST_F(SharedDirectoryVfsTest, AFifoAtAFileBesideTheDatabaseFailsTheReadUntilItGoes) {
+    struct Case {
+        const char* suffix;
+        bool wal;
+    };
+    // A rollback database checks its journal on the first read (is it hot?);
+    // a WAL database opens "-wal", and "-shm" on the first read of its index.
+    const Case cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const std::string path = MakeDatabase(c.wal);
+        const std::string planted = path + c.suffix;
+        testutil::PlantFifo(planted);
+
+        int code = 0;
+        std::string serial;
+        bool found = true;
+        VerrinDB::PrinterRecord record;
+        record.printer_id = "untouched";
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(planted, [&] {
+            code = ReadSerial(path, &serial);
+            found = VerrinDB::PrinterTable(path.c_str()).Get("P", &record);
+        }));
+        EXPECT_EQ(code, CantOpen);
+        EXPECT_EQ(serial, "");
+        EXPECT_FALSE(found);
+        EXPECT_EQ(record.printer_id, "untouched");
+        EXPECT_TRUE(testutil::IsFifo(planted)) << "nothing is removed for the agent";
+
+        fs::remove(planted);
+        EXPECT_EQ(ReadSerial(path, &serial), Row);
+        EXPECT_EQ(serial, kVfsTestSerial);
+        RemoveDatabase();
+    }
+}
+
+// A hot rollback journal as SQLite leaves it when a commit across databases
+// breaks off: no pages to restore, and at its end the name of the
+// super-journal that SQLite deletes once the rollback is done.
+void PlantHotJournalNaming(const std::string& database, const std::string& superJournal) {
+    const std::uint8_t magic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    constexpr std::uint32_t kPageSize = 4096;
+    constexpr std::uint32_t kSectorSize = 512;
+    std::vector<std::uint8_t> bytes(magic, magic + sizeof magic);
+    const auto put32 = [&bytes](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back((value >> shift) & 0xff);
+    };
+    put32(0);  // no page records
+    put32(0);  // checksum seed
+    put32(static_cast<std::uint32_t>(fs::file_size(database) / kPageSize));
+    put32(kSectorSize);
+    put32(kPageSize);
+    bytes.resize(kSectorSize);
+    put32(0x40000000 / kPageSize + 1);  // the lock page's number marks the name
+    std::uint32_t sum = 0;
+    for (const char c : superJournal) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        sum += static_cast<std::uint8_t>(c);
+    }
+    put32(static_cast<std::uint32_t>(superJournal.size()));
+    put32(sum);
+    bytes.insert(bytes.end(), magic, magic + sizeof magic);
+    std::ofstream(database + "-journal", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Anyone who can write the directory can leave such a journal naming any
+// file; the agent commits no transaction across databases, so no
+// super-journal is ever its own, and the file named stays as it is.
+TEST_F(SharedDirectoryVfsTest, AJournalNamingASuperJournalNeverGetsItDeleted) {
+    const std::string path = MakeDatabase(false);
+    const std::string elsewhere = testutil::MakeScratchDirectory("verrin-victim");
+    const std::string victim = elsewhere + "/kept.txt";
+    std::ofstream(victim) << "someone else's";
+    PlantHotJournalNaming(path, victim);
+
+    std::string serial;
+    EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
+    std::ifstream in(victim);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "someone else's");
+
+    EXPECT_EQ(ReadSerial(path, &serial), Row) << "the journal has been rolled back";
+    EXPECT_EQ(serial, kVfsTestSerial);
+    fs::remove_all(elsewhere);
+}
+
+// The same files when they are regular: the agent reads and writes the
+// database as before, and the management program sees its write through
+// its own connection, over the WAL's shared memory when in WAL mode.
+TEST_F(SharedDirectoryVfsTest, RollbackAndWalDatabasesAreReadAndWrittenAsBefore) {
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback journal");
+        const std::string path = MakeDatabase(wal);
+        sqlite3* management = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &management, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        const auto stored = [management] {
+            std::string value;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(management, "SELECT printer_id FROM printers WHERE name = 'P'", -1,
+                               &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            }
+            sqlite3_finalize(st);
+            return value;
+        };
+        EXPECT_EQ(stored(), kVfsTestSerial);  // the management program has the files open
+
+        std::string serial;
+        EXPECT_EQ(ReadSerial(path, &serial), Row);
+        EXPECT_EQ(serial, kVfsTestSerial);
+        {
+            VerrinDB::PrinterTable table(path.c_str());
+            VerrinDB::PrinterRecord record;
+            ASSERT_TRUE(table.BeginWrite());
+            ASSERT_TRUE(table.Get("P", &record));
+            record.printer_id = "NEW";
+            EXPECT_TRUE(table.Update(record));
+            EXPECT_TRUE(table.Commit());
+        }
+        EXPECT_EQ(stored(), "NEW");
+        EXPECT_EQ(fs::exists(path + "-wal"), wal);
+        EXPECT_EQ(fs::exists(path + "-shm"), wal);
+        sqlite3_close_v2(management);
+        RemoveDatabase();
+    }
+}
+
+}  // namespace
