@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "PrinterLib/PrinterLockNames.h"
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 #include "support/PrinterKey.h"
 #include "support/String.h"
@@ -29,9 +30,14 @@ namespace {
 enum class FileClaim { kHeld, kFree, kMissing, kUnusable, kNoStatus };
 
 FileClaim LookAtLockFile(const std::string& path) {
-    // Read-only and non-blocking: a planted link, FIFO or device must not
-    // redirect or stall the look. A read lock needs no more.
-    zelko::FileDescriptor file = zelko::FileDescriptor::OpenNoFollow(path, O_RDONLY | O_NONBLOCK);
+    // Read-only and non-blocking, and reached with no link followed at any
+    // directory below the shared root: a planted link, FIFO or device must
+    // not redirect or stall the look. A read lock needs no more.
+    const std::size_t cut = path.rfind('/');
+    const zelko::Directory dir =
+        zelko::Directory::OpenPath(path.substr(0, cut), PrinterLockNames::kLockRoot);
+    if (!dir.IsOpen()) return dir.Error() == ENOENT ? FileClaim::kMissing : FileClaim::kUnusable;
+    zelko::FileDescriptor file = dir.OpenFile(path.substr(cut + 1), O_RDONLY | O_NONBLOCK);
     if (!file.IsOpen()) return errno == ENOENT ? FileClaim::kMissing : FileClaim::kUnusable;
     struct stat status;
     if (::fstat(file.Get(), &status) != 0) return FileClaim::kNoStatus;

@@ -8,7 +8,8 @@
 #include "support/FileDescriptor.h"
 
 namespace PrinterLockNames {
-const std::string kLockFilePrefix = "/var/tmp/zelko/kelmhub/tmp/KelmAPILockFile_";
+const std::string kLockRoot = "/var/tmp";
+const std::string kLockFilePrefix = kLockRoot + "/zelko/kelmhub/tmp/KelmAPILockFile_";
 const std::string kPrinterSemaphorePrefix = "Global_KelmAPILock_";
 const std::string kModelSemaphorePrefix = "_KelmAPI_";
 }  // namespace PrinterLockNames

@@ -7,6 +7,9 @@
 // The names under which the management program publishes its claim on a
 // printer; each is joined with the printer key or the trimmed model name.
 namespace PrinterLockNames {
+// The system's shared temporary directory the lock files lie below; what is
+// below it any user may have made, so it is walked without following links.
+extern const std::string kLockRoot;
 extern const std::string kLockFilePrefix;          // + printer key
 extern const std::string kPrinterSemaphorePrefix;  // + printer key
 extern const std::string kModelSemaphorePrefix;    // + trimmed model name

@@ -147,6 +147,30 @@ TEST_F(PrinterLockCheckerTest, TryLockTable) {
     }
 }
 
+// Any user can make the lock directory's tree in the shared /var/tmp and
+// swap a directory of it for a link: a held lock file reached through the
+// link is no claim of the management program's.
+TEST_F(PrinterLockCheckerTest, ALinkInPlaceOfTheLockDirectoryIsNoClaim) {
+    const std::string dir = kLockDir.substr(0, kLockDir.size() - 1);
+    const std::string elsewhere = dir + "-elsewhere";
+    fs::create_directories(elsewhere);
+    fs::rename(dir, dir + "-aside");
+    fs::create_directory_symlink(elsewhere, dir);
+    {
+        const testutil::LockHolder holder(elsewhere + "/KelmAPILockFile_" + kKey);
+        ASSERT_TRUE(holder.Held());
+        const testutil::NamedSemaphore semaphore(kSemaphore, 1);
+        PrinterLockChecker checker;
+        ASSERT_EQ(PrinterLockChecker::Make(kKey, checker), PIOErr::OK);
+        EXPECT_EQ(checker.TryLockResult(), PIOErr::NotOpen);
+        EXPECT_FALSE(checker.IsLocked());
+        EXPECT_EQ(semaphore.Value(), 1);
+    }
+    fs::remove(dir);
+    fs::rename(dir + "-aside", dir);
+    fs::remove_all(elsewhere);
+}
+
 TEST_F(PrinterLockCheckerTest, ProbeOnlyLooks) {
     const struct {
         File file;
