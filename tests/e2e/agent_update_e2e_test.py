@@ -40,6 +40,20 @@ LOCK_DIRECTORY = "/var/tmp/zelko/kelmhub/tmp"
 UPDATING = "Updating"
 
 
+def serve_idle_k47(test):
+    """A simulated K47 printer at PRINTER_ADDRESS answering idle, and the
+    management program's peer; both end with the test. Returns (sim, peer)."""
+    sim = printer_sim.PrinterSim(PRINTER_ADDRESS)
+    printer_sim.install_module(sim, "k47_printer")
+    printer_sim.install_module(sim, "k47_status")
+    k47_status.script(sim, [{}])
+    sim.start()
+    test.addCleanup(sim.stop)
+    peer = mgmt_peer.ManagementPeer()
+    test.addCleanup(peer.close)
+    return sim, peer
+
+
 def database():
     path = os.path.join(base.WORKING_DIR, "database.db")
     if not os.path.exists(path):

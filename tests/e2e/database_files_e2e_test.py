@@ -18,10 +18,8 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_e2e_test as base  # noqa: E402
 import agent_update_e2e_test as update  # noqa: E402
-import k47_status  # noqa: E402
 import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
-import printer_sim  # noqa: E402
 from pio_err import OK, PRINTER_OFFLINE  # noqa: E402
 
 PROGRAM = []  # set from the command line
@@ -67,14 +65,7 @@ def access_log():
 class PlantedFifoTest(unittest.TestCase):
     def setUp(self):
         os.makedirs(os.path.dirname(ACCESS_LOG), exist_ok=True)
-        self.sim = printer_sim.PrinterSim(update.PRINTER_ADDRESS)
-        printer_sim.install_module(self.sim, "k47_printer")
-        printer_sim.install_module(self.sim, "k47_status")
-        k47_status.script(self.sim, [{}])
-        self.sim.start()
-        self.addCleanup(self.sim.stop)
-        self.peer = mgmt_peer.ManagementPeer()
-        self.addCleanup(self.peer.close)
+        self.sim, self.peer = update.serve_idle_k47(self)
 
     def request(self, type_, args=None, id_="r"):
         body = {"type": type_, "args": args or {}, "id": id_,

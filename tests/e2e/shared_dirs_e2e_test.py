@@ -26,10 +26,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_e2e_test as base  # noqa: E402
 import agent_update_e2e_test as update  # noqa: E402
-import k47_status  # noqa: E402
 import mgmt_db  # noqa: E402
-import mgmt_peer  # noqa: E402
-import printer_sim  # noqa: E402
 
 PROGRAM = []  # set from the command line
 
@@ -63,14 +60,7 @@ class SharedDirectoryLinkTest(unittest.TestCase):
         self.NAME = "Linked " + self._testMethodName.rsplit("_", 2)[-2].title()
         mgmt_db.insert_lan_printer(update.database(), self.NAME, update.SERIAL, update.MODEL,
                                    update.PRINTER_ADDRESS)
-        self.sim = printer_sim.PrinterSim(update.PRINTER_ADDRESS)
-        printer_sim.install_module(self.sim, "k47_printer")
-        printer_sim.install_module(self.sim, "k47_status")
-        k47_status.script(self.sim, [{}])
-        self.sim.start()
-        self.addCleanup(self.sim.stop)
-        self.peer = mgmt_peer.ManagementPeer()
-        self.addCleanup(self.peer.close)
+        self.sim, self.peer = update.serve_idle_k47(self)
         self.victim = tempfile.mkdtemp(prefix="nobody-")
         self.addCleanup(shutil.rmtree, self.victim, True)
 

@@ -23,10 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
 import agent_e2e_test as base  # noqa: E402
 import agent_update_e2e_test as update  # noqa: E402
-import k47_status  # noqa: E402
 import mgmt_db  # noqa: E402
-import mgmt_peer  # noqa: E402
-import printer_sim  # noqa: E402
 
 PROGRAM = []  # set from the command line
 
@@ -41,14 +38,7 @@ class EndOnAWorkerThreadTest(unittest.TestCase):
         self.name = name
         mgmt_db.insert_lan_printer(update.database(), self.name, update.SERIAL, update.MODEL,
                                    update.PRINTER_ADDRESS)
-        self.sim = printer_sim.PrinterSim(update.PRINTER_ADDRESS)
-        printer_sim.install_module(self.sim, "k47_printer")
-        printer_sim.install_module(self.sim, "k47_status")
-        k47_status.script(self.sim, [{}])
-        self.sim.start()
-        self.addCleanup(self.sim.stop)
-        self.peer = mgmt_peer.ManagementPeer()
-        self.addCleanup(self.peer.close)
+        self.sim, self.peer = update.serve_idle_k47(self)
         self.stderr = tempfile.TemporaryFile()
         self.addCleanup(self.stderr.close)
 
