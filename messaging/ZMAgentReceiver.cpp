@@ -141,3 +141,11 @@ ZMAgentReceiver::Received ZMAgentReceiver::agent_request_receive_once() {
     received.info = info_;
     return received;
 }
+
+namespace testing_only {
+
+void SetReceiveTimeoutForTesting(ZMAgentReceiver& receiver, int milliseconds) {
+    if (receiver.socket_) receiver.socket_->set(zmq::sockopt::rcvtimeo, milliseconds);
+}
+
+}  // namespace testing_only

@@ -10,6 +10,15 @@
 #include "messaging/ZMQ_TIMEOUT.h"
 #include "messaging/ZMRequestInfo.h"
 
+class ZMAgentReceiver;
+
+namespace testing_only {
+// Gives the receiver's socket a receive time-out (-1: none, as it is made),
+// so that a read can end with EAGAIN, which a blocking receive never gives.
+// The programs never call this.
+void SetReceiveTimeoutForTesting(ZMAgentReceiver& receiver, int milliseconds);
+}  // namespace testing_only
+
 // The agent's end of the request endpoint: a REQ socket that announces
 // itself ("server replier ready..") and then alternates strictly between
 // reading a request and acknowledging it ("{ "ack": null }"). A request is
@@ -66,6 +75,8 @@ public:
     void Quit();
 
 private:
+    friend void testing_only::SetReceiveTimeoutForTesting(ZMAgentReceiver&, int);
+
     enum class Read { Request, Dropped, Failed };
 
     void create_socket() override;

@@ -121,6 +121,14 @@ std::int32_t SnmpChannel::NextRequestId() {
     return requestId_;
 }
 
+namespace testing_only {
+
+void SetLastRequestIdForTesting(SnmpChannel& channel, std::int32_t last) {
+    channel.requestId_ = last;
+}
+
+}  // namespace testing_only
+
 Asn1 SnmpChannel::MakePdu(int pduType, std::int32_t id, const Asn1& varbinds) {
     Asn1 pdu(pduType, Asn1::kContext, Asn1::kConstructed);
     pdu.InsertChild(Asn1(static_cast<int>(id)), -1);

@@ -17,6 +17,15 @@ namespace printerIO {
 class PrinterIOFacade;
 }
 
+class SnmpChannel;
+
+namespace testing_only {
+// Makes last the channel's last request id, so that the ids after the
+// largest can go out without 2^31 requests before them. The programs never
+// call this.
+void SetLastRequestIdForTesting(SnmpChannel& channel, std::int32_t last);
+}  // namespace testing_only
+
 // An SNMPv1 client towards one LAN printer, over the transport's SendSnmp:
 // plain GET and SET requests; secured requests, whose PDU travels in the
 // secure envelope as the value of the secure-message object; the D4 command
@@ -131,6 +140,8 @@ public:
     PIOErr SecurityExtLogout();
 
 private:
+    friend void testing_only::SetLastRequestIdForTesting(SnmpChannel&, std::int32_t);
+
     std::int32_t NextRequestId();
     // The PDU of pduType with id, error status 0, error index 0, varbinds.
     static Asn1 MakePdu(int pduType, std::int32_t id, const Asn1& varbinds);

@@ -95,6 +95,12 @@ TEST(VerrinLogFileUpdaterTest, FifoAtTheDaysNameNeitherStopsTheStartNorTakesTheL
     const std::string day = Today();
     const fs::path fifo = dir / (day + ".log");
     testutil::PlantFifo(fifo);
+    // The agent starts with no log file open, as after an open on a missing
+    // directory. An earlier test's file still open would be kept, the FIFO's
+    // name existing, and the FIFO never opened.
+    testing::internal::CaptureStderr();
+    zelko::Logger::GetInstance().Open((dir / "missing" / "day").string());
+    testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [] {
         Verrin::VerrinLogFileUpdater updater(zelko::String(L"Printer F"));

@@ -22,9 +22,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
+import mgmt_db  # noqa: E402
 import mgmt_peer  # noqa: E402
-from pio_err import (BAD_ARGUMENTS, BAD_COMMAND, NOT_OPEN, PRINTER_NOT_EXISTS,  # noqa: E402
-                     PRINTER_OFFLINE)
+from pio_err import (BAD_ARGUMENTS, BAD_COMMAND, NO_DATA, NOT_OPEN,  # noqa: E402
+                     PRINTER_NOT_EXISTS, PRINTER_OFFLINE, SERVER_BUSY)
 
 WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
 PROGRAMS = []  # set from the command line
@@ -395,6 +396,34 @@ class RegisteredPrinterTest(AgentSession, unittest.TestCase):
         self.assertTrue(wait_for(lambda: opens() > before, timeout_s=20),
                         "the monitor's update task tries the printer")
         # Left running: the class's shutdown must stop it and still end cleanly.
+
+
+class SilentPrinterTest(AgentSession, unittest.TestCase):
+    """A registered printer of the program's family that never answers
+    (nothing at its address), so its media data stay empty."""
+
+    NAME = "Silent Printer"
+    SERIAL = "SILENT1"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.database = mgmt_db.create(WORKING_DIR)
+        mgmt_db.insert_lan_printer(cls.database, cls.NAME, cls.SERIAL, "ZELKO VT-K4700 Series",
+                                   "127.0.0.7")
+        cls.start_agent("Silent%20Printer", "silent")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop_agent()
+        os.unlink(cls.database)
+
+    def test_media_data_being_collected_are_busy_only_while_the_monitor_runs(self):
+        media = lambda: self.request("GetMediaInfo", {"no": [1]}, id_="media")["result"]
+        self.assertEqual(media(), NO_DATA)
+        self.assertEqual(self.request("StartPrinter")["result"], 0)
+        self.assertEqual(media(), SERVER_BUSY)
+        self.assertEqual(self.request("EndPrinter")["result"], 0)
+        self.assertEqual(media(), NO_DATA)
 
 
 def main():

@@ -1,6 +1,8 @@
 #include "messaging/AgencyUuid.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,7 +149,9 @@ TEST(AgencyUuidTest, LinkInPlaceIsNotFollowed) {
 
 // A FIFO in place of the identity file is no identity: it is reported like
 // any file that is not a regular one, and neither read nor written, so the
-// start of the publisher never waits on it.
+// start of the publisher never waits on it. This covers the size check only,
+// which refuses the FIFO (the error line is its own) before any open; the
+// opens that cannot wait are held by the lease test below.
 TEST(AgencyUuidTest, FifoInPlaceIsLoggedAndGivesTheZeroIdentityWithoutWaiting) {
     testutil::ExpectInFreshProcess([] {
         const fs::path log = fs::path(testutil::MakeScratchDirectory("verrin-uuid-log")) / "day";
@@ -160,6 +164,86 @@ TEST(AgencyUuidTest, FifoInPlaceIsLoggedAndGivesTheZeroIdentityWithoutWaiting) {
         const std::string text = testutil::ReadFile(log.string() + ".log");
         EXPECT_EQ(Count(text, "\tagency uuid generate error: "), 1u) << text;
         fs::remove_all(log.parent_path());
+    });
+}
+
+// Another process's lease on path. An open of ours that conflicts with it
+// (any open against a write lease, one for writing against a read lease)
+// waits until the holder gives the lease up, or for the kernel's lease-break
+// time (45 s by default); an open that cannot block fails at once instead.
+class LeaseHolder {
+public:
+    // lease: F_RDLCK or F_WRLCK.
+    LeaseHolder(const fs::path& path, int lease) {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) std::abort();
+        child_ = ::fork();
+        if (child_ == 0) {
+            // The break notice would end the holder, and with it the lease.
+            ::signal(SIGIO, SIG_IGN);
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int fd = ::open(path.c_str(), lease == F_WRLCK ? O_RDWR : O_RDONLY);
+            const char taken = fd >= 0 && ::fcntl(fd, F_SETLEASE, lease) == 0;
+            (void)!::write(ready[1], &taken, 1);
+            char byte;
+            (void)!::read(hold[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char taken = 0;
+        taken_ = ::read(ready[0], &taken, 1) == 1 && taken;
+        ::close(ready[0]);
+    }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+    ~LeaseHolder() { Release(); }
+
+    bool Taken() const { return taken_; }
+    void Release() {
+        if (child_ <= 0) return;
+        ::close(hold_);
+        ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int hold_ = -1;
+    bool taken_ = false;
+};
+
+// The working directory is shared: whoever owns the identity file can hold
+// a lease on it. The agent's reads and writes of it use opens that cannot
+// wait, so the publisher's start never waits for the holder: the file is
+// one that cannot be opened.
+TEST(AgencyUuidTest, ALeasedFileIsNeitherReadNorWrittenAndNothingWaits) {
+    testutil::ExpectInFreshProcess([] {
+        WriteFile(IdentityFile(), kTwentyBytes);
+        LeaseHolder holder(IdentityFile(), F_WRLCK);
+        ASSERT_TRUE(holder.Taken());
+        boost::uuids::uuid got{};
+        EXPECT_TRUE(testutil::EndsWithoutWaiting([&] { got = GetAgencyUuid(); },
+                                                 [&] { holder.Release(); }));
+        EXPECT_TRUE(got.is_nil()) << "read through the lease";
+        // Not kept: once the lease is gone the file is read.
+        holder.Release();
+        EXPECT_EQ(Bytes(GetAgencyUuid()), kTwentyBytes.substr(0, 16));
+    });
+    testutil::ExpectInFreshProcess([] {
+        WriteFile(IdentityFile(), "short");
+        LeaseHolder holder(IdentityFile(), F_RDLCK);
+        ASSERT_TRUE(holder.Taken());
+        boost::uuids::uuid got{};
+        EXPECT_TRUE(testutil::EndsWithoutWaiting([&] { got = GetAgencyUuid(); },
+                                                 [&] { holder.Release(); }));
+        EXPECT_FALSE(got.is_nil()) << "a fresh identity for this run";
+        holder.Release();
+        EXPECT_EQ(testutil::ReadFile(IdentityFile()), "short");
+        EXPECT_EQ(GetAgencyUuid(), got);
     });
 }
 

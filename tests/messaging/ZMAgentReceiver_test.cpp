@@ -171,9 +171,36 @@ TEST_F(ZMAgentReceiverTest, ReceiveOnceReadsOneRequest) {
     EXPECT_EQ(peer_.requests.Receive(kWaitMs), (Frames{kAgent, "", "o1", "o2", kAck}));
 }
 
-// A failed read keeps the receiver as it is: no new socket, so the
-// management program sees no second announcement.
+// A read that fails with the socket in place (its receive reports EAGAIN)
+// keeps the receiver as it is: no new socket, so the management program
+// sees no second announcement, and the next request comes over the same
+// connection.
 TEST_F(ZMAgentReceiverTest, AFailedReceiveOnceKeepsTheRoutingAndRenewsNothing) {
+    peer_.requests.Send({kAgent, "", "k1", "k2", "first"});
+    ASSERT_EQ(receiver_->agent_request_receive_once().result, ZMQ_RESULT::Done);
+    ASSERT_EQ(peer_.requests.Receive(kWaitMs), (Frames{kAgent, "", "k1", "k2", kAck}));
+
+    testing_only::SetReceiveTimeoutForTesting(*receiver_, 50);
+    const ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
+    EXPECT_EQ(received.result, ZMQ_RESULT::NotDone);
+    EXPECT_EQ(received.text, "");
+    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
+    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "k1");
+    EXPECT_EQ(FromZMQMessage(received.info.envelope2), "k2");
+
+    // Only a bound for a hung test: the request is on its way.
+    testing_only::SetReceiveTimeoutForTesting(*receiver_, kWaitMs);
+    peer_.requests.Send({kAgent, "", "n1", "n2", "next"});
+    EXPECT_EQ(receiver_->agent_request_receive_once().text, "next");
+    // A new socket would have sent its announcement before anything else,
+    // over a new connection.
+    EXPECT_EQ(peer_.requests.Receive(kWaitMs), (Frames{kAgent, "", "n1", "n2", kAck}));
+    EXPECT_EQ(peer_.requests.Disconnected(), 0) << "the socket was renewed";
+}
+
+// Without a socket (the loop closed it) the single receive reads nothing,
+// makes none, and gives the routing record as the loop left it.
+TEST_F(ZMAgentReceiverTest, AReceiveOnceWithoutSocketGivesTheRoutingAndMakesNone) {
     StartLoop();
     EXPECT_EQ(testpeer::Last(Request({"k1", "k2", "first"})), kAck);
     ASSERT_TRUE(WaitDelivered(1));

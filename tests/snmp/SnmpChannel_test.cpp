@@ -107,6 +107,35 @@ TEST(SnmpChannelTest, RequestIdAfterTheLargestIsZero) {
     }
 }
 
+// The same through the channel's own numbering: the request after id
+// 2,147,483,647 goes out as 0 and its reply is taken, plain and secured.
+TEST(SnmpChannelTest, TheRequestAfterTheLargestIdGoesOutAsZero) {
+    SecExtPrinter printer;
+    testing_only::SetLastRequestIdForTesting(printer.channel, 2147483646);
+    int value = 0;
+    int errorStatus = 0;
+    ASSERT_EQ(
+        printer.channel.GetInteger(SecurityExtWire::Objects::ZmauthEnable(), value, errorStatus),
+        PIOErr::OK);
+    ASSERT_EQ(printer.channel.SetIntegers({{SecurityExtWire::Objects::LoginParameter(), 20},
+                                           {SecurityExtWire::Objects::LoginControl(), 3}},
+                                          SnmpChannel::kModePlain, errorStatus),
+              PIOErr::OK);
+    ASSERT_EQ(
+        printer.channel.GetInteger(SecurityExtWire::Objects::ZmauthEnable(), value, errorStatus),
+        PIOErr::OK);
+
+    std::vector<std::int64_t> ids;
+    for (const picojson::value& datagram : printer.sim.Requests()) {
+        ids.push_back(static_cast<std::int64_t>(datagram.get("requestId").get<double>()));
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{2147483647, 0, 1}));
+    const picojson::array secured = printer.Secured();
+    ASSERT_EQ(secured.size(), 1u);
+    EXPECT_EQ(secured[0].get("requestId").get<double>(), 0);
+    EXPECT_EQ(secured[0].get("inner").get("requestId").get<double>(), 0);
+}
+
 TEST(SnmpChannelTest, EnvelopeBeforeTheFirstLoginNamesTheFixedClient) {
     SecExtPrinter printer;
     int errorStatus = 0;

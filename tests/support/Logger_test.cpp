@@ -141,6 +141,13 @@ TEST_F(LoggerTest, DoesNotFollowALinkAtADirectoryOnTheWay) {
 // is full. The lines are lost instead, and a later file works again.
 TEST_F(LoggerTest, FifoAtTheDaysNameLosesTheLinesWithoutWaiting) {
     auto& log = zelko::Logger::GetInstance();
+    log.Open(Base("before"));
+    // The agent meets the FIFO with no file open, as after an open on a
+    // missing directory. A file still open would be kept, the FIFO's name
+    // existing, and the FIFO never opened.
+    testing::internal::CaptureStderr();
+    log.Open((dir_ / "missing" / "day").string());
+    testing::internal::GetCapturedStderr();
     const fs::path fifo = dir_ / "planted.log";
     testutil::PlantFifo(fifo);
     testing::internal::CaptureStderr();
@@ -152,6 +159,7 @@ TEST_F(LoggerTest, FifoAtTheDaysNameLosesTheLinesWithoutWaiting) {
     }));
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << "the failed file is reported";
     EXPECT_TRUE(testutil::IsFifo(fifo));
+    EXPECT_EQ(testutil::ReadFile(dir_ / "before.log"), "") << "the file before took the lines";
 
     log.Open(Base("after"));
     log.Write("f", 1, "written again");
