@@ -605,18 +605,22 @@ TEST_F(FileLibraryTest, ALinkInPlaceOfACategoryOrEntryDirectoryIsNotFollowed) {
 
 TEST_F(FileLibraryTest, ALinkInPlaceOfTheLibraryOrTempIsNotFollowed) {
     const fs::path work = GetWorkingPath();
-    for (const char* leaf : {"library", "temp"}) {
+    // The library's failure is its entry's; temp's is the store's own.
+    for (const std::string leaf : {"library", "temp"}) {
+        const char* function = leaf == "library" ? "CreateDirPath" : "SetFile";
         const VictimEntry victim(category_.ToPathString());
         fs::create_directories(work / leaf);
-        fs::rename(work / leaf, work / (std::string(leaf) + "-aside"));
+        fs::rename(work / leaf, work / (leaf + "-aside"));
         fs::create_directory_symlink(victim.Dir(), work / leaf);
 
+        const std::size_t linesBefore = log_.MessagesOf(function).size();
         EXPECT_TRUE(library_.SetFile(category_, "entry", Chars("new"), nullptr).empty()) << leaf;
+        EXPECT_EQ(log_.MessagesOf(function).size(), linesBefore + 1) << leaf << log_.Text();
         library_.RemoveFile(category_, "entry");
         library_.ClearTemp();
         victim.ExpectUnchanged();
         fs::remove(work / leaf);
-        fs::rename(work / (std::string(leaf) + "-aside"), work / leaf);
+        fs::rename(work / (leaf + "-aside"), work / leaf);
     }
 }
 
