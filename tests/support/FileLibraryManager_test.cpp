@@ -343,9 +343,9 @@ TEST_F(FileLibraryTest, AFifoAtTheNewTimestampsNameIsNeverWaitedOn) {
         const fs::path fifo = dir / (stamp + ".timestamp");
         testutil::PlantFifo(fifo);
         const zelko::String newer(stamp);
-        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(
-            fifo, [&] { library_.RenameFile(dir, dir / "data.bin", &newer, false); }))
-            << name;
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] {
+            library_.RenameFile(dir, dir / "data.bin", &newer, false);
+        })) << name;
         EXPECT_EQ(testutil::ReadFile(dir / "data.bin"), "payload");
     }
 }
