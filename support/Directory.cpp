@@ -123,7 +123,7 @@ Directory Directory::MakePath(const std::string& path, const std::string& truste
                               mode_t bits) {
     std::string rest;
     const Directory start = StartOf(path, trustedRoot, rest);
-    return start.MakeWalk(rest, bits);
+    return start.WalkOrMake(rest, &bits);
 }
 
 Directory Directory::Open(const std::string& name) const {
@@ -136,10 +136,6 @@ Directory Directory::Open(const std::string& name) const {
 
 Directory Directory::Walk(const std::string& relative) const {
     return WalkOrMake(relative, nullptr);
-}
-
-Directory Directory::MakeWalk(const std::string& relative, mode_t bits) const {
-    return WalkOrMake(relative, &bits);
 }
 
 Directory Directory::WalkOrMake(const std::string& relative, const mode_t* make) const {
@@ -275,11 +271,16 @@ int Directory::RemoveTree(const std::string& name) const {
 
 int Directory::AddPermissions(mode_t bits) const {
     if (!IsOpen()) return NotOpen();
-    struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0 || ::fchmod(fd_.Get(), (st.st_mode & 07777) | bits) != 0) {
-        return errno;
+    return fd_.AddPermissionBits(bits);
+}
+
+int Directory::AddPermissionsOf(const std::string& name, mode_t bits, Kind kind) const {
+    if (kind == Kind::kDirectory) {
+        const Directory dir = Open(name);
+        return dir.IsOpen() ? dir.AddPermissions(bits) : dir.Error();
     }
-    return 0;
+    const FileDescriptor file = OpenFile(name, O_RDONLY);
+    return file.IsOpen() ? file.AddPermissionBits(bits) : errno;
 }
 
 void ThrowFileSystemError(const char* operation, const std::string& path, int error) {

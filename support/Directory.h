@@ -75,8 +75,6 @@ public:
     // `relative` walked one component at a time ("a/b"; empty and "."
     // components skipped, ".." refused with EINVAL).
     Directory Walk(const std::string& relative) const;
-    // Walk, making each missing component as Make does with `bits`.
-    Directory MakeWalk(const std::string& relative, mode_t bits) const;
     // Makes `name` when missing (mkdirat, mode 0777 less the umask), then
     // opens it as Open does. Only a directory made by this call gets `bits`
     // added to its mode (through its descriptor); *made, when not null, says
@@ -94,9 +92,6 @@ public:
     // What a link at `name` points to (by stat, nothing is opened); for
     // any other name the same as KindOf.
     Kind TargetKindOf(const std::string& name) const;
-    bool LinksToRegularFile(const std::string& name) const {
-        return KindOf(name) == Kind::kLink && TargetKindOf(name) == Kind::kRegularFile;
-    }
     // The entries other than "." and "..", in the file system's order.
     int List(std::vector<Entry>& entries) const;
     // True when the directory holds no entry (false when it cannot be listed).
@@ -122,6 +117,13 @@ public:
 
     // Adds `bits` to the directory's own mode through its descriptor.
     int AddPermissions(mode_t bits) const;
+    // Adds `bits` to the mode of `name`, which must be a `kind`
+    // (kRegularFile or kDirectory), through a descriptor of its own opened
+    // without following a link or waiting on a FIFO: a link in its place
+    // never lends its target these rights. ELOOP for a link where a file is
+    // wanted, ENOTDIR for a link or anything else where a directory is
+    // wanted, EINVAL for a FIFO, socket, device or directory where a file is.
+    int AddPermissionsOf(const std::string& name, mode_t bits, Kind kind) const;
 
 private:
     Directory(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}

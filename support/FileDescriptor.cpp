@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/filesystem/exception.hpp>
 #include <cerrno>
 #include <system_error>
 
@@ -79,26 +78,15 @@ void FileDescriptor::WriteAll(const char* data, std::size_t size, const std::str
     }
 }
 
-int FileDescriptor::AddBits(mode_t bits) const {
+int FileDescriptor::AddPermissionBits(mode_t bits) const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, (st.st_mode & 07777) | bits) != 0) return errno;
     return 0;
 }
 
 void FileDescriptor::AddPermissions(mode_t bits, const std::string& file) const {
-    const int error = AddBits(bits);
+    const int error = AddPermissionBits(bits);
     if (error != 0) throw std::system_error(error, std::generic_category(), "permissions " + file);
-}
-
-void FileDescriptor::AddPermissionsNoFollow(const std::string& path, mode_t bits, Kind kind) {
-    const FileDescriptor fd = kind == Kind::kDirectory ? OpenNoFollow(path, O_RDONLY | O_DIRECTORY)
-                                                       : OpenRegular(path, O_RDONLY);
-    const int error = fd.IsOpen() ? fd.AddBits(bits) : errno;
-    if (error != 0) {
-        throw boost::filesystem::filesystem_error(
-            "boost::filesystem::permissions", path,
-            boost::system::error_code(error, boost::system::system_category()));
-    }
 }
 
 }  // namespace zelko

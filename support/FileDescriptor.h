@@ -49,22 +49,10 @@ public:
     // Adds `bits` to the file's permission bits (through the descriptor, so
     // no link is followed). REQUIRES: IsOpen(). Throws std::system_error.
     void AddPermissions(mode_t bits, const std::string& file) const;
-
-    // What a path must name before rights are added to it by name.
-    enum class Kind { kRegularFile, kDirectory };
-    // Adds `bits` to the mode of the `kind` at path, through a descriptor
-    // opened without following a link and without waiting on a FIFO: a link
-    // swapped in at path never lends its target these rights. Throws
-    // boost::filesystem::filesystem_error, as boost::filesystem::permissions
-    // does: ELOOP for a link where a file is wanted, ENOTDIR for a link or
-    // anything else where a directory is wanted, EINVAL for a FIFO, socket,
-    // device or directory where a file is wanted.
-    static void AddPermissionsNoFollow(const std::string& path, mode_t bits, Kind kind);
+    // The same, giving 0 or the errno of the failed fstat or fchmod.
+    int AddPermissionBits(mode_t bits) const;
 
 private:
-    // 0, or the errno of the failed fstat or fchmod.
-    int AddBits(mode_t bits) const;
-
     int fd_ = -1;
 };
 

@@ -1,7 +1,6 @@
 #include "support/FileLibraryManager.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -65,17 +64,9 @@ Place PlaceOf(const fs::path& path) {
     return Place{OpenBelowWorkingPath(path.parent_path().string()), path.filename().string(), path};
 }
 
-// The working temp directory (made once per process) and a fresh name in it.
-struct TempName {
-    Directory temp;
-    std::string name;
-    fs::path path;
-};
-
-TempName NewTempName() {
-    const fs::path temp = GetWorkingTempPath();
-    const std::string name = fs::unique_path(kUniqueNameModel).string();
-    return TempName{OpenBelowWorkingPath(temp.string()), name, temp / name};
+// A fresh name in the working temp directory (made once per process).
+Place NewTempName() {
+    return PlaceOf(fs::path(GetWorkingTempPath()) / fs::unique_path(kUniqueNameModel));
 }
 
 std::string ErrorText(int error) {
@@ -84,12 +75,6 @@ std::string ErrorText(int error) {
 
 void ThrowOnError(int error, const char* operation, const fs::path& path) {
     if (error != 0) zelko::ThrowFileSystemError(operation, path.string(), error);
-}
-
-Directory OpenDirectory(const fs::path& path, const char* operation) {
-    Directory dir = OpenBelowWorkingPath(path.string());
-    if (!dir.IsOpen()) zelko::ThrowFileSystemError(operation, path.string(), dir.Error());
-    return dir;
 }
 
 // The entries of dir. Throws boost::filesystem::filesystem_error when it
@@ -110,22 +95,12 @@ std::string FirstWithExtension(const std::vector<Directory::Entry>& entries,
     return std::string();
 }
 
-// Rights are added through a descriptor: an entry is renamed into a
-// directory every user may write, and a link swapped in for it must not
-// lend its target rwx for all.
-void AddAllPermissionsToDirectory(const Directory& parent, const std::string& name,
-                                  const fs::path& path) {
-    const Directory dir = parent.Open(name);
-    ThrowOnError(dir.IsOpen() ? dir.AddPermissions(0777) : dir.Error(),
-                 "boost::filesystem::permissions", path);
-}
-
-void AddAllPermissionsToFile(const Directory& parent, const std::string& name,
-                             const fs::path& path) {
-    const zelko::FileDescriptor fd = parent.OpenFile(name, O_RDONLY);
-    if (!fd.IsOpen())
-        zelko::ThrowFileSystemError("boost::filesystem::permissions", path.string(), errno);
-    fd.AddPermissions(0777, path.string());
+// Rights are added through a descriptor of the name itself: an entry is
+// renamed into a directory every user may write, and a link swapped in for
+// it must not lend its target rwx for all.
+void AddAllPermissions(const Directory& parent, const std::string& name, Directory::Kind kind,
+                       const fs::path& path) {
+    ThrowOnError(parent.AddPermissionsOf(name, 0777, kind), "boost::filesystem::permissions", path);
 }
 
 // The path in its generic form with repeated separators collapsed.
@@ -135,29 +110,6 @@ std::string PlainGeneric(const fs::path& path) {
         if (c != '/' || out.empty() || out.back() != '/') out += c;
     }
     return out;
-}
-
-// Copies the regular file source into `directory` as `name`, never over an
-// existing file. Throws.
-void CopyInto(const fs::path& source, const Directory& directory, const std::string& name,
-              const fs::path& target) {
-    const Place from = PlaceOf(source);
-    const zelko::FileDescriptor in = from.parent.OpenFile(from.name, O_RDONLY);
-    if (!in.IsOpen())
-        zelko::ThrowFileSystemError("boost::filesystem::copy_file", source.string(), errno);
-    const zelko::FileDescriptor out =
-        directory.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, kCreateMode);
-    if (!out.IsOpen())
-        zelko::ThrowFileSystemError("boost::filesystem::copy_file", target.string(), errno);
-    std::vector<char> chunk(kCopyChunk);
-    for (;;) {
-        const ssize_t n = ::read(in.Get(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            zelko::ThrowFileSystemError("boost::filesystem::copy_file", source.string(), errno);
-        if (n == 0) return;
-        out.WriteAll(chunk.data(), static_cast<std::size_t>(n), target.string());
-    }
 }
 
 std::length_error LargerThan(std::uintmax_t size, std::uintmax_t limit) {
@@ -176,6 +128,24 @@ void CopyRemaining(std::istream& stream, const zelko::FileDescriptor& fd, const 
         if (n <= 0) return;
         fd.WriteAll(chunk.data(), static_cast<std::size_t>(n), file);
     }
+}
+
+// Copies the regular file source into `directory` as `name`, never over an
+// existing file. Throws.
+void CopyInto(const fs::path& source, const Directory& directory, const std::string& name,
+              const fs::path& target) {
+    const Place from = PlaceOf(source);
+    zelko::InputFileStream in;
+    in.open(from.parent, from.name, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        zelko::ThrowFileSystemError("boost::filesystem::copy_file", source.string(), errno);
+    }
+    const zelko::FileDescriptor out =
+        directory.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, kCreateMode);
+    if (!out.IsOpen()) {
+        zelko::ThrowFileSystemError("boost::filesystem::copy_file", target.string(), errno);
+    }
+    CopyRemaining(in, out, target.string());
 }
 
 }  // namespace
@@ -226,7 +196,8 @@ zelko::InputFileStream FileLibraryManager::OpenFile(const fs::path& file, std::u
         // A link to a regular file is tried as well, so that it shows as a
         // failed open: the open itself never follows it.
         if (kind == Directory::Kind::kRegularFile ||
-            (kind == Directory::Kind::kLink && place.parent.LinksToRegularFile(place.name))) {
+            (kind == Directory::Kind::kLink &&
+             place.parent.TargetKindOf(place.name) == Directory::Kind::kRegularFile)) {
             stream.open(place.parent, place.name,
                         IsTextExtension(file) ? std::ios::in : std::ios::in | std::ios::binary);
             if (size != nullptr) {
@@ -348,7 +319,7 @@ bool FileLibraryManager::CanReplace(const fs::path& dir, const zelko::String* ti
 }
 
 void FileLibraryManager::WriteTimestamp(const fs::path& dir, const zelko::String* timestamp) {
-    const Directory opened = OpenDirectory(dir, "WriteTimestamp");
+    const Directory opened = OpenBelowWorkingPath(dir.string());
     const std::string old = FirstWithExtension(ListOf(opened, dir), kTimestampExtension);
     if (!old.empty()) {
         const int error = opened.KindOf(old) == Directory::Kind::kDirectory
@@ -372,7 +343,7 @@ void FileLibraryManager::WriteTimestamp(const fs::path& dir, const zelko::String
 fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& source,
                                         const zelko::String* timestamp, bool force) {
     fs::path result;
-    TempName backup;
+    Place backup;
     try {
         const Place from = PlaceOf(source);
         Place to = PlaceOf(dest);
@@ -384,8 +355,8 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         // Puts the old entry back when the new one did not take its place.
         const zelko::scoped_finally cleanup([&] {
             if (!backup.name.empty() &&
-                backup.temp.KindOf(backup.name) != Directory::Kind::kMissing) {
-                const int error = backup.temp.Rename(backup.name, to.parent, to.name);
+                backup.parent.KindOf(backup.name) != Directory::Kind::kMissing) {
+                const int error = backup.parent.Rename(backup.name, to.parent, to.name);
                 if (error != 0)
                     ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
             }
@@ -407,8 +378,8 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
                 return result;
             }
             if (!CanReplace(dest, timestamp) && !force) return result;
-            TempName aside = NewTempName();
-            ThrowOnError(to.parent.Rename(to.name, aside.temp, aside.name),
+            Place aside = NewTempName();
+            ThrowOnError(to.parent.Rename(to.name, aside.parent, aside.name),
                          "boost::filesystem::rename", dest);
             backup = std::move(aside);
         }
@@ -416,7 +387,7 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         if (sourceKind == Directory::Kind::kDirectory) {
             ThrowOnError(from.parent.Rename(from.name, to.parent, to.name),
                          "boost::filesystem::rename", source);
-            AddAllPermissionsToDirectory(to.parent, to.name, dest);
+            AddAllPermissions(to.parent, to.name, Directory::Kind::kDirectory, dest);
         } else if (sourceKind == Directory::Kind::kRegularFile) {
             to.parent = MakeBelowWorkingPath(dest.parent_path().string());
             const Directory entry = to.parent.Make(to.name, 0);
@@ -425,19 +396,20 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             const fs::path moved = dest / source.filename();
             ThrowOnError(from.parent.Rename(from.name, entry, from.name),
                          "boost::filesystem::rename", source);
-            AddAllPermissionsToFile(entry, from.name, moved);
+            AddAllPermissions(entry, from.name, Directory::Kind::kRegularFile, moved);
         } else {
             return result;
         }
 
-        if (!backup.name.empty() && backup.temp.KindOf(backup.name) != Directory::Kind::kMissing) {
+        if (!backup.name.empty() &&
+            backup.parent.KindOf(backup.name) != Directory::Kind::kMissing) {
             // Through the temp directory's descriptor and the backup's own:
             // a link swapped in at the backup's name never leads the removal
             // out of the backup.
-            const int error = backup.temp.RemoveTree(backup.name);
+            const int error = backup.parent.RemoveTree(backup.name);
             if (error != 0) ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
         }
-        backup = TempName();
+        backup = Place();
         WriteTimestamp(dest, timestamp);
         result = dest;
     } catch (const fs::filesystem_error& e) {
@@ -457,16 +429,16 @@ fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko:
     fs::path dest;
     if (!CreateDirPath(category, name, dest, true)) return fs::path();
     fs::path src = source;
-    TempName copyDir;
+    Place copyDir;
     fs::path result;
     try {
         if (copy) {
             copyDir = NewTempName();
-            const Directory made = copyDir.temp.Make(copyDir.name, 0777);
+            const Directory made = copyDir.parent.Make(copyDir.name, 0777);
             ThrowOnError(made.Error(), "boost::filesystem::create_directories", copyDir.path);
             const fs::path target = copyDir.path / src.filename();
             CopyInto(src, made, src.filename().string(), target);
-            AddAllPermissionsToFile(made, src.filename().string(), target);
+            AddAllPermissions(made, src.filename().string(), Directory::Kind::kRegularFile, target);
             src = target;
         }
         result = RenameFile(dest, src, timestamp, force);
@@ -477,24 +449,24 @@ fs::path FileLibraryManager::SetFile(const zelko::String& category, const zelko:
         ZLOG("error file : ", PlainGeneric(src));
         result.clear();
     }
-    if (!copyDir.name.empty()) copyDir.temp.RemoveTree(copyDir.name);
+    if (!copyDir.name.empty()) copyDir.parent.RemoveTree(copyDir.name);
     return result;
 }
 
 fs::path FileLibraryManager::StoreTemporary(const zelko::String& category,
                                             const zelko::String& name, const ContentWriter& write,
                                             const zelko::String* timestamp) {
-    const TempName tmp = NewTempName();
+    const Place tmp = NewTempName();
     // Armed before the write, so a partial file never stays behind.
     const zelko::scoped_finally cleanup([&tmp] {
-        if (tmp.temp.KindOf(tmp.name) != Directory::Kind::kMissing) {
-            const int error = tmp.temp.Unlink(tmp.name);
+        if (tmp.parent.KindOf(tmp.name) != Directory::Kind::kMissing) {
+            const int error = tmp.parent.Unlink(tmp.name);
             if (error != 0) ZLOG("error: ", error, ", ", ErrorText(error), " file: ", tmp.path);
         }
     });
     {
         const zelko::FileDescriptor fd =
-            tmp.temp.OpenFile(tmp.name, O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
+            tmp.parent.OpenFile(tmp.name, O_WRONLY | O_CREAT | O_TRUNC, kCreateMode);
         if (!fd.IsOpen()) {
             throw std::system_error(errno, std::generic_category(), "open " + tmp.path.string());
         }

@@ -36,10 +36,8 @@ void Reopen(FileDescriptor& fd, const Directory& dir, const std::string& name) {
 // directory must not lend its target our rights. Throws
 // boost::filesystem::filesystem_error.
 void AddAllPermissions(const Directory& dir, const std::string& name) {
-    const FileDescriptor fd = dir.OpenFile(name, O_RDONLY);
-    const int error = fd.IsOpen() ? 0 : errno;
+    const int error = dir.AddPermissionsOf(name, 0777, Directory::Kind::kRegularFile);
     if (error != 0) ThrowFileSystemError("boost::filesystem::permissions", dir.PathOf(name), error);
-    fd.AddPermissions(0777, dir.PathOf(name));
 }
 
 // A line that cannot be written is lost; the logger reports nothing.

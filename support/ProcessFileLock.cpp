@@ -16,11 +16,6 @@ constexpr std::chrono::milliseconds kLongestPause{20};
 
 }  // namespace
 
-ProcessFileLock::ProcessFileLock(const std::string& path)
-    : fd_(FileDescriptor::OpenRegular(path, O_RDWR)) {
-    if (!fd_.IsOpen()) throw std::system_error(errno, std::generic_category(), "open " + path);
-}
-
 ProcessFileLock::ProcessFileLock(const Directory& directory, const std::string& name,
                                  const std::string& path)
     : fd_(directory.OpenFile(name, O_RDWR)) {

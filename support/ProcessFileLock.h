@@ -19,12 +19,10 @@ class ProcessFileLock {
 public:
     // Holds no file.
     ProcessFileLock() = default;
-    // Opens the existing regular file at path for reading and writing.
-    // Throws std::system_error when it cannot (missing, a link, a FIFO or
-    // another kind of file, no permission).
-    explicit ProcessFileLock(const std::string& path);
-    // The same for `name` in `directory`, opened through its descriptor;
-    // `path` names it in the exception.
+    // Opens the existing regular file `name` in `directory` for reading and
+    // writing, through the directory's descriptor. Throws std::system_error
+    // (naming `path`) when it cannot (missing, a link, a FIFO or another
+    // kind of file, no permission).
     ProcessFileLock(const Directory& directory, const std::string& name, const std::string& path);
     ProcessFileLock(ProcessFileLock&&) noexcept = default;
     ProcessFileLock& operator=(ProcessFileLock&&) noexcept = default;

@@ -31,20 +31,20 @@ WORKING_DIR = "/usr/local/share/Zelko/Corvane/"
 PROGRAMS = []  # set from the command line
 
 
-def log_dir(name):
-    return os.path.join(WORKING_DIR, "log", name)
+def log_dir(name, working_dir=WORKING_DIR):
+    return os.path.join(working_dir, "log", name)
 
 
 def day_log(name, day):
     return os.path.join(log_dir(name), day.isoformat() + ".log")
 
 
-def log_files(name):
+def log_files(name, working_dir=WORKING_DIR):
     """The printer's dated log files, oldest first. The agent names its log
     by the day it started, so a run across midnight goes on writing to the
     file of the day before: a test reads every one, never just today's."""
     return sorted(glob.glob(os.path.join(
-        log_dir(name), "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].log")))
+        log_dir(name, working_dir), "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].log")))
 
 
 class Agent:
@@ -102,6 +102,15 @@ def zone_with_midnight_in(seconds):
 
 def log_text(name):
     return "".join(read(path) for path in log_files(name))
+
+
+def messages_of(name, function, working_dir=WORKING_DIR):
+    """The messages of the printer's log written under the function name."""
+    lines = [line.split("\t", 3) for path in log_files(name, working_dir)
+             for line in read(path).splitlines()]
+    # Fields: process, time, function:line, message.
+    return [fields[3] for fields in lines
+            if len(fields) == 4 and fields[2].rsplit(":", 1)[0] == function]
 
 
 def message_lines(name):

@@ -12,7 +12,6 @@ nsrun's namespaces.
 
 import argparse
 import datetime
-import glob
 import os
 import pwd
 import shutil
@@ -123,11 +122,7 @@ class SharedDirectoryLinkTest(unittest.TestCase):
         return entries[0]
 
     def log_messages(self, function):
-        lines = []
-        for path in sorted(glob.glob(os.path.join(WORKING_DIR, "log", self.NAME, "*.log"))):
-            lines += [line.split("\t", 3) for line in base.read(path).splitlines()]
-        return [fields[3] for fields in lines
-                if len(fields) == 4 and fields[2].rsplit(":", 1)[0] == function]
+        return base.messages_of(self.NAME, function)
 
     def test_a_link_at_the_printers_log_directory(self):
         today = datetime.date.today().strftime("%Y-%m-%d")

@@ -11,7 +11,6 @@ the management program does; CI's own standard input is closed.
 """
 
 import argparse
-import glob
 import os
 import subprocess
 import sys
@@ -109,13 +108,7 @@ class EndOnAWorkerThreadTest(unittest.TestCase):
         return [m for m in self.log_messages("operator()") if m.startswith("error: ")]
 
     def log_messages(self, function, working_dir=WORKING_DIR):
-        """The messages the agent logged under the function name."""
-        lines = []
-        for path in sorted(glob.glob(os.path.join(working_dir, "log", self.name, "*.log"))):
-            lines += [line.split("\t", 3) for line in base.read(path).splitlines()]
-        # Fields: process, time, function:line, message.
-        return [fields[3] for fields in lines
-                if len(fields) == 4 and fields[2].rsplit(":", 1)[0] == function]
+        return base.messages_of(self.name, function, working_dir)
 
 
 def main():

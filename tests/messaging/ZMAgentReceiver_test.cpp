@@ -26,6 +26,15 @@ struct Delivered {
     std::string identity, envelope1, envelope2, text;
 };
 
+// The routing record a single receive gives: the agent's identity and the
+// envelope of the request it read (or of the last one before it).
+void ExpectRouting(const ZMAgentReceiver::Received& received, const std::string& envelope1,
+                   const std::string& envelope2) {
+    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
+    EXPECT_EQ(FromZMQMessage(received.info.envelope1), envelope1);
+    EXPECT_EQ(FromZMQMessage(received.info.envelope2), envelope2);
+}
+
 // The receive loop on a thread of its own, the way the agent runs it.
 class ZMAgentReceiverTest : public ::testing::Test {
 protected:
@@ -165,9 +174,7 @@ TEST_F(ZMAgentReceiverTest, ReceiveOnceReadsOneRequest) {
     ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
     EXPECT_EQ(received.result, ZMQ_RESULT::Done);
     EXPECT_EQ(received.text, "once");
-    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
-    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "o1");
-    EXPECT_EQ(FromZMQMessage(received.info.envelope2), "o2");
+    ExpectRouting(received, "o1", "o2");
     EXPECT_EQ(peer_.requests.Receive(kWaitMs), (Frames{kAgent, "", "o1", "o2", kAck}));
 }
 
@@ -184,9 +191,7 @@ TEST_F(ZMAgentReceiverTest, AFailedReceiveOnceKeepsTheRoutingAndRenewsNothing) {
     const ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
     EXPECT_EQ(received.result, ZMQ_RESULT::NotDone);
     EXPECT_EQ(received.text, "");
-    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
-    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "k1");
-    EXPECT_EQ(FromZMQMessage(received.info.envelope2), "k2");
+    ExpectRouting(received, "k1", "k2");
 
     // Only a bound for a hung test: the request is on its way.
     testing_only::SetReceiveTimeoutForTesting(*receiver_, kWaitMs);
@@ -210,9 +215,7 @@ TEST_F(ZMAgentReceiverTest, AReceiveOnceWithoutSocketGivesTheRoutingAndMakesNone
     const ZMAgentReceiver::Received received = receiver_->agent_request_receive_once();
     EXPECT_EQ(received.result, ZMQ_RESULT::NotDone);
     EXPECT_EQ(received.text, "");
-    EXPECT_EQ(FromZMQMessage(received.info.identity), kAgent);
-    EXPECT_EQ(FromZMQMessage(received.info.envelope1), "k1");
-    EXPECT_EQ(FromZMQMessage(received.info.envelope2), "k2");
+    ExpectRouting(received, "k1", "k2");
     EXPECT_TRUE(peer_.requests.Receive(300).empty()) << "announced again";
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
 
@@ -134,6 +135,47 @@ TEST_F(DirectoryTest, OnlyADirectoryMadeHereGetsItsBitsAdded) {
     EXPECT_EQ(Mode(Shared() / "x"), 0777u);
     EXPECT_EQ(Mode(Shared() / "x" / "y"), 0777u);
     ::umask(mask);
+}
+
+TEST_F(DirectoryTest, RightsAreAddedOnlyToWhatTheNameItselfIs) {
+    using Kind = zelko::Directory::Kind;
+    Write(Shared() / "file", "", 0600);
+    Write(Shared() / "target", "", 0600);
+    fs::create_directory(Shared() / "dir");
+    fs::create_directory(Shared() / "targetDir");
+    fs::permissions(Shared() / "dir", fs::owner_all);
+    fs::permissions(Shared() / "targetDir", fs::owner_all);
+    fs::create_symlink(Shared() / "target", Shared() / "fileLink");
+    fs::create_directory_symlink(Shared() / "targetDir", Shared() / "dirLink");
+    testutil::PlantFifo(Shared() / "fifo");
+    ::chmod((Shared() / "fifo").c_str(), 0600);
+    const zelko::Directory shared = OpenShared();
+
+    struct Case {
+        const char* name;
+        Kind kind;
+        int error;  // 0: the rights are added
+    };
+    const Case cases[] = {
+        {"file", Kind::kRegularFile, 0},         {"dir", Kind::kDirectory, 0},
+        {"fileLink", Kind::kRegularFile, ELOOP}, {"dirLink", Kind::kDirectory, ENOTDIR},
+        {"fifo", Kind::kRegularFile, EINVAL},    {"fifo", Kind::kDirectory, ENOTDIR},
+        {"file", Kind::kDirectory, ENOTDIR},     {"dir", Kind::kRegularFile, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned before = Mode(Shared() / c.name);
+        int error = -1;
+        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(
+            Shared() / "fifo", [&] { error = shared.AddPermissionsOf(c.name, 0777, c.kind); }));
+        EXPECT_EQ(error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(Mode(Shared() / c.name), before | 0777u) << "added, not replaced";
+        }
+    }
+    EXPECT_EQ(Mode(Shared() / "target"), 0600u) << "a link never lends its target the rights";
+    EXPECT_EQ(Mode(Shared() / "targetDir"), 0700u);
+    EXPECT_EQ(Mode(Shared() / "fifo"), 0600u);
 }
 
 TEST_F(DirectoryTest, ListGivesEveryNameWithItsOwnKind) {

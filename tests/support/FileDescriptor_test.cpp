@@ -17,12 +17,6 @@ using zelko::FileDescriptor;
 
 namespace {
 
-unsigned ModeOf(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
-
 class FileDescriptorTest : public ::testing::Test {
 protected:
     FileDescriptorTest() : dir_(testutil::MakeScratchDirectory("verrin-fd")) {}
@@ -113,55 +107,6 @@ TEST_F(FileDescriptorTest, OpenRegularAtOpensInsideTheGivenDirectory) {
         opened = FileDescriptor::OpenRegularAt(sub.Get(), "fifo", O_WRONLY | O_APPEND).IsOpen();
     }));
     EXPECT_FALSE(opened);
-}
-
-TEST_F(FileDescriptorTest, AddPermissionsNoFollowWidensOnlyWhatThePathItselfIs) {
-    using Kind = FileDescriptor::Kind;
-    const fs::path file = MakeFile("file", "", fs::owner_read | fs::owner_write);
-    const fs::path target = MakeFile("target", "", fs::owner_read | fs::owner_write);
-    fs::create_directory(dir_ / "dir");
-    fs::create_directory(dir_ / "targetDir");
-    fs::permissions(dir_ / "dir", fs::owner_all);
-    fs::permissions(dir_ / "targetDir", fs::owner_all);
-    fs::create_symlink(target, dir_ / "fileLink");
-    fs::create_directory_symlink(dir_ / "targetDir", dir_ / "dirLink");
-    testutil::PlantFifo(dir_ / "fifo");
-    ::chmod((dir_ / "fifo").c_str(), 0600);
-
-    struct Case {
-        const char* name;
-        Kind kind;
-        int error;  // 0: the rights are added
-    };
-    const Case cases[] = {
-        {"file", Kind::kRegularFile, 0},         {"dir", Kind::kDirectory, 0},
-        {"fileLink", Kind::kRegularFile, ELOOP}, {"dirLink", Kind::kDirectory, ENOTDIR},
-        {"fifo", Kind::kRegularFile, EINVAL},    {"fifo", Kind::kDirectory, ENOTDIR},
-        {"file", Kind::kDirectory, ENOTDIR},     {"dir", Kind::kRegularFile, EINVAL},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = dir_ / c.name;
-        if (c.error == 0) {
-            const unsigned before = ModeOf(path);
-            FileDescriptor::AddPermissionsNoFollow(path.string(), 0777, c.kind);
-            EXPECT_EQ(ModeOf(path), before | 0777u) << "added, not replaced";
-            continue;
-        }
-        int error = 0;
-        EXPECT_TRUE(testutil::EndsWithoutWaitingOn(dir_ / "fifo", [&] {
-            try {
-                FileDescriptor::AddPermissionsNoFollow(path.string(), 0777, c.kind);
-            } catch (const fs::filesystem_error& e) {
-                error = e.code().value();
-                EXPECT_EQ(e.path1(), path);
-            }
-        }));
-        EXPECT_EQ(error, c.error);
-    }
-    EXPECT_EQ(ModeOf(target), 0600u) << "a link never lends its target the rights";
-    EXPECT_EQ(ModeOf(dir_ / "targetDir"), 0700u);
-    EXPECT_EQ(ModeOf(dir_ / "fifo"), 0600u);
 }
 
 }  // namespace
