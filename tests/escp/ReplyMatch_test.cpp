@@ -34,6 +34,11 @@ ReplyDefine CountedForm() {
 ReplyDefine WholeForm() {
     return ReplyDefine(ReplyResult::OK, "ex:", Byte("n", 0), 0x00, ";\f").WholeReplyOnly();
 }
+// Fields after a variable array's literal: the walk goes on behind it.
+ReplyDefine FieldsForm() {
+    return ReplyDefine(ReplyResult::OK, "ex:", EscpArray("a", 0), ';', EscpArray("b", 0),
+                       "m:", EscpArray("c", 4), ";\f");
+}
 ReplyDefine LiteralForm() {
     return ReplyDefine(ReplyResult::NA, "@BDC", " ", "PS", "\r\n", "ex:NA", ";\f");
 }
@@ -85,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "fw",
                   {0x31}},
+        MatchCase{"VarByteLiteralConsumed", FieldsForm, Join({Text("ex:12;3m:ABCD"), kT}), true,
+                  "b", Text("3")},
+        MatchCase{"VarTextLiteralConsumed", FieldsForm, Join({Text("ex:12;3m:ABCD"), kT}), true,
+                  "c", Text("ABCD")},
+        MatchCase{"VarEmptyBeforeLiterals", FieldsForm, Join({Text("ex:;m:ABCD"), kT}), true, "c",
+                  Text("ABCD")},
         // A length field announces the array after it.
         MatchCase{"LengthCounts",
                   LengthForm,
