@@ -355,6 +355,13 @@ TEST(OVSecureMessageTest, EnvelopeThatDoesNotMatchTheContextIsRefused) {
         e[at] = static_cast<char>(e[at] ^ 0x01);
         return e;
     };
+    // Field 2 (kinds, at offset 14) set to other values, one half at a time.
+    auto withKinds = [](Text e, std::uint8_t macKind, std::uint8_t cipherKind) {
+        e[14] = static_cast<char>(macKind);
+        e[15] = static_cast<char>(cipherKind);
+        return e;
+    };
+    const Text plain = PeerWrap(kPdu, kClientId, 0, "", "");
     // Field 2 (kinds) as a single byte: 04 01 02.
     const Text shortKinds = good.substr(0, 12) + Unhex("040102") + good.substr(16);
     // The IV field one byte short, under a MAC that holds.
@@ -370,6 +377,12 @@ TEST(OVSecureMessageTest, EnvelopeThatDoesNotMatchTheContextIsRefused) {
     const Case cases[] = {
         {"another client", flipped(2), 2, kCipherKey, OVErr::VerifyFailed},
         {"other kinds", good, 0, kCipherKey, OVErr::VerifyFailed},
+        {"other cipher kind, no MAC", withKinds(plain, 1, 3), 0, kCipherKey, OVErr::VerifyFailed},
+        {"other MAC kind, no cipher", withKinds(plain, 2, 0), 0, kCipherKey, OVErr::VerifyFailed},
+        {"other cipher kind, signed", Resigned(withKinds(good, 2, 0)), 2, kCipherKey,
+         OVErr::VerifyFailed},
+        {"other MAC kind, signed", Resigned(withKinds(good, 1, 3)), 2, kCipherKey,
+         OVErr::VerifyFailed},
         {"MAC byte changed", flipped(20), 2, kCipherKey, OVErr::VerifyFailed},
         {"IV byte changed", flipped(60), 2, kCipherKey, OVErr::VerifyFailed},
         {"ciphertext byte changed", flipped(good.size() - 1), 2, kCipherKey, OVErr::VerifyFailed},
