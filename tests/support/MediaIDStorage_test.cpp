@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +277,98 @@ TEST_F(MediaIDStorageTest, AHugeDataFileIsNotReadAndIsKept) {
     Store(key_, largest);
     MediaIDStorageWriter writer(key_, 50);
     EXPECT_EQ(writer.GetMediaIDs().size(), 51u);
+}
+
+// Bytes this thread has read so far, through read(2) and its kin.
+std::uint64_t BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// Pages mapped with alternating rights, each a line of /proc/self/maps:
+// a file whose size reads as 0 however much it holds.
+class ManyMappings {
+public:
+    explicit ManyMappings(std::size_t pages)
+        : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))), size_(pages * page_) {
+        base_ = static_cast<char*>(
+            ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        if (base_ == MAP_FAILED) std::abort();
+        for (std::size_t i = 0; i < pages; i += 2) ::mprotect(base_ + i * page_, page_, PROT_NONE);
+    }
+    ~ManyMappings() { ::munmap(base_, size_); }
+    ManyMappings(const ManyMappings&) = delete;
+    ManyMappings& operator=(const ManyMappings&) = delete;
+
+private:
+    std::size_t page_;
+    std::size_t size_;
+    char* base_ = nullptr;
+};
+
+// The size check before the read sees what the file is at the open; what
+// it yields when read (another user can grow it in between, or it is one
+// whose size reads as 0) must stop at the limit as well.
+TEST_F(MediaIDStorageTest, ADataFileLargerThanItsSizeIsReadNoFurtherThanTheLimit) {
+    constexpr std::uint64_t kLimit = 65536;
+    constexpr std::uint64_t kBound = 4 * kLimit;
+    Store(key_, "1,2,3,");
+    const Stored before = StoredOf(key_);
+    const fs::path data = EntryDir(key_) / StoredDataName(key_);
+    const ManyMappings mappings(24000);
+    ASSERT_GT(testutil::ReadFile("/proc/self/maps").size(), 2 * kBound);
+
+    int error = 0;
+    std::size_t loaded = 0;
+    std::uint64_t bytesRead = 0;
+    std::thread([&] {
+        // A mount namespace of this thread alone: nobody else sees the
+        // bind, and it goes with the thread.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("/proc/self/maps", data.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            error = errno;
+            return;
+        }
+        const std::uint64_t start = BytesReadByThisThread();
+        {
+            MediaIDStorageWriter writer(key_, 50);
+            std::vector<std::uint32_t>& ids = writer.GetMediaIDs();
+            loaded = ids.size();
+            if (ids.size() == 51) ids[0] = 9;  // as the sequences change a usable list
+        }
+        bytesRead = BytesReadByThisThread() - start;
+    }).join();
+    if (error != 0) GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(error);
+
+    EXPECT_EQ(loaded, 0u) << "a list the store cannot use";
+    EXPECT_LE(bytesRead, kBound);
+    EXPECT_TRUE(log_.MessagesOf("Save").empty()) << log_.Text();
+    EXPECT_EQ(StoredOf(key_), before) << "the stored list is kept";
+    MediaIDStorageReader reader(key_);
+    EXPECT_EQ(reader.GetMediaIDs(), (std::vector<std::uint32_t>{1, 2, 3}));
+
+    const std::string head = "Error media IDs: " + key_ + " file of ";
+    const std::string tail =
+        " bytes is larger than " + std::to_string(kLimit) + "; stored list kept";
+    std::vector<std::string> refusals;
+    for (const std::string& message : log_.MessagesOf("Init")) {
+        if (message.compare(0, head.size(), head) == 0 &&
+            message.size() > head.size() + tail.size() &&
+            message.compare(message.size() - tail.size(), tail.size(), tail) == 0) {
+            refusals.push_back(
+                message.substr(head.size(), message.size() - head.size() - tail.size()));
+        }
+    }
+    ASSERT_EQ(refusals.size(), 1u) << log_.Text();
+    const std::uint64_t counted = std::stoull(refusals[0]);
+    EXPECT_GT(counted, kLimit);
+    EXPECT_LE(counted, kBound) << "the bytes read before the refusal";
 }
 
 TEST_F(MediaIDStorageTest, UnsafeKeysAreRefusedWithoutTouchingTheDisk) {
