@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <boost/filesystem/exception.hpp>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace zelko {
 namespace {
@@ -58,6 +63,243 @@ int Fail(int error) {
     errno = error;
     return error;
 }
+
+// Bytes a listing reads at a time.
+constexpr std::size_t kListingBuffer = 8192;
+
+// The entries of a directory read with getdents64 into a buffer the caller
+// keeps, pass after pass: a removal lists directory after directory without
+// an allocation for each.
+class Listing {
+public:
+    // Lists `name` in `parent` (no link followed); not open when it cannot
+    // be opened. REQUIRES: buffer outlives the listing.
+    Listing(int parent, const char* name, std::vector<char>& buffer)
+        : fd_(OpenDirectoryAt(parent, name)), buffer_(buffer), error_(IsOpen() ? 0 : errno) {}
+    bool IsOpen() const { return fd_.IsOpen(); }
+    int Get() const { return fd_.Get(); }
+    // Why the open failed or the last pass ended early; 0 otherwise.
+    int Error() const { return error_; }
+
+    // The next entry other than "." and ".."; null at the end of the pass.
+    const dirent64* Next() {
+        for (;;) {
+            if (at_ >= used_ && !Read()) return nullptr;
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at_);
+            at_ += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return entry;
+        }
+    }
+    // Starts a new pass, which sees what was added since.
+    void Rewind() {
+        used_ = at_ = 0;
+        error_ = ::lseek(fd_.Get(), 0, SEEK_SET) < 0 ? errno : 0;
+    }
+
+private:
+    static int OpenDirectoryAt(int parent, const char* name) {
+        int raw;
+        do {
+            raw = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        } while (raw < 0 && errno == EINTR);
+        return raw;
+    }
+    bool Read() {
+        used_ = at_ = 0;
+        if (error_ != 0) return false;
+        ssize_t n;
+        do {
+            n = ::getdents64(fd_.Get(), buffer_.data(), buffer_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            error_ = n < 0 ? errno : 0;
+            return false;
+        }
+        used_ = static_cast<std::size_t>(n);
+        return true;
+    }
+
+    FileDescriptor fd_;
+    std::vector<char>& buffer_;
+    std::size_t used_ = 0;
+    std::size_t at_ = 0;
+    int error_;
+};
+
+int UnlinkAt(int dir, const char* name, int flags) {
+    return ::unlinkat(dir, name, flags) == 0 ? 0 : errno;
+}
+
+// A directory, as the listing says or, when it does not, as lstat does.
+bool IsDirectoryEntry(int dir, const dirent64& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+    struct stat st {};
+    return ::fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Empties a directory with a fixed number of descriptors, a stack and memory
+// that do not grow with the depth of the tree or the length of its names:
+// another user can nest directories without limit in one every user may
+// write. The directory being emptied is listed; a subdirectory in it is
+// emptied of its files, and its own subdirectories are renamed up into the
+// directory being emptied under fresh names, where a later listing meets
+// them, so the walk never goes more than two levels down. Every name is
+// reached from a descriptor and no link is followed. Each name met in a
+// listing and each further fresh name tried after a taken one spends one
+// unit of the budget: a tree other users keep adding to stops there with the
+// rest left in place.
+class TreeRemoval {
+public:
+    explicit TreeRemoval(std::size_t budget)
+        : left_(budget), topBuffer_(kListingBuffer), subBuffer_(kListingBuffer) {}
+
+    // Empties `name` in `parent`; 0, or the first failure, ENOTEMPTY when
+    // the budget ran out first. *opened, when not null, receives the errno
+    // of a failed open of `name` (0 when it opened).
+    int Empty(int parent, const char* name, int* opened = nullptr) {
+        Listing top(parent, name, topBuffer_);
+        if (opened != nullptr) *opened = top.Error();
+        if (!top.IsOpen()) return top.Error();
+        for (;;) {
+            top.Rewind();
+            progress_ = failed_ = false;
+            bool seen = false;
+            while (const dirent64* entry = top.Next()) {
+                seen = true;
+                if (!Spend()) return Stopped();
+                Handle(top.Get(), *entry);
+                if (exhausted_) return Stopped();
+            }
+            if (top.Error() != 0) {
+                Note(top.Error());
+                return first_;
+            }
+            if (!seen) return 0;
+            // What fails again with nothing else gone will not go.
+            if (failed_ && !progress_) return first_;
+        }
+    }
+
+private:
+    // One name of the directory being emptied.
+    void Handle(int top, const dirent64& entry) {
+        const char* name = entry.d_name;
+        if (!IsDirectoryEntry(top, entry)) {
+            // EISDIR: a directory was put there since the listing.
+            const int error = UnlinkAt(top, name, 0);
+            if (error != EISDIR) return Done(error);
+        }
+        const int error = UnlinkAt(top, name, AT_REMOVEDIR);
+        if (error == ENOTEMPTY || error == EEXIST) return Flatten(top, name);
+        // ENOTDIR: swapped for a link or a file, which goes itself.
+        Done(error == ENOTDIR ? UnlinkAt(top, name, 0) : error);
+    }
+
+    // Empties the subdirectory `name` of top, its own subdirectories moved up
+    // into top, then removes it.
+    void Flatten(int top, const char* name) {
+        {
+            Listing sub(top, name, subBuffer_);
+            if (!sub.IsOpen()) {
+                const int error = sub.Error();
+                return Done(error == ENOTDIR || error == ELOOP ? UnlinkAt(top, name, 0) : error);
+            }
+            while (const dirent64* entry = sub.Next()) {
+                if (!Spend()) return;
+                HandleBelow(top, sub.Get(), *entry);
+                if (exhausted_) return;
+            }
+            Note(sub.Error());
+        }
+        // Not empty: added to meanwhile, left for the next pass over top.
+        const int error = UnlinkAt(top, name, AT_REMOVEDIR);
+        if (error == ENOTEMPTY || error == EEXIST) return;
+        Done(error == ENOTDIR ? UnlinkAt(top, name, 0) : error);
+    }
+
+    // One name of the subdirectory `sub` of top.
+    void HandleBelow(int top, int sub, const dirent64& entry) {
+        const char* name = entry.d_name;
+        if (!IsDirectoryEntry(sub, entry)) {
+            const int error = UnlinkAt(sub, name, 0);
+            if (error != EISDIR) return Done(error);
+        }
+        const int error = UnlinkAt(sub, name, AT_REMOVEDIR);
+        if (error == ENOTEMPTY || error == EEXIST) return MoveUp(top, sub, name);
+        Done(error == ENOTDIR ? UnlinkAt(sub, name, 0) : error);
+    }
+
+    // Renames `name` of sub into top under a fresh name that replaces nothing.
+    void MoveUp(int top, int sub, const char* name) {
+        char fresh[17];
+        for (;;) {
+            FreshName(fresh);
+            const int error = RenameNoReplace(sub, name, top, fresh);
+            if (error != EEXIST) return Done(error);
+            if (!Spend()) return;
+        }
+    }
+
+    // EEXIST when `to` is taken.
+    static int RenameNoReplace(int from, const char* name, int top, const char* to) {
+        if (::renameat2(from, name, top, to, RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system without the flag (or a directory moved into itself,
+        // which the plain rename refuses as well). The name is random, so
+        // nobody can aim at the window between the look and the rename.
+        struct stat st {};
+        if (::fstatat(top, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+        if (errno != ENOENT) return errno;
+        if (::renameat(from, name, top, to) == 0) return 0;
+        return errno == ENOTEMPTY || errno == ENOTDIR ? EEXIST : errno;
+    }
+
+    // 16 random hexadecimal digits: names another user cannot make first.
+    static void FreshName(char (&name)[17]) {
+        std::uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            bits ^= static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ULL +
+                    static_cast<std::uint64_t>(now.tv_sec);
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) name[i] = kDigits[(bits >> (4 * i)) & 0xF];
+        name[16] = '\0';
+    }
+
+    bool Spend() {
+        if (left_ == 0) exhausted_ = true;
+        if (exhausted_) return false;
+        --left_;
+        return true;
+    }
+
+    // The outcome of one operation: gone, gone already, changed kind since
+    // it was looked at (met again by the next pass), or a failure.
+    void Done(int error) {
+        if (error == 0) {
+            progress_ = true;
+        } else if (error != EISDIR && error != ENOTDIR) {
+            Note(error);
+        }
+    }
+    void Note(int error) {
+        if (error == 0 || error == ENOENT) return;
+        failed_ = true;
+        if (first_ == 0) first_ = error;
+    }
+    int Stopped() const { return first_ != 0 ? first_ : ENOTEMPTY; }
+
+    std::size_t left_;
+    std::vector<char> topBuffer_;
+    std::vector<char> subBuffer_;
+    bool exhausted_ = false;
+    bool progress_ = false;  // something went in the current pass
+    bool failed_ = false;    // something failed in the current pass
+    int first_ = 0;
+};
 
 }  // namespace
 
@@ -195,35 +437,25 @@ Directory::Kind Directory::TargetKindOf(const std::string& name) const {
 
 int Directory::List(std::vector<Entry>& entries) const {
     if (!IsOpen()) return NotOpen();
-    // fdopendir takes the descriptor it is given: list through a fresh one
-    // of the same directory, so the handle stays usable.
-    const int raw = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (raw < 0) return errno;
-    DIR* stream = ::fdopendir(raw);
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(raw);
-        return Fail(error);
-    }
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
+    std::vector<char> buffer(kListingBuffer);
+    Listing listing(fd_.Get(), ".", buffer);
+    if (!listing.IsOpen()) return errno;
+    while (const dirent64* entry = listing.Next()) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
         entries.push_back(Entry{name, KindOf(name)});
     }
-    ::closedir(stream);
-    return error == 0 ? 0 : Fail(error);
+    return listing.Error() == 0 ? 0 : Fail(listing.Error());
 }
 
 bool Directory::IsEmpty() const {
-    std::vector<Entry> entries;
-    return List(entries) == 0 && entries.empty();
+    if (!IsOpen()) {
+        NotOpen();
+        return false;
+    }
+    // The first entry answers: a directory of millions costs no more.
+    std::vector<char> buffer(kListingBuffer);
+    Listing listing(fd_.Get(), ".", buffer);
+    return listing.IsOpen() && listing.Next() == nullptr && listing.Error() == 0;
 }
 
 int Directory::Rename(const std::string& name, const Directory& to,
@@ -243,28 +475,23 @@ int Directory::RemoveDirectory(const std::string& name) const {
     return ::unlinkat(fd_.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-int Directory::RemoveContents() const {
-    std::vector<Entry> entries;
-    int first = List(entries);
-    for (const Entry& entry : entries) {
-        const int error = RemoveTree(entry.name);
-        if (first == 0 && error != 0 && error != ENOENT) first = error;
-    }
-    return first == 0 ? 0 : Fail(first);
+int Directory::RemoveContents(std::size_t budget) const {
+    if (!IsOpen()) return NotOpen();
+    const int error = TreeRemoval(budget).Empty(fd_.Get(), ".");
+    return error == 0 ? 0 : Fail(error);
 }
 
-int Directory::RemoveTree(const std::string& name) const {
+int Directory::RemoveTree(const std::string& name, std::size_t budget) const {
     if (!IsOpen()) return NotOpen();
     const Kind kind = KindOf(name);
     if (kind == Kind::kMissing) return Fail(ENOENT);
     if (kind != Kind::kDirectory) return Unlink(name);
-    const Directory sub = Open(name);
-    if (!sub.IsOpen()) {
-        // Swapped for something else since it was looked at: a link or a
-        // file is removed itself, never what it points to.
-        return errno == ENOTDIR || errno == ELOOP ? Unlink(name) : errno;
-    }
-    const int contents = sub.RemoveContents();
+    int opened = 0;
+    const int contents = TreeRemoval(budget).Empty(fd_.Get(), name.c_str(), &opened);
+    // Swapped for something else since it was looked at: a link or a file is
+    // removed itself, never what it points to.
+    if (opened == ENOTDIR || opened == ELOOP) return Unlink(name);
+    if (opened != 0) return Fail(opened);
     const int self = RemoveDirectory(name);
     return contents != 0 ? Fail(contents) : self;
 }

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -104,16 +105,26 @@ public:
     // unlinkat(2) of an empty directory; a link or file at `name` is left
     // (ENOTDIR).
     int RemoveDirectory(const std::string& name) const;
+    // The names one removal handles at most (see RemoveContents): far more
+    // than the agent ever stores, few enough to end in seconds.
+    static constexpr std::size_t kRemovalBudget = std::size_t{1} << 20;
     // Removes everything this directory holds, subdirectories through their
     // own descriptors: whatever is renamed or swapped meanwhile, nothing
-    // outside this directory's tree is touched. Goes on past a failure and
-    // returns the first one.
-    int RemoveContents() const;
+    // outside this directory's tree is touched. A few descriptors, a fixed
+    // stack and memory serve a tree of any depth and name length: the
+    // subdirectories of a subdirectory are renamed up into this directory
+    // under fresh random names (replacing nothing) and emptied from there.
+    // Each name met in a listing, and each fresh name tried again after a
+    // taken one, spends one unit of `budget`; when it runs out (other users
+    // keep adding) the removal stops with ENOTEMPTY, or the first failure
+    // before it, and the rest stays. Goes on past a failure and returns the
+    // first one.
+    int RemoveContents(std::size_t budget = kRemovalBudget) const;
     // `name` with all it holds: a directory is opened first, emptied through
-    // its descriptor and then removed (a link swapped in at `name` after the
-    // open stays, with ENOTDIR); any other kind is unlinked. ENOENT when
-    // nothing is there.
-    int RemoveTree(const std::string& name) const;
+    // its descriptor as RemoveContents does and then removed (a link swapped
+    // in at `name` after the open stays, with ENOTDIR); any other kind is
+    // unlinked. ENOENT when nothing is there.
+    int RemoveTree(const std::string& name, std::size_t budget = kRemovalBudget) const;
 
     // Adds `bits` to the directory's own mode through its descriptor.
     int AddPermissions(mode_t bits) const;

@@ -1,18 +1,27 @@
 #include "support/Directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem.hpp>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
+#include "tests/common/FreshProcess.h"
+#include "tests/common/NestedDirectories.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
@@ -276,6 +285,166 @@ TEST_F(DirectoryTest, AHandleThatIsNotOpenFailsWithItsOwnError) {
     EXPECT_EQ(missing.Unlink("x"), ENOENT);
     EXPECT_EQ(missing.KindOf("x"), zelko::Directory::Kind::kMissing);
     EXPECT_EQ(missing.Path(), (Shared() / "missing").string());
+}
+
+// A field of /proc/self/status in KiB (VmHWM: the peak resident size).
+long StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// Runs `work` on a thread whose stack holds `bytes`: a walk whose stack grows
+// with the depth overflows it.
+void RunOnStackOf(std::size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const int made = ::pthread_create(
+        &thread, &attributes,
+        [](void* arg) -> void* {
+            (*static_cast<const std::function<void()>*>(arg))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+    ::pthread_attr_destroy(&attributes);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+}
+
+// The names below dir, links not followed.
+std::size_t CountBelow(const fs::path& dir) {
+    std::size_t count = 0;
+    for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) ++count;
+    return count;
+}
+
+// Another user can nest directories without limit in a directory every
+// user may write. Removing such a chain takes a few descriptors (the limit
+// leaves eight free), a small stack and little memory, however deep it is
+// and however long its names.
+TEST_F(DirectoryTest, ADeepChainGoesWithFewDescriptorsASmallStackAndLittleMemory) {
+    constexpr int kFreeDescriptors = 8;
+    constexpr std::size_t kStackBytes = 256 * 1024;
+    constexpr long kGrowthKiB = 4 * 1024;
+    struct Case {
+        int depth;
+        std::size_t nameLength;
+    };
+    for (const Case c : {Case{20000, 9}, Case{4000, 255}}) {
+        SCOPED_TRACE(std::to_string(c.depth) + " levels of " + std::to_string(c.nameLength));
+        // In a process of its own: the limit, the peak and a crash are its alone.
+        testutil::ExpectInFreshProcess([&] {
+            fs::create_directory(Shared() / "backup");
+            testutil::BuildNestedDirectories(Shared() / "backup", std::string(c.nameLength, 'd'),
+                                             c.depth);
+            fs::create_directory_symlink(Victim(), Shared() / "backup" / "to-victim");
+            const zelko::Directory shared = OpenShared();
+            const std::vector<int> before = testutil::OpenDescriptors();
+            int result = -1;
+            long start = -1;
+            long peak = -1;
+            {
+                const testutil::ScopedDescriptorLimit limit(kFreeDescriptors);
+                ASSERT_TRUE(limit.Ok());
+                // The peak starts again from what is resident now.
+                std::ofstream("/proc/self/clear_refs") << "5";
+                start = StatusKiB("VmHWM");
+                RunOnStackOf(kStackBytes, [&] { result = shared.RemoveTree("backup"); });
+                peak = StatusKiB("VmHWM");
+            }
+
+            EXPECT_EQ(result, 0) << std::strerror(result);
+            EXPECT_EQ(shared.KindOf("backup"), zelko::Directory::Kind::kMissing);
+            EXPECT_EQ(testutil::OpenDescriptors(), before);
+            EXPECT_GT(start, 0);
+            EXPECT_LT(peak - start, kGrowthKiB);
+            ExpectVictimUnchanged();
+            testutil::RemoveAnyTree(root_);
+        });
+    }
+}
+
+// A removal handles at most its budget of names, so a tree that other
+// users keep adding to cannot hold it: past the budget it stops with
+// ENOTEMPTY, having removed no more names than that, what it did not reach
+// stays, and a later removal goes on from there.
+TEST_F(DirectoryTest, ARemovalStopsWhenItsBudgetIsSpentAndLeavesTheRest) {
+    constexpr std::size_t kBudget = 300;
+    for (const char* dir : {"a", "b", "c"}) {
+        fs::create_directories(Shared() / "backup" / dir);
+        for (int i = 0; i < 200; ++i) Write(Shared() / "backup" / dir / std::to_string(i), "x");
+    }
+    testutil::BuildNestedDirectories(Shared() / "backup", "chain", 50);
+    fs::create_directory_symlink(Victim(), Shared() / "backup" / "to-victim");
+    const std::size_t names = CountBelow(Shared() / "backup");
+    ASSERT_EQ(names, 3u + 600u + 50u + 1u);
+
+    const zelko::Directory shared = OpenShared();
+    EXPECT_EQ(shared.RemoveTree("backup", kBudget), ENOTEMPTY);
+    const std::size_t left = CountBelow(Shared() / "backup");
+    EXPECT_GE(left, names - kBudget);
+    EXPECT_LT(left, names);
+    EXPECT_EQ(shared.RemoveTree("backup"), 0);
+    EXPECT_EQ(shared.KindOf("backup"), zelko::Directory::Kind::kMissing);
+    ExpectVictimUnchanged();
+}
+
+// While a tree is removed, another user swaps each directory the removal
+// has listed but not reached yet for a link to a victim's tree: the
+// removal ends, and what the links point at keeps its names, modes and
+// contents.
+TEST_F(DirectoryTest, DirectoriesSwappedForLinksDuringARemovalKeepTheVictim) {
+    constexpr int kDirectories = 300;
+    fs::create_directory(Shared() / "away");
+    for (int i = 0; i < kDirectories; ++i) {
+        const fs::path dir = Shared() / "backup" / ("d" + std::to_string(i));
+        fs::create_directories(dir);
+        Write(dir / "data", "d");
+        testutil::BuildNestedDirectories(dir, "sub", 3);
+    }
+    const int backup = ::open((Shared() / "backup").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int away = ::open((Shared() / "away").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(backup, 0);
+    ASSERT_GE(away, 0);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!started) std::this_thread::yield();
+        for (int moved = 0; !done;) {
+            const int listed = ::openat(backup, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            DIR* stream = listed < 0 ? nullptr : ::fdopendir(listed);
+            if (stream == nullptr) break;
+            while (const dirent* entry = ::readdir(stream)) {
+                if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
+                const std::string aside = std::to_string(moved++);
+                if (::renameat(backup, entry->d_name, away, aside.c_str()) == 0) {
+                    ::symlinkat(Victim().c_str(), backup, entry->d_name);
+                }
+            }
+            ::closedir(stream);
+        }
+    });
+    const zelko::Directory shared = OpenShared();
+    started = true;
+    const int result = shared.RemoveTree("backup");
+    done = true;
+    swapper.join();
+    ::close(backup);
+    ::close(away);
+
+    // ENOTEMPTY when a link came after the last look.
+    EXPECT_TRUE(result == 0 || result == ENOTEMPTY) << std::strerror(result);
+    ExpectVictimUnchanged();
+    EXPECT_EQ(shared.RemoveTree("away"), 0);
+    if (shared.KindOf("backup") != zelko::Directory::Kind::kMissing) {
+        EXPECT_EQ(shared.RemoveTree("backup"), 0);
+    }
 }
 
 }  // namespace directory_test

@@ -18,6 +18,7 @@
 #include "support/WorkingPath.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
+#include "tests/common/NestedDirectories.h"
 #include "tests/common/Scratch.h"
 #include "tests/support/ScratchLog.h"
 
@@ -621,6 +622,35 @@ TEST_F(FileLibraryTest, ALinkInPlaceOfTheLibraryOrTempIsNotFollowed) {
         victim.ExpectUnchanged();
         fs::remove(work / leaf);
         fs::rename(work / (leaf + "-aside"), work / leaf);
+    }
+}
+
+// The entry directory is open to every user, who can nest directories in it
+// without limit. Replacing the entry moves that chain into temp as the
+// backup, whose removal there needs only a few descriptors: with sixteen
+// left free the store succeeds, logs nothing and leaves nothing in temp.
+TEST_F(FileLibraryTest, ABackupHoldingADeepChainIsRemovedWithFewDescriptors) {
+    const fs::path dir = library_.SetFile(category_, "deep", Chars("old"), nullptr);
+    ASSERT_FALSE(dir.empty());
+    testutil::BuildNestedDirectories(dir, "nested-9", 20000);
+    const std::vector<std::string> tempBefore = TempNames();
+    fs::path stored;
+    {
+        const testutil::ScopedDescriptorLimit limit(16);
+        ASSERT_TRUE(limit.Ok());
+        stored = library_.SetFile(category_, "deep", Chars("new"), nullptr);
+    }
+
+    EXPECT_EQ(stored, dir);
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+    EXPECT_EQ(TempNames(), tempBefore);
+    std::string content;
+    EXPECT_TRUE(library_.GetFile(category_, "deep", zelko::String(), content, nullptr));
+    EXPECT_EQ(content, "new");
+    for (const std::string& name : TempNames()) {
+        if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) {
+            testutil::RemoveAnyTree(fs::path(GetWorkingTempPath()) / name);
+        }
     }
 }
 
