@@ -82,8 +82,8 @@ public:
     // whether it was made.
     Directory Make(const std::string& name, mode_t bits, bool* made = nullptr) const;
 
-    // FileDescriptor::OpenRegularAt on `name`: no link, only a regular file,
-    // never a wait on a FIFO.
+    // FileDescriptor::OpenRegularAt on `name`: no link, only a regular file
+    // with one link, never a wait on a FIFO.
     FileDescriptor OpenFile(const std::string& name, int flags, mode_t mode = 0) const;
 
     // What `name` is, without following a link; st, when not null, receives
@@ -133,7 +133,8 @@ public:
     // without following a link or waiting on a FIFO: a link in its place
     // never lends its target these rights. ELOOP for a link where a file is
     // wanted, ENOTDIR for a link or anything else where a directory is
-    // wanted, EINVAL for a FIFO, socket, device or directory where a file is.
+    // wanted, EINVAL for a FIFO, socket, device or directory where a file is,
+    // EMLINK for a file with a second name.
     int AddPermissionsOf(const std::string& name, mode_t bits, Kind kind) const;
 
 private:

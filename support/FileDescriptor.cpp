@@ -31,23 +31,39 @@ FileDescriptor FileDescriptor::OpenRegular(const std::string& path, int flags, m
 
 FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& name, int flags,
                                              mode_t mode) {
+    // Looked at before the open as well: a second name may lead to a file
+    // this process holds a record lock on (the database, a media-ID lock
+    // file), and closing it would end that lock. An exclusive create never
+    // opens what is there.
+    const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+    struct stat st {};
+    if (!exclusive && ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_nlink != 1) {
+        errno = EMLINK;
+        return FileDescriptor();
+    }
+    // Emptied only once the file is known to be one the agent may use.
+    const bool truncate = (flags & O_TRUNC) != 0;
     int raw;
     do {
-        raw = ::openat(directory, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+        raw = ::openat(directory, name.c_str(),
+                       (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (raw < 0 && errno == EINTR);
     FileDescriptor fd(raw);
     if (!fd.IsOpen()) return fd;
     int error = 0;
-    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = EINVAL;
+    } else if (st.st_nlink != 1) {
+        error = EMLINK;
     } else if ((flags & O_NONBLOCK) == 0) {
         // Callers rely on blocking writes to a regular file.
         const int status = ::fcntl(fd.Get(), F_GETFL);
         if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
     }
+    if (error == 0 && truncate && ::ftruncate(fd.Get(), 0) != 0) error = errno;
     if (error != 0) {
         fd.Close();
         errno = error;

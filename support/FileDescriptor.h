@@ -28,10 +28,16 @@ public:
     // What every open in a shared directory uses: OpenNoFollow with
     // O_NONBLOCK as well, so a FIFO or device planted at the name can stall
     // neither the open nor a later write, and the descriptor is kept only
-    // when fstat shows a regular file. O_NONBLOCK is cleared again unless
-    // `flags` holds it. On failure the result is not open and errno says
-    // why: ELOOP for a link, EINVAL for a FIFO, socket or device (the open
-    // itself may fail first, with ENXIO or EISDIR).
+    // when fstat shows a regular file with one link: a second name, which
+    // any user can give a file it may write (and, without the kernel's
+    // link protection, any file), makes it another file than the agent's.
+    // A name that already shows a second one is refused without an open,
+    // so no close here ends a record lock the process holds on that file.
+    // O_NONBLOCK is cleared again unless `flags` holds it; O_TRUNC empties
+    // the file only after these checks. On failure the result is not open
+    // and errno says why: ELOOP for a link, EINVAL for a FIFO, socket or
+    // device (the open itself may fail first, with ENXIO or EISDIR), EMLINK
+    // for a regular file with more (or fewer) links than one.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).
     static FileDescriptor OpenRegularAt(int directory, const std::string& name, int flags,

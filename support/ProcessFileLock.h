@@ -22,7 +22,7 @@ public:
     // Opens the existing regular file `name` in `directory` for reading and
     // writing, through the directory's descriptor. Throws std::system_error
     // (naming `path`) when it cannot (missing, a link, a FIFO or another
-    // kind of file, no permission).
+    // kind of file, a file with a second name, no permission).
     ProcessFileLock(const Directory& directory, const std::string& name, const std::string& path);
     ProcessFileLock(ProcessFileLock&&) noexcept = default;
     ProcessFileLock& operator=(ProcessFileLock&&) noexcept = default;

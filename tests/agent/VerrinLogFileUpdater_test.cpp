@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
+#include <cstring>
 #include <fstream>
 
 #include "support/DateTime.h"
@@ -12,6 +13,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
 
@@ -224,6 +226,40 @@ TEST(VerrinLogFileUpdaterTest, OldLogsAreRemovedFromTheDirectoryThatWasListed) {
     EXPECT_FALSE(fs::exists(away / "2000-03-05.log"));
     EXPECT_TRUE(fs::exists(away / "2000-03-06.log"));
     fs::remove(dir);
+}
+
+// Another's file given a second name at the day's log or wide log name in
+// the printer's directory (writable by all) neither stops the start nor
+// takes a line or rights; its file's failure goes to standard error.
+TEST(VerrinLogFileUpdaterTest, AFileWithASecondNameAtADaysNameIsNeitherWrittenNorWidened) {
+    const struct {
+        const wchar_t* printer;
+        const char* suffix;
+    } cases[] = {{L"Printer N", ".log"}, {L"Printer W", "w.log"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const fs::path dir = LogRoot() / Narrow(c.printer, "?");
+        fs::create_directories(dir);
+        const std::string day = Today();
+        const fs::path linked = dir / (day + c.suffix);
+        const testutil::SecondNamedFile other;
+        other.LinkAt(linked);
+        // Met with no log file open, as at the agent's start.
+        testing::internal::CaptureStderr();
+        zelko::Logger::GetInstance().Open((dir / "missing" / "day").string());
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        {
+            Verrin::VerrinLogFileUpdater updater{zelko::String(c.printer)};
+            ZLOG("must not reach the linked file");
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (Today() == day) {
+            EXPECT_NE(err.find(linked.string()), std::string::npos) << err;
+            EXPECT_NE(err.find(std::strerror(EMLINK)), std::string::npos) << err;
+        }
+        EXPECT_EQ(other.State(), other.Initial());
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace {
 
@@ -139,6 +140,15 @@ TEST(DBAccessLogDirectoryTest, DirectoryIsTheTextBeforeTheLastSeparator) {
     EXPECT_EQ(db::DBAccessLog::RecordedDirectory(), "/\\share\\db");
     db::DBAccessLog::RecordDirectoryOf("relative/dir/database.db");
     EXPECT_EQ(db::DBAccessLog::RecordedDirectory(), "relative/dir");
+}
+
+// Another's file given the log's name as a second name takes no line.
+TEST_F(DBAccessLogTest, NeverWritesIntoAFileWithASecondName) {
+    UseDirectory(true);
+    const testutil::SecondNamedFile other;
+    other.LinkAt(LogFile());
+    db::DBAccessLog::Write("must not arrive");
+    EXPECT_EQ(other.State(), other.Initial());
 }
 
 }  // namespace

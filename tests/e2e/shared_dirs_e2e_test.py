@@ -5,13 +5,17 @@ another user (nobody) has put in place of "log/<printer>", the library's
 directory that holds the names the agent uses there. The agent must change
 nothing of that directory and fail as the directory's own failure; the
 management-program peer and a simulated K47 printer (127.0.0.5) inside
-nsrun's namespaces.
+nsrun's namespaces. The same for a second name given to a private file of
+root's at the day's log or a lock file, as any user could on a host without
+the kernel's link protection: that file is neither written nor widened, the
+name fails as its own file's failure, and the agent answers on.
 
     nsrun /usr/bin/python3 tests/e2e/shared_dirs_e2e_test.py --program PATH
 """
 
 import argparse
 import datetime
+import errno
 import os
 import pwd
 import shutil
@@ -121,6 +125,21 @@ class SharedDirectoryLinkTest(unittest.TestCase):
         self.assertEqual(len(entries), 1, entries)
         return entries[0]
 
+    def second_name_at(self, name):
+        """Gives a private file of root's, outside the working directory but
+        on its file system, the second name `name`; returns what the file
+        is (owner, mode, content)."""
+        outside = tempfile.mkdtemp(prefix="root-",
+                                   dir=os.path.dirname(os.path.dirname(WORKING_DIR)))
+        self.addCleanup(shutil.rmtree, outside, True)
+        private = os.path.join(outside, "private")
+        with open(private, "wb") as f:
+            f.write(b"root's own\n")
+        os.chmod(private, 0o600)
+        os.link(private, name)
+        self.addCleanup(lambda: os.path.lexists(name) and os.remove(name))
+        return lambda: tree_of(outside)
+
     def log_messages(self, function):
         return base.messages_of(self.NAME, function)
 
@@ -168,6 +187,34 @@ class SharedDirectoryLinkTest(unittest.TestCase):
         self.assertEqual(tree_of(self.victim), before)
         failures = [m for m in self.log_messages("Init")
                     if m.startswith("Error file: " + os.path.join(lock_dir, key + "_Lock"))]
+        self.assertTrue(failures, self.log_messages("Init"))
+
+    def test_a_second_name_at_todays_log(self):
+        today = datetime.date.today().strftime("%Y-%m-%d")
+        log_dir = os.path.join(WORKING_DIR, "log", self.NAME)
+        os.makedirs(log_dir)
+        day_log = os.path.join(log_dir, today + ".log")
+        private = self.second_name_at(day_log)
+        before = private()
+
+        self.start_agent()
+        self.assertIn("result", self.request("GetAttributes"))
+        self.assertEqual(private(), before)
+        self.assertIn(day_log, self.stderr_text())
+        self.assertIn(os.strerror(errno.EMLINK), self.stderr_text())
+
+    def test_a_second_name_at_the_lock_file_name(self):
+        key = self.printer_key()
+        lock = os.path.join(WORKING_DIR, "temp", CATEGORY, key + "_Lock")
+        os.remove(lock)
+        private = self.second_name_at(lock)
+        before = private()
+
+        self.start_agent()
+        self.assertIn("result", self.request("Command"))
+        self.assertEqual(private(), before)
+        failures = [m for m in self.log_messages("Init")
+                    if m == "Error file: " + lock + " " + os.strerror(errno.EMLINK)]
         self.assertTrue(failures, self.log_messages("Init"))
 
 

@@ -17,6 +17,7 @@
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
 
@@ -144,6 +145,26 @@ TEST(AgencyUuidTest, LinkInPlaceIsNotFollowed) {
         EXPECT_EQ(testutil::ReadFile(elsewhere / "short"), "short");
         EXPECT_TRUE(fs::is_symlink(IdentityFile()));
         fs::remove_all(elsewhere);
+    });
+}
+
+// Another's file given the identity file's name as a second name is
+// neither read nor written, as for a link: a short one is not replaced, and
+// the new identity holds for this run only; a long one is no identity.
+TEST(AgencyUuidTest, ASecondNameInPlaceIsNeitherReadNorWritten) {
+    testutil::ExpectInFreshProcess([] {
+        const testutil::SecondNamedFile other("short");
+        other.LinkAt(IdentityFile());
+        const boost::uuids::uuid fresh = GetAgencyUuid();
+        EXPECT_FALSE(fresh.is_nil());
+        EXPECT_EQ(GetAgencyUuid(), fresh);
+        EXPECT_EQ(other.State(), other.Initial());
+    });
+    testutil::ExpectInFreshProcess([] {
+        const testutil::SecondNamedFile other(kTwentyBytes);
+        other.LinkAt(IdentityFile());
+        EXPECT_TRUE(GetAgencyUuid().is_nil());
+        EXPECT_EQ(other.State(), other.Initial());
     });
 }
 

@@ -447,4 +447,16 @@ TEST_F(DirectoryTest, DirectoriesSwappedForLinksDuringARemovalKeepTheVictim) {
     }
 }
 
+// Another's file given a second name in the shared directory is neither
+// opened there nor given rights, as for a link in its place.
+TEST_F(DirectoryTest, AFileWithASecondNameIsNeitherOpenedNorGivenRights) {
+    fs::create_hard_link(Victim() / "private.log", Shared() / "second");
+    const zelko::Directory shared = OpenShared();
+    EXPECT_EQ(shared.AddPermissionsOf("second", 0777, zelko::Directory::Kind::kRegularFile),
+              EMLINK);
+    EXPECT_FALSE(shared.OpenFile("second", O_WRONLY | O_APPEND | O_CREAT, 0666).IsOpen());
+    EXPECT_EQ(errno, EMLINK);
+    ExpectVictimUnchanged();
+}
+
 }  // namespace directory_test

@@ -11,6 +11,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
 using zelko::FileDescriptor;
@@ -107,6 +108,45 @@ TEST_F(FileDescriptorTest, OpenRegularAtOpensInsideTheGivenDirectory) {
         opened = FileDescriptor::OpenRegularAt(sub.Get(), "fifo", O_WRONLY | O_APPEND).IsOpen();
     }));
     EXPECT_FALSE(opened);
+}
+
+// A file with a second name is not the agent's to use: no way of opening it
+// reaches it, a truncating one included, while a file of one link is
+// still opened and emptied.
+TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
+    const testutil::SecondNamedFile other;
+    other.LinkAt(dir_ / "second");
+    const FileDescriptor dir = FileDescriptor::OpenNoFollow(dir_.string(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(dir.IsOpen());
+    const struct {
+        int flags;
+        int error;
+    } cases[] = {
+        {O_RDONLY, EMLINK},
+        {O_RDWR, EMLINK},
+        {O_WRONLY | O_CREAT | O_TRUNC, EMLINK},
+        {O_RDWR | O_APPEND | O_CREAT, EMLINK},
+        {O_WRONLY | O_APPEND | O_CREAT, EMLINK},
+        {O_WRONLY | O_CREAT | O_EXCL, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const FileDescriptor byPath =
+            FileDescriptor::OpenRegular((dir_ / "second").string(), c.flags, 0666);
+        EXPECT_FALSE(byPath.IsOpen());
+        EXPECT_EQ(errno, c.error);
+        const FileDescriptor inDir =
+            FileDescriptor::OpenRegularAt(dir.Get(), "second", c.flags, 0666);
+        EXPECT_FALSE(inDir.IsOpen());
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_EQ(other.State(), other.Initial());
+
+    const fs::path own = MakeFile("own", "old bytes", fs::owner_read | fs::owner_write);
+    const FileDescriptor emptied =
+        FileDescriptor::OpenRegular(own.string(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    EXPECT_TRUE(emptied.IsOpen());
+    EXPECT_EQ(testutil::ReadFile(own), "");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -20,6 +22,7 @@
 #include "tests/common/Files.h"
 #include "tests/common/NestedDirectories.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 #include "tests/support/ScratchLog.h"
 
 namespace fs = boost::filesystem;
@@ -652,6 +655,80 @@ TEST_F(FileLibraryTest, ABackupHoldingADeepChainIsRemovedWithFewDescriptors) {
             testutil::RemoveAnyTree(fs::path(GetWorkingTempPath()) / name);
         }
     }
+}
+
+// An entry directory is writable by every user, who can give another's file
+// the data file's name: it is not read, and the entry is not usable.
+TEST_F(FileLibraryTest, ADataFileWithASecondNameIsNotRead) {
+    const fs::path dir = library_.SetFile(category_, "entry", Chars("stored"), nullptr);
+    ASSERT_FALSE(dir.empty());
+    const std::string data = DataName(dir);
+    fs::remove(dir / data);
+    const testutil::SecondNamedFile other;
+    other.LinkAt(dir / data);
+
+    std::string content = "kept";
+    EXPECT_FALSE(library_.GetFile(category_, "entry", zelko::String(), content, nullptr));
+    EXPECT_EQ(content, "kept");
+    zelko::InputFileStream in = library_.OpenFile(dir / data, nullptr);
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(other.State(), other.Initial());
+    EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
+}
+
+// A file moved into an entry gets rwx for all through its own name there:
+// a source with a second name (a temporary file swapped in the shared temp
+// directory) keeps its mode, and the store fails with its error line.
+TEST_F(FileLibraryTest, RenameFileOfAFileWithASecondNameLeavesItsModeAndFails) {
+    const testutil::SecondNamedFile other;
+    const fs::path source = scratch_ / "second.bin";
+    other.LinkAt(source);
+    const fs::path dest = Entry("entry");
+
+    EXPECT_TRUE(library_.SetFile(category_, "entry", source, false, nullptr, false).empty());
+    EXPECT_EQ(other.State(), other.Initial());
+    const std::string expected = "error: " + std::to_string(EMLINK) + ", " + std::strerror(EMLINK) +
+                                 " dest: \"" + dest.string() + "\" src: \"" + source.string() +
+                                 "\"";
+    EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
+}
+
+// The timestamp file's name is known in advance, and the entry directory is
+// writable by every user: another's file given that name is neither emptied,
+// written nor widened, and the store fails with its error line. Of the two
+// timestamp files the listing shows, the first is the old one removed;
+// which one that is depends on the file system, so the second name is made
+// before the old file in half of the entries and after it in the others,
+// each with a timestamp of its own, and the open meets it in some.
+TEST_F(FileLibraryTest, ATimestampNameWithASecondNameKeepsThatFileAsItWas) {
+    const testutil::SecondNamedFile other;
+    int refused = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "second-stamp-" + std::to_string(i);
+        const zelko::String stored(L"20240101000000");
+        const fs::path dir = StoreFile(name.c_str(), "data.bin", "payload", &stored);
+        ASSERT_FALSE(dir.empty());
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "202501010000%02d", i);
+        const fs::path old = dir / "20240101000000.timestamp";
+        if (i % 2 == 1) fs::remove(old);
+        other.LinkAt(dir / (std::string(stamp) + ".timestamp"));
+        if (i % 2 == 1) Write(old, "20240101000000");
+
+        const zelko::String newer{std::string(stamp)};
+        const fs::path result = library_.RenameFile(dir, dir / "data.bin", &newer, false);
+        EXPECT_EQ(other.State(), other.Initial()) << name;
+        EXPECT_EQ(testutil::ReadFile(dir / "data.bin"), "payload") << name;
+        if (result.empty()) {
+            ++refused;
+            const std::string expected = "error: " + std::to_string(EMLINK) + ", " +
+                                         std::strerror(EMLINK) + " dest: \"" + dir.string() +
+                                         "\" src: \"" + (dir / "data.bin").string() + "\"";
+            EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
+        }
+    }
+    EXPECT_GT(refused, 0) << "no open met the second name";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
 
@@ -181,6 +183,54 @@ TEST_F(LoggerTest, FifoAtTheNextDaysNameKeepsTheDaysFileWithoutWaiting) {
     EXPECT_TRUE(testutil::EndsWithoutWaitingOn(fifo, [&] { log.Write("f", 1, "still today"); }));
     EXPECT_NE(testutil::ReadFile(dir_ / "today.log").find("still today"), std::string::npos);
     EXPECT_TRUE(testutil::IsFifo(fifo));
+}
+
+// The log directory is writable by all: another's file given a second name
+// at the day's log or wide log name is neither written nor widened. Its
+// file's failure is reported, and a later file takes the lines again.
+TEST_F(LoggerTest, AFileWithASecondNameAtADaysNameIsNeitherWrittenNorWidened) {
+    auto& log = zelko::Logger::GetInstance();
+    for (const char* linked : {"second.log", "secondw.log"}) {
+        SCOPED_TRACE(linked);
+        const testutil::SecondNamedFile other;
+        // Met with no file open, as after an open on a missing directory:
+        // a file still open would be kept, the name existing.
+        testing::internal::CaptureStderr();
+        log.Open((dir_ / "missing" / "day").string());
+        testing::internal::GetCapturedStderr();
+        other.LinkAt(dir_ / linked);
+        testing::internal::CaptureStderr();
+        log.Open(Base("second"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        log.Write("f", 1, "must not reach the linked file");
+        log.Write("f", 2, std::wstring(L"must not reach the linked file"));
+        EXPECT_NE(err.find((dir_ / linked).string()), std::string::npos) << err;
+        EXPECT_NE(err.find(std::strerror(EMLINK)), std::string::npos) << err;
+        EXPECT_EQ(other.State(), other.Initial());
+        fs::remove(dir_ / "second.log");
+        fs::remove(dir_ / "secondw.log");
+    }
+    log.Open(Base("after"));
+    log.Write("f", 1, "written again");
+    EXPECT_NE(testutil::ReadFile(dir_ / "after.log").find("written again"), std::string::npos);
+}
+
+// The rotation asks for the next day's name; a second name there is a name
+// that exists, so the logger keeps its file, and the rights it would add
+// are refused on the linked file.
+TEST_F(LoggerTest, AFileWithASecondNameAtTheNextDaysNameKeepsItsRights) {
+    auto& log = zelko::Logger::GetInstance();
+    log.Open(Base("today"));
+    const testutil::SecondNamedFile other;
+    other.LinkAt(dir_ / "tomorrow.log");
+    testing::internal::CaptureStderr();
+    log.Open(Base("tomorrow"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    log.Write("f", 1, "still today");
+    EXPECT_NE(err.find((dir_ / "tomorrow.log").string()), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EMLINK)), std::string::npos) << err;
+    EXPECT_EQ(other.State(), other.Initial());
+    EXPECT_NE(testutil::ReadFile(dir_ / "today.log").find("still today"), std::string::npos);
 }
 
 // The logger keeps the process id: a forked child's lines carry its own.

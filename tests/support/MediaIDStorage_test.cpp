@@ -23,6 +23,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 #include "tests/support/ScratchLog.h"
 
 namespace fs = boost::filesystem;
@@ -617,6 +618,47 @@ TEST_F(MediaIDStorageConcurrencyTest, ThreadsWithPrintersOfTheirOwnKeepTheirList
         expected[t] = 3;
         EXPECT_EQ(reader.GetMediaIDs(), expected) << t;
     }
+}
+
+// temp/MediaIDManager is writable by every user, who can give another's file
+// (or, the lock files being writable by all, another printer's lock file)
+// the lock file's name: that is the lock's failure, as for a link there,
+// the file stays as it was, and with the name gone the store works again.
+TEST_F(MediaIDStorageTest, ALockFileWithASecondNameIsALockFailure) {
+    // The first store makes the lock directory.
+    { MediaIDStorageWriter(zelko::String(key_ + "-first"), 1).GetMediaIDs(); }
+    const testutil::SecondNamedFile other;
+    other.LinkAt(LockPath(key_));
+    {
+        MediaIDStorageWriter writer(zelko::String(key_), 50);
+        EXPECT_TRUE(writer.GetMediaIDs().empty());
+    }
+    EXPECT_TRUE(log_.Has("Init", "Error file: " + LockPath(key_) + " " + std::strerror(EMLINK)))
+        << log_.Text();
+    EXPECT_FALSE(fs::exists(EntryDir(key_)));
+    EXPECT_EQ(other.State(), other.Initial());
+
+    fs::remove(LockPath(key_));
+    MediaIDStorageWriter writer(zelko::String(key_), 50);
+    EXPECT_EQ(writer.GetMediaIDs().size(), 51u);
+}
+
+// The lock ends when the process closes any descriptor of the lock file: a
+// second name of a held lock file, met at another printer's lock name, is
+// refused without being opened, and the lock stays held.
+TEST_F(MediaIDStorageConcurrencyTest, ASecondNameOfAHeldLockFileLeavesTheLockHeld) {
+    MediaIDStorageWriter holder(zelko::String(key_), 50);
+    ASSERT_EQ(holder.GetMediaIDs().size(), 51u);
+    const std::string other = key_ + "-other";
+    fs::create_hard_link(LockPath(key_), LockPath(other));
+    {
+        MediaIDStorageWriter writer(zelko::String(other), 50);
+        EXPECT_TRUE(writer.GetMediaIDs().empty());
+    }
+    EXPECT_TRUE(log_.Has("Init", "Error file: " + LockPath(other) + " " + std::strerror(EMLINK)))
+        << log_.Text();
+    const LockHolder elsewhere(LockPath(key_));
+    EXPECT_FALSE(elsewhere.Locked()) << "the lock was let go";
 }
 
 }  // namespace

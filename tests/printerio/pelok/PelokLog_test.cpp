@@ -13,6 +13,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
 
@@ -97,6 +98,20 @@ TEST_F(PelokLogTest, ALinkAtAnyDirectoryOnTheWayIsNotFollowed) {
     PelokLog("Open", 2, "arrives");
     EXPECT_NE(testutil::ReadFile(root_ + "/Zelko/Pelok/log.txt").find("arrives"),
               std::string::npos);
+}
+
+// /tmp is shared: another's file given the trace file's name as a second
+// name takes no line; with the name the trace's own again, lines arrive.
+TEST_F(PelokLogTest, NeverWritesIntoAFileWithASecondName) {
+    ASSERT_TRUE(fs::create_directory(dir_));
+    const testutil::SecondNamedFile other;
+    other.LinkAt(Log());
+    PelokLog("Open", 1, "must not arrive");
+    EXPECT_EQ(other.State(), other.Initial());
+
+    fs::remove(Log());
+    PelokLog("Open", 2, "arrives");
+    EXPECT_NE(testutil::ReadFile(Log()).find("arrives"), std::string::npos);
 }
 
 }  // namespace
