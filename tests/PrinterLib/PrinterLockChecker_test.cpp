@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -319,7 +321,6 @@ int FailEachAllocation(const Make& make, int semaphoreValue, const ManagementCla
     return failed;
 }
 
-
 TEST_F(PrinterLockCheckerTest, CheckerThatCannotBeMadeAnswersBadMemoryAndHoldsNothing) {
     const std::string model = "ZELKO VT-K4700 Series";
     ManagementClaim claim(File::kHeld, 1);
@@ -373,8 +374,9 @@ enum class Planted {
     kEmptyOfRoot,
     kShortOfRoot,
     kFifoOfNobody,
-    kLinkOfNobody,  // to a real semaphore of root
-    kRealOfNobody,  // a semaphore at one, made through the C library
+    kLinkOfNobody,      // to a real semaphore of root
+    kHardLinkOfNobody,  // to a semaphore of root at one that all may write
+    kRealOfNobody,      // a semaphore at one, made through the C library
 };
 
 std::string SemaphoreFile(const std::string& semaphore) { return "/dev/shm/sem." + semaphore; }
@@ -433,18 +435,33 @@ public:
                             return ::symlink(SemaphoreFile(target_).c_str(), path_.c_str()) == 0;
                         });
                 break;
+            case Planted::kHardLinkOfNobody:
+                // Writable by all, so the kernel lets nobody link it.
+                made_ = MakeSemaphoreAtOne(target_) &&
+                        ::chmod(SemaphoreFile(target_).c_str(), 0666) == 0 && AsNobody([&] {
+                            return ::link(SemaphoreFile(target_).c_str(), path_.c_str()) == 0;
+                        });
+                break;
             case Planted::kRealOfNobody:
                 made_ = AsNobody([&] { return MakeSemaphoreAtOne(semaphore); });
                 break;
         }
+        targetBytes_ = TargetBytes();
     }
     PlantedFile(const PlantedFile&) = delete;
     PlantedFile& operator=(const PlantedFile&) = delete;
     ~PlantedFile() { Remove(); }
 
     bool Made() const { return made_; }
+    // What a link points to holds what it held when it was planted.
+    bool TargetUnchanged() const { return TargetBytes() == targetBytes_; }
 
 private:
+    std::string TargetBytes() const {
+        std::ifstream file(SemaphoreFile(target_), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     void Remove() {
         ::unlink(path_.c_str());
         ::unlink(SemaphoreFile(target_).c_str());
@@ -452,6 +469,7 @@ private:
 
     std::string path_;
     std::string target_;
+    std::string targetBytes_;
     bool made_ = false;
 };
 
@@ -535,6 +553,7 @@ TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCa
         {"file of root shorter than a semaphore", Planted::kShortOfRoot},
         {"FIFO", Planted::kFifoOfNobody},
         {"link to a semaphore of root", Planted::kLinkOfNobody},
+        {"hard link to a semaphore of root that all may write", Planted::kHardLinkOfNobody},
         {"semaphore of another user", Planted::kRealOfNobody},
     };
     for (const auto& c : cases) {
@@ -551,6 +570,7 @@ TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCa
         EXPECT_FALSE(answers.inUse);
         EXPECT_FALSE(answers.probeInUse);
         EXPECT_FALSE(answers.modelLocked);
+        EXPECT_TRUE(printer.TargetUnchanged() && model.TargetUnchanged());
     }
 }
 
@@ -596,6 +616,53 @@ TEST_F(PrinterLockCheckerTest, SemaphoreOfTheDatabasesOwnerIsUsed) {
     EXPECT_TRUE(answers.inUse);
     EXPECT_TRUE(answers.probeInUse);
     EXPECT_TRUE(answers.modelLocked);
+}
+
+// Waits for one byte from a child, with a guard against a hang only.
+bool ByteFromChild(int fd, char& byte) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    return ::poll(&ready, 1, 10000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// The management program, in a process of its own, finds the semaphore
+// taken while the checker holds it, and a wait of its own ends with the
+// checker's post.
+TEST_F(PrinterLockCheckerTest, HeldSemaphoreIsSeenByTheManagementProgram) {
+    ManagementClaim claim(File::kHeld, 1);
+    auto checker = std::make_unique<PrinterLockChecker>();
+    ASSERT_EQ(PrinterLockChecker::Make(kKey, *checker), PIOErr::OK);
+    ASSERT_EQ(checker->TryLockResult(), PIOErr::OK);
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(channel[0]);
+        sem_t* semaphore = ::sem_open(("/" + kSemaphore).c_str(), 0);
+        if (semaphore == SEM_FAILED) ::_exit(1);
+        const char busy = ::sem_trywait(semaphore) != 0 && errno == EAGAIN ? 'b' : 'f';
+        if (::write(channel[1], &busy, 1) != 1) ::_exit(1);
+        int rc;
+        do {
+            rc = ::sem_wait(semaphore);
+        } while (rc != 0 && errno == EINTR);
+        const char woken = rc == 0 && ::sem_post(semaphore) == 0 ? 'w' : 'f';
+        ::_exit(::write(channel[1], &woken, 1) == 1 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char busy = 0, woken = 0;
+    EXPECT_TRUE(ByteFromChild(channel[0], busy));
+    EXPECT_EQ(busy, 'b') << "the taken semaphore is free for the management program";
+    checker.reset();
+    const bool answered = ByteFromChild(channel[0], woken);
+    ::close(channel[0]);
+    if (!answered) ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(answered) << "the management program still waits after the post";
+    EXPECT_EQ(woken, 'w');
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
 }
 
 }  // namespace
