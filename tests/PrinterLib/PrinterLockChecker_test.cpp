@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "PrinterLib/PrinterModelLockChecker.h"
 #include "PrinterLib/PrinterMonitoringChecker.h"
@@ -663,6 +665,138 @@ TEST_F(PrinterLockCheckerTest, HeldSemaphoreIsSeenByTheManagementProgram) {
     EXPECT_TRUE(answered) << "the management program still waits after the post";
     EXPECT_EQ(woken, 'w');
     EXPECT_EQ(claim.SemaphoreValue(), 1);
+}
+
+// The management program removes and makes its semaphore again and again
+// while another user fills every gap at its name with an empty file. The
+// forced update's try-lock, run all along, must never map a file too short
+// for a semaphore (SIGBUS): it takes the semaphore or finds none.
+class SemaphoreRaceTest : public PrinterLockCheckerTest {};
+
+constexpr std::chrono::seconds kRaceLength{60};
+const std::string kRaceKey = "RACESEM01";
+const std::string kRaceSemaphore = "/Global_KelmAPILock_" + kRaceKey;
+const std::string kRaceSemaphoreFile = "/dev/shm/sem." + kRaceSemaphore.substr(1);
+
+// Steps run over and over in child processes, each until Stop.
+class LoopsInChildren {
+public:
+    LoopsInChildren() {
+        if (::pipe(stop_) != 0) std::abort();
+    }
+    LoopsInChildren(const LoopsInChildren&) = delete;
+    LoopsInChildren& operator=(const LoopsInChildren&) = delete;
+    ~LoopsInChildren() {
+        Stop();
+        ::close(stop_[0]);
+    }
+
+    // Runs step in a child that has become nobody when asked.
+    void Start(bool asNobody, void (*step)()) {
+        const struct passwd* nobody = ::getpwnam("nobody");
+        const pid_t pid = nobody == nullptr ? -1 : ::fork();
+        pids_.push_back(pid);
+        if (pid != 0) return;
+        ::close(stop_[1]);
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                         ::setresuid(uid, uid, uid) != 0)) {
+            ::_exit(3);
+        }
+        struct pollfd stopped = {stop_[0], POLLIN, 0};
+        while (::poll(&stopped, 1, 0) == 0) step();
+        ::_exit(0);
+    }
+    // Ends every loop; true when each was started and ended well.
+    bool Stop() {
+        if (stop_[1] >= 0) ::close(stop_[1]);
+        stop_[1] = -1;
+        bool well = true;
+        for (const pid_t pid : pids_) {
+            int status = -1;
+            well = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0 && well;
+        }
+        pids_.clear();
+        return well;
+    }
+
+private:
+    int stop_[2];
+    std::vector<pid_t> pids_;
+};
+
+void RemakeTheSemaphore() {
+    ::sem_unlink(kRaceSemaphore.c_str());
+    sem_t* made = ::sem_open(kRaceSemaphore.c_str(), O_CREAT, 0600, 1);
+    if (made != SEM_FAILED) ::sem_close(made);
+}
+
+void PlantAnEmptyFile() {
+    const int fd = ::open(kRaceSemaphoreFile.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+struct RaceCounts {
+    long taken = 0;
+    long notOpen = 0;
+    long other = 0;
+    PIOErr lastOther = PIOErr::OK;
+};
+
+TEST_F(SemaphoreRaceTest, ForcedUpdatesBesideARemadeSemaphoreAndEmptyFilesNeverCrash) {
+    testutil::LockHolder holder(kLockDir + "KelmAPILockFile_" + kRaceKey);
+    ASSERT_TRUE(holder.Held());
+
+    LoopsInChildren loops;
+    loops.Start(false, RemakeTheSemaphore);
+    loops.Start(true, PlantAnEmptyFile);
+    // Made after the loops, so that a checker's end is seen at once.
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t checker = ::fork();
+    if (checker == 0) {
+        ::close(result[0]);
+        RaceCounts counts;
+        const auto end = std::chrono::steady_clock::now() + kRaceLength;
+        while (std::chrono::steady_clock::now() < end) {
+            PrinterLockChecker lock;
+            const PIOErr made = PrinterLockChecker::Make(kRaceKey, lock);
+            const PIOErr tried = made == PIOErr::OK ? lock.TryLockResult() : made;
+            if (tried == PIOErr::OK) {
+                ++counts.taken;
+            } else if (tried == PIOErr::NotOpen) {
+                ++counts.notOpen;
+            } else {
+                ++counts.other;
+                counts.lastOther = tried;
+            }
+        }
+        ::_exit(::write(result[1], &counts, sizeof counts) == sizeof counts ? 0 : 1);
+    }
+    ::close(result[1]);
+    RaceCounts counts;
+    struct pollfd ready = {result[0], POLLIN, 0};
+    // A hang guard only, well past the race's length.
+    const bool answered =
+        ::poll(&ready, 1, 5 * 1000 * static_cast<int>(kRaceLength.count())) == 1 &&
+        ::read(result[0], &counts, sizeof counts) == sizeof counts;
+    ::close(result[0]);
+    if (!answered && checker > 0) ::kill(checker, SIGKILL);
+    int status = 0;
+    if (checker > 0) ::waitpid(checker, &status, 0);
+    EXPECT_TRUE(loops.Stop()) << "a loop beside the checker failed";
+    ::sem_unlink(kRaceSemaphore.c_str());
+
+    ASSERT_GT(checker, 0);
+    ASSERT_FALSE(WIFSIGNALED(status))
+        << "the checker was killed by " << ::strsignal(WTERMSIG(status));
+    ASSERT_TRUE(answered) << "the checker gave no answer";
+    EXPECT_EQ(counts.other, 0) << "last other result " << static_cast<int>(counts.lastOther);
+    // Both sides of the race were met.
+    EXPECT_GT(counts.taken, 0);
+    EXPECT_GT(counts.notOpen, 0);
 }
 
 }  // namespace
