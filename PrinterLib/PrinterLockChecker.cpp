@@ -15,11 +15,10 @@
 #include "support/String.h"
 
 struct PrinterLockChecker::Pimpl {
-    virtual ~Pimpl() {
-        if (semaphore != SEM_FAILED) ::sem_close(semaphore);
-    }
+    // Unmaps a held semaphore without posting it.
+    virtual ~Pimpl() = default;
 
-    sem_t* semaphore = SEM_FAILED;  // open exactly while this checker holds it
+    ExistingSemaphore semaphore;  // open exactly while this checker holds it
     std::string semaphoreName;
     std::string lockFilePath;
 };
@@ -113,7 +112,7 @@ PrinterLockChecker::~PrinterLockChecker() {
     if (pimpl_) Unlock();
 }
 
-bool PrinterLockChecker::IsLocked() const { return !pimpl_ || pimpl_->semaphore != SEM_FAILED; }
+bool PrinterLockChecker::IsLocked() const { return !pimpl_ || pimpl_->semaphore.IsOpen(); }
 
 PIOErr PrinterLockChecker::MakePimpl() {
     pimpl_.reset(new (std::nothrow) Pimpl);
@@ -133,7 +132,7 @@ PIOErr PrinterLockChecker::MakePimpl() {
 }
 
 PIOErr PrinterLockChecker::TryLock() {
-    if (!pimpl_ || pimpl_->semaphoreName.empty() || pimpl_->semaphore != SEM_FAILED ||
+    if (!pimpl_ || pimpl_->semaphoreName.empty() || pimpl_->semaphore.IsOpen() ||
         pimpl_->lockFilePath.empty()) {
         return PIOErr::Sequence;
     }
@@ -150,20 +149,17 @@ PIOErr PrinterLockChecker::TryLock() {
             case FileClaim::kHeld:
                 break;
         }
-        sem_t* semaphore = OpenExistingSemaphore(pimpl_->semaphoreName);
-        if (semaphore == SEM_FAILED) return PIOErr::NotOpen;
+        ExistingSemaphore semaphore = OpenExistingSemaphore(pimpl_->semaphoreName);
+        if (!semaphore.IsOpen()) return PIOErr::NotOpen;
         inUse_ = true;
         int rc;
         do {
-            rc = ::sem_trywait(semaphore);
+            rc = ::sem_trywait(semaphore.Get());
         } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            // At zero the management program holds the printer; any other
-            // failure is no better.
-            ::sem_close(semaphore);
-            return PIOErr::Fatal;
-        }
-        pimpl_->semaphore = semaphore;
+        // At zero the management program holds the printer; any other
+        // failure is no better.
+        if (rc != 0) return PIOErr::Fatal;
+        pimpl_->semaphore = std::move(semaphore);
         return PIOErr::OK;
     } catch (const std::bad_alloc&) {
         return PIOErr::BadMemory;
@@ -175,16 +171,14 @@ PIOErr PrinterLockChecker::TryLock() {
 }
 
 void PrinterLockChecker::Probe() {
-    if (!pimpl_ || pimpl_->semaphoreName.empty() || pimpl_->semaphore != SEM_FAILED ||
+    if (!pimpl_ || pimpl_->semaphoreName.empty() || pimpl_->semaphore.IsOpen() ||
         pimpl_->lockFilePath.empty()) {
         return;
     }
     try {
         if (LookAtLockFile(pimpl_->lockFilePath) != FileClaim::kHeld) return;
-        sem_t* semaphore = OpenExistingSemaphore(pimpl_->semaphoreName);
-        if (semaphore == SEM_FAILED) return;
+        if (!OpenExistingSemaphore(pimpl_->semaphoreName).IsOpen()) return;
         inUse_ = true;
-        ::sem_close(semaphore);
     } catch (...) {
         inUse_ = false;
     }
@@ -192,9 +186,8 @@ void PrinterLockChecker::Probe() {
 
 PIOErr PrinterLockChecker::Unlock() {
     if (!pimpl_) return PIOErr::Sequence;
-    if (pimpl_->semaphore == SEM_FAILED) return PIOErr::OK;
-    const bool posted = ::sem_post(pimpl_->semaphore) == 0;
-    ::sem_close(pimpl_->semaphore);
-    pimpl_->semaphore = SEM_FAILED;
+    if (!pimpl_->semaphore.IsOpen()) return PIOErr::OK;
+    const bool posted = ::sem_post(pimpl_->semaphore.Get()) == 0;
+    pimpl_->semaphore.Close();
     return posted ? PIOErr::OK : PIOErr::Fatal;
 }

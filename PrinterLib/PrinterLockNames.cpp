@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "db/VerrinDBAccessor.h"
+#include "support/Directory.h"
 #include "support/FileDescriptor.h"
 
 namespace PrinterLockNames {
@@ -16,9 +18,10 @@ const std::string kModelSemaphorePrefix = "_KelmAPI_";
 
 namespace {
 
-// Where the C library keeps the semaphore "/X": any user may make files
-// in this directory.
-const std::string kSemaphoreFilePrefix = "/dev/shm/sem.";
+// Where the C library keeps the semaphore "/X", as "sem.X": any user may
+// make files in this directory.
+const std::string kSemaphoreDirectory = "/dev/shm";
+const std::string kSemaphoreFilePrefix = "sem.";
 
 // Besides root, only the management program makes the semaphores, and it
 // runs as the owner of the shared database.
@@ -29,41 +32,69 @@ bool IsTrustedCreator(uid_t owner) {
     return !database.empty() && ::stat(database.c_str(), &status) == 0 && status.st_uid == owner;
 }
 
-// The C library maps whatever regular file it finds at the name, and a
-// file shorter than a semaphore gives SIGBUS at the first use. So the file
-// must be a regular one (reached through no link, opened without waiting
-// on a FIFO), hold a whole semaphore and belong to its trusted creator.
-// False with errno set otherwise.
-bool IsTrustedSemaphoreFile(const std::string& path) {
+// A mapping of a file shorter than a semaphore gives SIGBUS at the first
+// use. So the file must be a regular one (reached through no link, opened
+// without waiting on a FIFO), hold a whole semaphore, belong to its trusted
+// creator and have no other name (through which another user might shrink
+// it). One that its creator lets others write, they can still shrink.
+// Opened for reading and writing, as the shared mapping needs; not open
+// with errno set otherwise.
+zelko::FileDescriptor OpenTrustedSemaphoreFile(const std::string& path) {
     const std::string name = path.substr(1);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         errno = EINVAL;
-        return false;
+        return zelko::FileDescriptor();
     }
-    const zelko::FileDescriptor file =
-        zelko::FileDescriptor::OpenRegular(kSemaphoreFilePrefix + name, O_RDONLY);
-    if (!file.IsOpen()) return false;
+    const zelko::Directory directory = zelko::Directory::OpenTrusted(kSemaphoreDirectory);
+    const std::string fileName = kSemaphoreFilePrefix + name;
+    zelko::FileDescriptor file = directory.OpenFile(fileName, O_RDWR);
+    if (!file.IsOpen()) return file;
     struct stat status;
-    if (::fstat(file.Get(), &status) != 0) return false;
-    if (status.st_size < static_cast<off_t>(sizeof(sem_t))) {
-        errno = EINVAL;
-        return false;
+    int error = 0;
+    if (::fstat(file.Get(), &status) != 0) {
+        error = errno;
+    } else if (status.st_nlink != 1) {
+        error = EMLINK;
+    } else if (status.st_size < static_cast<off_t>(sizeof(sem_t))) {
+        error = EINVAL;
+    } else if (!IsTrustedCreator(status.st_uid)) {
+        error = EACCES;
     }
-    if (!IsTrustedCreator(status.st_uid)) {
-        errno = EACCES;
-        return false;
+    if (error != 0) {
+        file.Close();
+        errno = error;
     }
-    return true;
+    return file;
 }
 
 }  // namespace
 
-sem_t* OpenExistingSemaphore(const std::string& name) {
-    const std::string path = name.compare(0, 1, "/") == 0 ? name : "/" + name;
-    if (!IsTrustedSemaphoreFile(path)) return SEM_FAILED;
-    sem_t* semaphore;
-    do {
-        semaphore = ::sem_open(path.c_str(), 0);
-    } while (semaphore == SEM_FAILED && errno == EINTR);
+ExistingSemaphore& ExistingSemaphore::operator=(ExistingSemaphore&& other) noexcept {
+    if (this != &other) {
+        Close();
+        semaphore_ = other.Release();
+    }
+    return *this;
+}
+
+void ExistingSemaphore::Close() {
+    if (semaphore_ != nullptr) ::munmap(semaphore_, sizeof(sem_t));
+    semaphore_ = nullptr;
+}
+
+sem_t* ExistingSemaphore::Release() {
+    sem_t* const semaphore = semaphore_;
+    semaphore_ = nullptr;
     return semaphore;
+}
+
+ExistingSemaphore OpenExistingSemaphore(const std::string& name) {
+    const std::string path = name.compare(0, 1, "/") == 0 ? name : "/" + name;
+    const zelko::FileDescriptor file = OpenTrustedSemaphoreFile(path);
+    if (!file.IsOpen()) return ExistingSemaphore();
+    // The mapping outlives the descriptor.
+    void* const mapping =
+        ::mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
+    if (mapping == MAP_FAILED) return ExistingSemaphore();
+    return ExistingSemaphore(static_cast<sem_t*>(mapping));
 }

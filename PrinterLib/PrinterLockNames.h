@@ -15,9 +15,37 @@ extern const std::string kPrinterSemaphorePrefix;  // + printer key
 extern const std::string kModelSemaphorePrefix;    // + trimmed model name
 }  // namespace PrinterLockNames
 
+// One named semaphore of the management program, mapped (shared, read and
+// write) from the very descriptor its file was checked on, so that no
+// second open by name can meet another file. Unmapped, never posted, when
+// it goes. Movable, not copyable.
+class ExistingSemaphore {
+public:
+    // Not open.
+    ExistingSemaphore() = default;
+    // Takes over `mapping`, a mapping of sizeof(sem_t) bytes, or none.
+    explicit ExistingSemaphore(sem_t* mapping) : semaphore_(mapping) {}
+    ExistingSemaphore(ExistingSemaphore&& other) noexcept : semaphore_(other.Release()) {}
+    ExistingSemaphore& operator=(ExistingSemaphore&& other) noexcept;
+    ExistingSemaphore(const ExistingSemaphore&) = delete;
+    ExistingSemaphore& operator=(const ExistingSemaphore&) = delete;
+    ~ExistingSemaphore() { Close(); }
+
+    bool IsOpen() const { return semaphore_ != nullptr; }
+    // For sem_trywait and sem_post. REQUIRES: IsOpen().
+    sem_t* Get() const { return semaphore_; }
+    // Unmaps it; afterwards not open.
+    void Close();
+
+private:
+    sem_t* Release();
+
+    sem_t* semaphore_ = nullptr;
+};
+
 // Opens the named semaphore ("/" put in front when missing) without ever
-// creating it, retrying while interrupted. SEM_FAILED (errno set) when it
-// does not exist or cannot be opened, and when its file is no regular file
-// (a link, a FIFO), is shorter than a semaphore, or belongs to neither root
-// nor the owner of the shared database (GetDBPath).
-sem_t* OpenExistingSemaphore(const std::string& name);
+// creating it. Not open (errno set) when it does not exist or cannot be
+// opened, and when its file is no regular file (a link, a FIFO), has
+// another name too (a hard link), is shorter than a semaphore, or belongs
+// to neither root nor the owner of the shared database (GetDBPath).
+ExistingSemaphore OpenExistingSemaphore(const std::string& name);

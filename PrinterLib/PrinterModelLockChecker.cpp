@@ -67,10 +67,7 @@ PrinterModelLockChecker::~PrinterModelLockChecker() = default;
 
 void PrinterModelLockChecker::Probe() {
     try {
-        sem_t* semaphore = OpenExistingSemaphore(*modelSemaphoreName_);
-        if (semaphore == SEM_FAILED) return;
-        locked_ = true;
-        ::sem_close(semaphore);
+        locked_ = OpenExistingSemaphore(*modelSemaphoreName_).IsOpen();
     } catch (...) {
         locked_ = false;
     }

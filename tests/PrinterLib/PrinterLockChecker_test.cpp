@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "PrinterLib/PrinterModelLockChecker.h"
 #include "PrinterLib/PrinterMonitoringChecker.h"
@@ -319,7 +323,6 @@ int FailEachAllocation(const Make& make, int semaphoreValue, const ManagementCla
     return failed;
 }
 
-
 TEST_F(PrinterLockCheckerTest, CheckerThatCannotBeMadeAnswersBadMemoryAndHoldsNothing) {
     const std::string model = "ZELKO VT-K4700 Series";
     ManagementClaim claim(File::kHeld, 1);
@@ -373,8 +376,9 @@ enum class Planted {
     kEmptyOfRoot,
     kShortOfRoot,
     kFifoOfNobody,
-    kLinkOfNobody,  // to a real semaphore of root
-    kRealOfNobody,  // a semaphore at one, made through the C library
+    kLinkOfNobody,      // to a real semaphore of root
+    kHardLinkOfNobody,  // to a semaphore of root at one that all may write
+    kRealOfNobody,      // a semaphore at one, made through the C library
 };
 
 std::string SemaphoreFile(const std::string& semaphore) { return "/dev/shm/sem." + semaphore; }
@@ -433,18 +437,33 @@ public:
                             return ::symlink(SemaphoreFile(target_).c_str(), path_.c_str()) == 0;
                         });
                 break;
+            case Planted::kHardLinkOfNobody:
+                // Writable by all, so the kernel lets nobody link it.
+                made_ = MakeSemaphoreAtOne(target_) &&
+                        ::chmod(SemaphoreFile(target_).c_str(), 0666) == 0 && AsNobody([&] {
+                            return ::link(SemaphoreFile(target_).c_str(), path_.c_str()) == 0;
+                        });
+                break;
             case Planted::kRealOfNobody:
                 made_ = AsNobody([&] { return MakeSemaphoreAtOne(semaphore); });
                 break;
         }
+        targetBytes_ = TargetBytes();
     }
     PlantedFile(const PlantedFile&) = delete;
     PlantedFile& operator=(const PlantedFile&) = delete;
     ~PlantedFile() { Remove(); }
 
     bool Made() const { return made_; }
+    // What a link points to holds what it held when it was planted.
+    bool TargetUnchanged() const { return TargetBytes() == targetBytes_; }
 
 private:
+    std::string TargetBytes() const {
+        std::ifstream file(SemaphoreFile(target_), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     void Remove() {
         ::unlink(path_.c_str());
         ::unlink(SemaphoreFile(target_).c_str());
@@ -452,6 +471,7 @@ private:
 
     std::string path_;
     std::string target_;
+    std::string targetBytes_;
     bool made_ = false;
 };
 
@@ -535,6 +555,7 @@ TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCa
         {"file of root shorter than a semaphore", Planted::kShortOfRoot},
         {"FIFO", Planted::kFifoOfNobody},
         {"link to a semaphore of root", Planted::kLinkOfNobody},
+        {"hard link to a semaphore of root that all may write", Planted::kHardLinkOfNobody},
         {"semaphore of another user", Planted::kRealOfNobody},
     };
     for (const auto& c : cases) {
@@ -551,6 +572,7 @@ TEST_F(PrinterLockCheckerTest, FileAtTheSemaphoresNameThatIsNoTrustedSemaphoreCa
         EXPECT_FALSE(answers.inUse);
         EXPECT_FALSE(answers.probeInUse);
         EXPECT_FALSE(answers.modelLocked);
+        EXPECT_TRUE(printer.TargetUnchanged() && model.TargetUnchanged());
     }
 }
 
@@ -596,6 +618,185 @@ TEST_F(PrinterLockCheckerTest, SemaphoreOfTheDatabasesOwnerIsUsed) {
     EXPECT_TRUE(answers.inUse);
     EXPECT_TRUE(answers.probeInUse);
     EXPECT_TRUE(answers.modelLocked);
+}
+
+// Waits for one byte from a child, with a guard against a hang only.
+bool ByteFromChild(int fd, char& byte) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    return ::poll(&ready, 1, 10000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// The management program, in a process of its own, finds the semaphore
+// taken while the checker holds it, and a wait of its own ends with the
+// checker's post.
+TEST_F(PrinterLockCheckerTest, HeldSemaphoreIsSeenByTheManagementProgram) {
+    ManagementClaim claim(File::kHeld, 1);
+    auto checker = std::make_unique<PrinterLockChecker>();
+    ASSERT_EQ(PrinterLockChecker::Make(kKey, *checker), PIOErr::OK);
+    ASSERT_EQ(checker->TryLockResult(), PIOErr::OK);
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(channel[0]);
+        sem_t* semaphore = ::sem_open(("/" + kSemaphore).c_str(), 0);
+        if (semaphore == SEM_FAILED) ::_exit(1);
+        const char busy = ::sem_trywait(semaphore) != 0 && errno == EAGAIN ? 'b' : 'f';
+        if (::write(channel[1], &busy, 1) != 1) ::_exit(1);
+        int rc;
+        do {
+            rc = ::sem_wait(semaphore);
+        } while (rc != 0 && errno == EINTR);
+        const char woken = rc == 0 && ::sem_post(semaphore) == 0 ? 'w' : 'f';
+        ::_exit(::write(channel[1], &woken, 1) == 1 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char busy = 0, woken = 0;
+    EXPECT_TRUE(ByteFromChild(channel[0], busy));
+    EXPECT_EQ(busy, 'b') << "the taken semaphore is free for the management program";
+    checker.reset();
+    const bool answered = ByteFromChild(channel[0], woken);
+    ::close(channel[0]);
+    if (!answered) ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(answered) << "the management program still waits after the post";
+    EXPECT_EQ(woken, 'w');
+    EXPECT_EQ(claim.SemaphoreValue(), 1);
+}
+
+// The management program removes and makes its semaphore again and again
+// while another user fills every gap at its name with an empty file. The
+// forced update's try-lock, run all along, must never map a file too short
+// for a semaphore (SIGBUS): it takes the semaphore or finds none.
+class SemaphoreRaceTest : public PrinterLockCheckerTest {};
+
+constexpr std::chrono::seconds kRaceLength{60};
+const std::string kRaceKey = "RACESEM01";
+const std::string kRaceSemaphore = "/Global_KelmAPILock_" + kRaceKey;
+const std::string kRaceSemaphoreFile = "/dev/shm/sem." + kRaceSemaphore.substr(1);
+
+// Steps run over and over in child processes, each until Stop.
+class LoopsInChildren {
+public:
+    LoopsInChildren() {
+        if (::pipe(stop_) != 0) std::abort();
+    }
+    LoopsInChildren(const LoopsInChildren&) = delete;
+    LoopsInChildren& operator=(const LoopsInChildren&) = delete;
+    ~LoopsInChildren() {
+        Stop();
+        ::close(stop_[0]);
+    }
+
+    // Runs step in a child that has become nobody when asked.
+    void Start(bool asNobody, void (*step)()) {
+        const struct passwd* nobody = ::getpwnam("nobody");
+        const pid_t pid = nobody == nullptr ? -1 : ::fork();
+        pids_.push_back(pid);
+        if (pid != 0) return;
+        ::close(stop_[1]);
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                         ::setresuid(uid, uid, uid) != 0)) {
+            ::_exit(3);
+        }
+        struct pollfd stopped = {stop_[0], POLLIN, 0};
+        while (::poll(&stopped, 1, 0) == 0) step();
+        ::_exit(0);
+    }
+    // Ends every loop; true when each was started and ended well.
+    bool Stop() {
+        if (stop_[1] >= 0) ::close(stop_[1]);
+        stop_[1] = -1;
+        bool well = true;
+        for (const pid_t pid : pids_) {
+            int status = -1;
+            well = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0 && well;
+        }
+        pids_.clear();
+        return well;
+    }
+
+private:
+    int stop_[2];
+    std::vector<pid_t> pids_;
+};
+
+void RemakeTheSemaphore() {
+    ::sem_unlink(kRaceSemaphore.c_str());
+    sem_t* made = ::sem_open(kRaceSemaphore.c_str(), O_CREAT, 0600, 1);
+    if (made != SEM_FAILED) ::sem_close(made);
+}
+
+void PlantAnEmptyFile() {
+    const int fd = ::open(kRaceSemaphoreFile.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+struct RaceCounts {
+    long taken = 0;
+    long notOpen = 0;
+    long other = 0;
+    PIOErr lastOther = PIOErr::OK;
+};
+
+TEST_F(SemaphoreRaceTest, ForcedUpdatesBesideARemadeSemaphoreAndEmptyFilesNeverCrash) {
+    testutil::LockHolder holder(kLockDir + "KelmAPILockFile_" + kRaceKey);
+    ASSERT_TRUE(holder.Held());
+
+    LoopsInChildren loops;
+    loops.Start(false, RemakeTheSemaphore);
+    loops.Start(true, PlantAnEmptyFile);
+    // Made after the loops, so that a checker's end is seen at once.
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t checker = ::fork();
+    if (checker == 0) {
+        ::close(result[0]);
+        RaceCounts counts;
+        const auto end = std::chrono::steady_clock::now() + kRaceLength;
+        while (std::chrono::steady_clock::now() < end) {
+            PrinterLockChecker lock;
+            const PIOErr made = PrinterLockChecker::Make(kRaceKey, lock);
+            const PIOErr tried = made == PIOErr::OK ? lock.TryLockResult() : made;
+            if (tried == PIOErr::OK) {
+                ++counts.taken;
+            } else if (tried == PIOErr::NotOpen) {
+                ++counts.notOpen;
+            } else {
+                ++counts.other;
+                counts.lastOther = tried;
+            }
+        }
+        ::_exit(::write(result[1], &counts, sizeof counts) == sizeof counts ? 0 : 1);
+    }
+    ::close(result[1]);
+    RaceCounts counts;
+    struct pollfd ready = {result[0], POLLIN, 0};
+    // A hang guard only, well past the race's length.
+    const bool answered =
+        ::poll(&ready, 1, 5 * 1000 * static_cast<int>(kRaceLength.count())) == 1 &&
+        ::read(result[0], &counts, sizeof counts) == sizeof counts;
+    ::close(result[0]);
+    if (!answered && checker > 0) ::kill(checker, SIGKILL);
+    int status = 0;
+    if (checker > 0) ::waitpid(checker, &status, 0);
+    EXPECT_TRUE(loops.Stop()) << "a loop beside the checker failed";
+    ::sem_unlink(kRaceSemaphore.c_str());
+
+    ASSERT_GT(checker, 0);
+    ASSERT_FALSE(WIFSIGNALED(status))
+        << "the checker was killed by " << ::strsignal(WTERMSIG(status));
+    ASSERT_TRUE(answered) << "the checker gave no answer";
+    EXPECT_EQ(counts.other, 0) << "last other result " << static_cast<int>(counts.lastOther);
+    // Both sides of the race were met.
+    EXPECT_GT(counts.taken, 0);
+    EXPECT_GT(counts.notOpen, 0);
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ LOCK_SUITES = "PrinterLockCheckerTest.*:PrinterMonitoringCheckerTest.*"
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tests", required=True, help="the printer library's unit-test program")
+    parser.add_argument("--suites", default=LOCK_SUITES, help="the gtest filter of the suites to run")
     args = parser.parse_args()
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/dev/shm"], check=True)
     os.makedirs("/var/tmp/zelko/kelmhub/tmp", exist_ok=True)
     env = dict(os.environ, VERRIN_PRIVATE_IPC="1")
-    run = subprocess.run([args.tests, "--gtest_filter=" + LOCK_SUITES], env=env,
+    run = subprocess.run([args.tests, "--gtest_filter=" + args.suites], env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     sys.stdout.write(run.stdout)
     if run.returncode == 0 and "SKIPPED" in run.stdout.split("[  PASSED  ]")[-1]:
