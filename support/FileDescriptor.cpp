@@ -5,9 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace zelko {
+namespace {
+
+// A name made by someone else between the look and the create is looked at
+// again, this many times in all.
+constexpr int kCreateAttempts = 8;
+
+}  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -31,39 +39,86 @@ FileDescriptor FileDescriptor::OpenRegular(const std::string& path, int flags, m
 
 FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& name, int flags,
                                              mode_t mode) {
-    // Looked at before the open as well: a second name may lead to a file
-    // this process holds a record lock on (the database, a media-ID lock
-    // file), and closing it would end that lock. An exclusive create never
-    // opens what is there.
-    const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
-    struct stat st {};
-    if (!exclusive && ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_nlink != 1) {
-        errno = EMLINK;
-        return FileDescriptor();
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+        // Never opens what is there: a new file, or EEXIST.
+        return Finish(OpenNewAt(directory, name, flags, mode), flags);
     }
-    // Emptied only once the file is known to be one the agent may use.
-    const bool truncate = (flags & O_TRUNC) != 0;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        FileDescriptor pinned = OpenPathOnlyAt(directory, name);
+        if (pinned.IsOpen()) return Reopen(pinned, flags);
+        if (errno != ENOENT || (flags & O_CREAT) == 0) return pinned;
+        FileDescriptor made = OpenNewAt(directory, name, flags, mode);
+        if (made.IsOpen() || errno != EEXIST) return Finish(std::move(made), flags);
+        // Made by someone else since the look: look again.
+    }
+    errno = EEXIST;
+    return FileDescriptor();
+}
+
+FileDescriptor FileDescriptor::OpenPathOnlyAt(int directory, const std::string& name) {
+    int raw;
+    do {
+        raw = ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    return FileDescriptor(raw);
+}
+
+FileDescriptor FileDescriptor::OpenNewAt(int directory, const std::string& name, int flags,
+                                         mode_t mode) {
     int raw;
     do {
         raw = ::openat(directory, name.c_str(),
-                       (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+                       (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
+                       mode);
     } while (raw < 0 && errno == EINTR);
-    FileDescriptor fd(raw);
+    return FileDescriptor(raw);
+}
+
+FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
+    struct stat st {};
+    if (::fstat(pinned.Get(), &st) != 0) return FileDescriptor();
+    const int refusal = RefusalOf(st, flags);
+    if (refusal != 0) {
+        errno = refusal;
+        return FileDescriptor();
+    }
+    // The very file looked at, whatever is at the name by now.
+    const std::string self = "/proc/self/fd/" + std::to_string(pinned.Get());
+    int raw;
+    do {
+        raw = ::open(self.c_str(),
+                     (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    return Finish(FileDescriptor(raw), flags);
+}
+
+int FileDescriptor::RefusalOf(const struct stat& st, int flags) {
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (S_ISREG(st.st_mode)) return st.st_nlink == 1 ? 0 : EMLINK;
+    // What an open of the name itself would have failed with, or the
+    // refusal of what it would have opened.
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (S_ISSOCK(st.st_mode)) return ENXIO;
+    if (S_ISDIR(st.st_mode) && (!reading || (flags & O_CREAT) != 0)) return EISDIR;
+    if (S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY) return ENXIO;
+    return EINVAL;
+}
+
+FileDescriptor FileDescriptor::Finish(FileDescriptor fd, int flags) {
     if (!fd.IsOpen()) return fd;
     int error = 0;
+    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = EINVAL;
-    } else if (st.st_nlink != 1) {
-        error = EMLINK;
     } else if ((flags & O_NONBLOCK) == 0) {
         // Callers rely on blocking writes to a regular file.
         const int status = ::fcntl(fd.Get(), F_GETFL);
         if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
     }
-    if (error == 0 && truncate && ::ftruncate(fd.Get(), 0) != 0) error = errno;
+    // Emptied only once the file is known to be one the agent may use.
+    if (error == 0 && (flags & O_TRUNC) != 0 && ::ftruncate(fd.Get(), 0) != 0) error = errno;
     if (error != 0) {
         fd.Close();
         errno = error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -25,19 +26,22 @@ public:
     // by a signal. On failure the result is not open and errno says why; a
     // symbolic link as the last component fails with ELOOP.
     static FileDescriptor OpenNoFollow(const std::string& path, int flags, mode_t mode = 0);
-    // What every open in a shared directory uses: OpenNoFollow with
-    // O_NONBLOCK as well, so a FIFO or device planted at the name can stall
-    // neither the open nor a later write, and the descriptor is kept only
-    // when fstat shows a regular file with one link: a second name, which
-    // any user can give a file it may write (and, without the kernel's
-    // link protection, any file), makes it another file than the agent's.
-    // A name that already shows a second one is refused without an open,
-    // so no close here ends a record lock the process holds on that file.
-    // O_NONBLOCK is cleared again unless `flags` holds it; O_TRUNC empties
-    // the file only after these checks. On failure the result is not open
-    // and errno says why: ELOOP for a link, EINVAL for a FIFO, socket or
-    // device (the open itself may fail first, with ENXIO or EISDIR), EMLINK
-    // for a regular file with more (or fewer) links than one.
+    // What every open in a shared directory uses. The name is first opened
+    // with O_PATH and no link followed, which reads nothing, waits on no
+    // FIFO and opens no device, and whose close ends no record lock; only a
+    // regular file with one link is then opened for I/O, through that very
+    // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
+    // changes nothing. A second name, which any user can give a file it may
+    // write (and, without the kernel's link protection, any file), makes it
+    // another file than the agent's, perhaps one this process holds a
+    // record lock on. With O_CREAT, a missing name is made exclusively (and
+    // looked at again when someone else made it first). O_NONBLOCK is kept
+    // only when `flags` holds it; O_TRUNC empties the file only after the
+    // checks. On failure the result is not open and errno says why: ELOOP
+    // for a link, EINVAL for a FIFO, device or directory, ENXIO for a
+    // socket or a FIFO opened for writing, EISDIR for a directory opened for
+    // writing or creation, EMLINK for a regular file with more (or fewer)
+    // links than one. REQUIRES: /proc mounted.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).
     static FileDescriptor OpenRegularAt(int directory, const std::string& name, int flags,
@@ -59,6 +63,17 @@ public:
     int AddPermissionBits(mode_t bits) const;
 
 private:
+    static FileDescriptor OpenPathOnlyAt(int directory, const std::string& name);
+    static FileDescriptor OpenNewAt(int directory, const std::string& name, int flags, mode_t mode);
+    // `pinned` (an O_PATH descriptor) opened with `flags` when it is a
+    // regular file with one link; otherwise its refusal.
+    static FileDescriptor Reopen(const FileDescriptor& pinned, int flags);
+    // The errno refusing what `st` describes, or 0 for a usable file.
+    static int RefusalOf(const struct stat& st, int flags);
+    // Keeps `fd` when it is a regular file, with O_NONBLOCK and O_TRUNC
+    // done as `flags` say; closes it with errno set otherwise.
+    static FileDescriptor Finish(FileDescriptor fd, int flags);
+
     int fd_ = -1;
 };
 

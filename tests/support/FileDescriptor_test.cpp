@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <boost/filesystem.hpp>
 #include <cerrno>
 #include <fstream>
+#include <thread>
 
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
@@ -147,6 +151,65 @@ TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
         FileDescriptor::OpenRegular(own.string(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     EXPECT_TRUE(emptied.IsOpen());
     EXPECT_EQ(testutil::ReadFile(own), "");
+}
+
+// This process holds a record lock on a file, and another user keeps
+// swapping a second name of it with a file of its own at a name the agent
+// opens. Whatever the moment of the swap, the open never reaches the locked
+// file for I/O, so no close ends the lock, and the plain file is opened.
+TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) {
+    const fs::path locked = MakeFile("locked", "held", fs::owner_read | fs::owner_write);
+    const FileDescriptor holder = FileDescriptor::OpenNoFollow(locked.string(), O_RDWR);
+    ASSERT_TRUE(holder.IsOpen());
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder.Get(), F_SETLK, &lock), 0);
+    MakeFile("name", "plain", fs::owner_read | fs::owner_write);
+    fs::create_hard_link(locked, dir_ / "aside");
+    const FileDescriptor dir = FileDescriptor::OpenNoFollow(dir_.string(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(dir.IsOpen());
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(dir.Get(), "name", dir.Get(), "aside", RENAME_EXCHANGE);
+    });
+    int opened = 0;
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const FileDescriptor fd =
+            FileDescriptor::OpenRegularAt(dir.Get(), "name", O_WRONLY | O_APPEND | O_CREAT, 0666);
+        if (fd.IsOpen()) {
+            ++opened;
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd.Get(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 1u) << "only the plain file is opened";
+        } else {
+            EXPECT_EQ(errno, EMLINK);
+            ++refused;
+        }
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+    // Another process asks who holds the file: still this one.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(locked.c_str(), O_RDWR);
+        struct flock asked {};
+        asked.l_type = F_WRLCK;
+        asked.l_whence = SEEK_SET;
+        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &asked) == 0 && asked.l_type == F_WRLCK &&
+                          asked.l_pid == ::getppid();
+        ::_exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the record lock was ended";
+    EXPECT_EQ(testutil::ReadFile(locked), "held");
 }
 
 }  // namespace
