@@ -2,11 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
-
-#include "support/FileDescriptor.h"
 
 namespace db {
 namespace {
@@ -30,13 +29,16 @@ sqlite3_file* Real(sqlite3_file* file) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
 }
 
-// Nothing at path, or a regular file. A link, FIFO, socket, device or
-// directory is refused, and so is a name that cannot be looked at: the
-// check opens without blocking and without following a link, as every open
-// in a shared directory does.
+// Nothing at path, or a regular file of one link. A link, FIFO, socket,
+// device or directory is refused, and so is a second name of a file
+// (SQLite never makes one) and a name that cannot be looked at. The name is
+// only looked at, never opened: SQLite holds its locks as POSIX record
+// locks on these files, and this process closing any descriptor of one
+// would end them all.
 bool MissingOrRegular(const std::string& path) {
-    const zelko::FileDescriptor probe = zelko::FileDescriptor::OpenRegular(path, O_RDONLY);
-    return probe.IsOpen() || errno == ENOENT;
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 constexpr int kCheckedKinds = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL;

@@ -1,17 +1,21 @@
 // SQLite's own files beside the database, in a directory other users can
-// write: something other than a regular file at the rollback journal's, the
-// WAL's or the shared memory's name makes the agent's read fail at once, as
-// for a database that cannot be opened, and never wait on a FIFO; once it is
-// gone the next read gets the row.
+// write: something other than a regular file of one link at the rollback
+// journal's, the WAL's or the shared memory's name makes the agent's read
+// fail at once, as for a database that cannot be opened, and never wait on
+// a FIFO; once it is gone the next read gets the row. Looking at these
+// names leaves SQLite's locks on the files where they are.
 #include "db/SharedDirectoryVfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "db/ResultCode.h"
 #include "db/SQLStatement.h"
 #include "db/SQLiteAccessor.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/Fifo.h"
 #include "tests/db/ManagementDatabase.h"
 
@@ -26,6 +31,8 @@ namespace {
 
 namespace fs = boost::filesystem;
 using db::ResultCode::CantOpen;
+using db::ResultCode::Done;
+using db::ResultCode::OK;
 using db::ResultCode::Row;
 
 constexpr char kVfsTestSerial[] = "SERIAL1";
@@ -204,6 +211,107 @@ TEST_F(SharedDirectoryVfsTest, RollbackAndWalDatabasesAreReadAndWrittenAsBefore)
         sqlite3_close_v2(management);
         RemoveDatabase();
     }
+}
+
+// A second name another user has given a file of their own at one of these
+// names (SQLite never makes one): through it the agent would write its
+// journal, WAL or shared memory into a file that lives on elsewhere. The
+// read fails at once and the file stays as it was; once the name is gone
+// the next read gets the row.
+TEST_F(SharedDirectoryVfsTest, ASecondNameOfAFileBesideTheDatabaseFailsTheReadUntilItGoes) {
+    struct Case {
+        const char* suffix;
+        bool wal;
+    };
+    const Case cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const std::string path = MakeDatabase(c.wal);
+        const std::string kept = directory_ + "/kept.txt";
+        const std::string text = "someone else's file";
+        std::ofstream(kept) << text;
+        const std::string planted = path + c.suffix;
+        ASSERT_EQ(::link(kept.c_str(), planted.c_str()), 0);
+
+        std::string serial;
+        EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
+        EXPECT_EQ(serial, "");
+        std::ifstream in(kept);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            text);
+        struct stat st {};
+        EXPECT_EQ(::lstat(planted.c_str(), &st), 0) << "nothing is removed for the agent";
+        EXPECT_EQ(st.st_nlink, 2u);
+
+        fs::remove(planted);
+        EXPECT_EQ(ReadSerial(path, &serial), Row);
+        EXPECT_EQ(serial, kVfsTestSerial);
+        RemoveDatabase();
+    }
+}
+
+// The POSIX record locks this process holds on the file at path, as the
+// kernel lists them.
+int LocksOfThisProcessOn(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    const std::string pid = std::to_string(::getpid());
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    std::ifstream in("/proc/locks");
+    int count = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 120 120"; a waiter's
+        // line has "->" before the kind.
+        std::istringstream fields(line);
+        std::string number, kind, mandatory, access, owner, file;
+        fields >> number >> kind >> mandatory >> access >> owner >> file;
+        const bool onFile = file.size() > inode.size() &&
+                            file.compare(file.size() - inode.size(), inode.size(), inode) == 0;
+        if (kind == "POSIX" && owner == pid && onFile) ++count;
+    }
+    return count;
+}
+
+// A write transaction of another process, by the sqlite3 program, which
+// waits for no lock: what it printed.
+std::string AnotherProcessWrites(const std::string& path) {
+    return testutil::CommandOutput(
+        "sqlite3 '" + path +
+        "' \"BEGIN IMMEDIATE; INSERT INTO printers(name) VALUES('other'); COMMIT;\" 2>&1");
+}
+
+// Two of the agent's connections in one process on a WAL database, as its
+// two runners have them: the first inside a write transaction, the second
+// reading the printers table for the first time. SQLite keeps the first's
+// locks as POSIX record locks on "-shm", and the second's look at that name
+// leaves them where they are: another process's writer is refused while the
+// transaction lasts, and the first's row is committed.
+TEST_F(SharedDirectoryVfsTest, AFirstReadBesideAWriteKeepsTheWritersLocksOnAWalDatabase) {
+    const std::string path = MakeDatabase(true);
+    db::SQLiteAccessor writer;
+    ASSERT_EQ(writer.Open(path.c_str()), OK);
+    ASSERT_EQ(writer.BeginWrite(), OK);
+    db::SQLStatement* insert = nullptr;
+    ASSERT_EQ(writer.Prepare("INSERT INTO printers(name) VALUES('A')", &insert), OK);
+    EXPECT_EQ(insert->Execute(), Done);
+    writer.Finalize(&insert);
+    const int held = LocksOfThisProcessOn(path + "-shm");
+    EXPECT_GT(held, 0);
+
+    VerrinDB::PrinterRecord record;
+    EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).Get("P", &record));
+    EXPECT_EQ(record.printer_id, kVfsTestSerial);
+    EXPECT_EQ(LocksOfThisProcessOn(path + "-shm"), held);
+
+    const std::string other = AnotherProcessWrites(path);
+    EXPECT_NE(other.find("database is locked"), std::string::npos) << other;
+    EXPECT_EQ(writer.Commit(), OK);
+    std::vector<std::string> names;
+    EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).GetNames(&names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "P"}));
 }
 
 }  // namespace
