@@ -3,7 +3,8 @@
 // journal's, the WAL's or the shared memory's name makes the agent's read
 // fail at once, as for a database that cannot be opened, and never wait on
 // a FIFO; once it is gone the next read gets the row. Looking at these
-// names leaves SQLite's locks on the files where they are.
+// names leaves SQLite's locks on the files where they are, and each file
+// has the methods the default VFS gives it.
 #include "db/SharedDirectoryVfs.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,62 @@ TEST_F(SharedDirectoryVfsTest, AFirstReadBesideAWriteKeepsTheWritersLocksOnAWalD
     EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).GetNames(&names));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "P"}));
+}
+
+void ExecOrFail(sqlite3* connection, const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection, sql, nullptr, nullptr, &error), SQLITE_OK)
+        << (error != nullptr ? error : "") << " in " << sql;
+    sqlite3_free(error);
+}
+
+// One file of a connection as its methods show it: the table's version and,
+// method by method, whether it has one ("+") or not ("-"). SQLite decides by
+// a method's presence what it asks of the file.
+std::string MethodsOf(sqlite3* connection, int fileControl) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection, "main", fileControl, &file) != SQLITE_OK) return "none";
+    if (file == nullptr || file->pMethods == nullptr) return "not open";
+    const sqlite3_io_methods& m = *file->pMethods;
+    const bool present[] = {
+        m.xClose != nullptr,       m.xRead != nullptr,       m.xWrite != nullptr,
+        m.xTruncate != nullptr,    m.xSync != nullptr,       m.xFileSize != nullptr,
+        m.xLock != nullptr,        m.xUnlock != nullptr,     m.xCheckReservedLock != nullptr,
+        m.xFileControl != nullptr, m.xSectorSize != nullptr, m.xDeviceCharacteristics != nullptr,
+        m.xShmMap != nullptr,      m.xShmLock != nullptr,    m.xShmBarrier != nullptr,
+        m.xShmUnmap != nullptr,    m.xFetch != nullptr,      m.xUnfetch != nullptr};
+    std::string shape = "v" + std::to_string(m.iVersion) + " ";
+    for (const bool has : present) shape += has ? '+' : '-';
+    return shape;
+}
+
+// The database, and the rollback journal or WAL, of a connection inside a
+// write: both files are open then.
+std::string FilesOf(sqlite3* connection) {
+    ExecOrFail(connection, "BEGIN IMMEDIATE; INSERT INTO printers(name) VALUES('x')");
+    const std::string files = MethodsOf(connection, SQLITE_FCNTL_FILE_POINTER) + " / " +
+                              MethodsOf(connection, SQLITE_FCNTL_JOURNAL_POINTER);
+    ExecOrFail(connection, "ROLLBACK");
+    return files;
+}
+
+// Each file of the agent's connections has the methods the default VFS
+// gives the same file, and none it does not.
+TEST_F(SharedDirectoryVfsTest, EachFileHasTheMethodsOfTheDefaultVfsFile) {
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback journal");
+        const std::string path = MakeDatabase(wal);
+        db::SQLiteAccessor agent;
+        ASSERT_EQ(agent.Open(path.c_str()), OK);
+        sqlite3* plain = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const std::string expected = FilesOf(plain);
+        EXPECT_EQ(expected.find("not open"), std::string::npos) << expected;
+        EXPECT_EQ(FilesOf(agent.GetHandle()), expected);
+        sqlite3_close_v2(plain);
+        agent.Close();
+        RemoveDatabase();
+    }
 }
 
 }  // namespace
