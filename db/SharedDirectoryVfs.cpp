@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
-
-#include "support/FileDescriptor.h"
 
 namespace db {
 namespace {
@@ -16,11 +16,14 @@ constexpr char kVfsName[] = "verrin-shared-directory";
 // What SQLite allocates for each file of this VFS: this header, then the
 // default VFS's own file at kRealOffset.
 struct GuardedFile {
-    sqlite3_file base;  // pMethods: one of kMethods, or null while nothing is open
+    sqlite3_file base;  // pMethods: &methods, or null while nothing is open
     // The main database's name, valid until xClose (SQLite keeps it), for
     // the "-shm" file the default VFS opens inside xShmMap; null for the
     // other files.
     const char* databaseName;
+    // The real file's methods, each one forwarded where the real file has
+    // it and null where it has none.
+    sqlite3_io_methods methods;
 };
 constexpr int kRealOffset = (sizeof(GuardedFile) + 7) & ~7;
 
@@ -30,13 +33,16 @@ sqlite3_file* Real(sqlite3_file* file) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
 }
 
-// Nothing at path, or a regular file. A link, FIFO, socket, device or
-// directory is refused, and so is a name that cannot be looked at: the
-// check opens without blocking and without following a link, as every open
-// in a shared directory does.
+// Nothing at path, or a regular file of one link. A link, FIFO, socket,
+// device or directory is refused, and so is a second name of a file
+// (SQLite never makes one) and a name that cannot be looked at. The name is
+// only looked at, never opened: SQLite holds its locks as POSIX record
+// locks on these files, and this process closing any descriptor of one
+// would end them all.
 bool MissingOrRegular(const std::string& path) {
-    const zelko::FileDescriptor probe = zelko::FileDescriptor::OpenRegular(path, O_RDONLY);
-    return probe.IsOpen() || errno == ENOENT;
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 constexpr int kCheckedKinds = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL;
@@ -92,36 +98,40 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
     return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
 }
 
-// One table per version: SQLite calls only the methods of the version a
-// file's table gives, so each file gets the version of the real file's.
-constexpr sqlite3_io_methods MethodsOfVersion(int version) {
-    return {version,
-            Close,
-            Read,
-            Write,
-            Truncate,
-            Sync,
-            FileSize,
-            Lock,
-            Unlock,
-            CheckReservedLock,
-            FileControl,
-            SectorSize,
-            DeviceCharacteristics,
-            version >= 2 ? ShmMap : nullptr,
-            version >= 2 ? ShmLock : nullptr,
-            version >= 2 ? ShmBarrier : nullptr,
-            version >= 2 ? ShmUnmap : nullptr,
-            version >= 3 ? Fetch : nullptr,
-            version >= 3 ? Unfetch : nullptr};
+// SQLite asks a file for what it can do by the methods its table has (no
+// xShmMap: no shared memory), so a file gets exactly the real file's: ours
+// where the real table has one, null where it has none, none beyond the
+// versions known here.
+template <typename Method>
+Method Like(Method real, Method ours) {
+    return real != nullptr ? ours : nullptr;
 }
-constexpr sqlite3_io_methods kMethods[] = {MethodsOfVersion(1), MethodsOfVersion(2),
-                                           MethodsOfVersion(3)};
 
-const sqlite3_io_methods* MethodsLike(const sqlite3_io_methods* real) {
-    if (real == nullptr) return nullptr;
-    const int version = real->iVersion < 1 ? 1 : real->iVersion > 3 ? 3 : real->iVersion;
-    return &kMethods[version - 1];
+void CopyMethodsOf(const sqlite3_io_methods& real, sqlite3_io_methods& out) {
+    out = {};
+    out.iVersion = std::clamp(real.iVersion, 1, 3);
+    out.xClose = Like(real.xClose, Close);
+    out.xRead = Like(real.xRead, Read);
+    out.xWrite = Like(real.xWrite, Write);
+    out.xTruncate = Like(real.xTruncate, Truncate);
+    out.xSync = Like(real.xSync, Sync);
+    out.xFileSize = Like(real.xFileSize, FileSize);
+    out.xLock = Like(real.xLock, Lock);
+    out.xUnlock = Like(real.xUnlock, Unlock);
+    out.xCheckReservedLock = Like(real.xCheckReservedLock, CheckReservedLock);
+    out.xFileControl = Like(real.xFileControl, FileControl);
+    out.xSectorSize = Like(real.xSectorSize, SectorSize);
+    out.xDeviceCharacteristics = Like(real.xDeviceCharacteristics, DeviceCharacteristics);
+    if (out.iVersion >= 2) {
+        out.xShmMap = Like(real.xShmMap, ShmMap);
+        out.xShmLock = Like(real.xShmLock, ShmLock);
+        out.xShmBarrier = Like(real.xShmBarrier, ShmBarrier);
+        out.xShmUnmap = Like(real.xShmUnmap, ShmUnmap);
+    }
+    if (out.iVersion >= 3) {
+        out.xFetch = Like(real.xFetch, Fetch);
+        out.xUnfetch = Like(real.xUnfetch, Unfetch);
+    }
 }
 
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
@@ -139,7 +149,10 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     sqlite3_file* real = Real(file);
     const int rc = Default(vfs)->xOpen(Default(vfs), name, real, flags, outFlags);
     // A real file with methods is closed by SQLite even when its open failed.
-    guarded->base.pMethods = MethodsLike(real->pMethods);
+    if (real->pMethods != nullptr) {
+        CopyMethodsOf(*real->pMethods, guarded->methods);
+        guarded->base.pMethods = &guarded->methods;
+    }
     return rc;
 }
 

@@ -1,17 +1,22 @@
 // SQLite's own files beside the database, in a directory other users can
-// write: something other than a regular file at the rollback journal's, the
-// WAL's or the shared memory's name makes the agent's read fail at once, as
-// for a database that cannot be opened, and never wait on a FIFO; once it is
-// gone the next read gets the row.
+// write: something other than a regular file of one link at the rollback
+// journal's, the WAL's or the shared memory's name makes the agent's read
+// fail at once, as for a database that cannot be opened, and never wait on
+// a FIFO; once it is gone the next read gets the row. Looking at these
+// names leaves SQLite's locks on the files where they are, and each file
+// has the methods the default VFS gives it.
 #include "db/SharedDirectoryVfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "db/ResultCode.h"
 #include "db/SQLStatement.h"
 #include "db/SQLiteAccessor.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/Fifo.h"
 #include "tests/db/ManagementDatabase.h"
 
@@ -26,6 +32,8 @@ namespace {
 
 namespace fs = boost::filesystem;
 using db::ResultCode::CantOpen;
+using db::ResultCode::Done;
+using db::ResultCode::OK;
 using db::ResultCode::Row;
 
 constexpr char kVfsTestSerial[] = "SERIAL1";
@@ -202,6 +210,163 @@ TEST_F(SharedDirectoryVfsTest, RollbackAndWalDatabasesAreReadAndWrittenAsBefore)
         EXPECT_EQ(fs::exists(path + "-wal"), wal);
         EXPECT_EQ(fs::exists(path + "-shm"), wal);
         sqlite3_close_v2(management);
+        RemoveDatabase();
+    }
+}
+
+// A second name another user has given a file of their own at one of these
+// names (SQLite never makes one): through it the agent would write its
+// journal, WAL or shared memory into a file that lives on elsewhere. The
+// read fails at once and the file stays as it was; once the name is gone
+// the next read gets the row.
+TEST_F(SharedDirectoryVfsTest, ASecondNameOfAFileBesideTheDatabaseFailsTheReadUntilItGoes) {
+    struct Case {
+        const char* suffix;
+        bool wal;
+    };
+    const Case cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const std::string path = MakeDatabase(c.wal);
+        const std::string kept = directory_ + "/kept.txt";
+        const std::string text = "someone else's file";
+        std::ofstream(kept) << text;
+        const std::string planted = path + c.suffix;
+        ASSERT_EQ(::link(kept.c_str(), planted.c_str()), 0);
+
+        std::string serial;
+        EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
+        EXPECT_EQ(serial, "");
+        std::ifstream in(kept);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            text);
+        struct stat st {};
+        EXPECT_EQ(::lstat(planted.c_str(), &st), 0) << "nothing is removed for the agent";
+        EXPECT_EQ(st.st_nlink, 2u);
+
+        fs::remove(planted);
+        EXPECT_EQ(ReadSerial(path, &serial), Row);
+        EXPECT_EQ(serial, kVfsTestSerial);
+        RemoveDatabase();
+    }
+}
+
+// The POSIX record locks this process holds on the file at path, as the
+// kernel lists them.
+int LocksOfThisProcessOn(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    const std::string pid = std::to_string(::getpid());
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    std::ifstream in("/proc/locks");
+    int count = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 120 120"; a waiter's
+        // line has "->" before the kind.
+        std::istringstream fields(line);
+        std::string number, kind, mandatory, access, owner, file;
+        fields >> number >> kind >> mandatory >> access >> owner >> file;
+        const bool onFile = file.size() > inode.size() &&
+                            file.compare(file.size() - inode.size(), inode.size(), inode) == 0;
+        if (kind == "POSIX" && owner == pid && onFile) ++count;
+    }
+    return count;
+}
+
+// A write transaction of another process, by the sqlite3 program, which
+// waits for no lock: what it printed.
+std::string AnotherProcessWrites(const std::string& path) {
+    return testutil::CommandOutput(
+        "sqlite3 '" + path +
+        "' \"BEGIN IMMEDIATE; INSERT INTO printers(name) VALUES('other'); COMMIT;\" 2>&1");
+}
+
+// Two of the agent's connections in one process on a WAL database, as its
+// two runners have them: the first inside a write transaction, the second
+// reading the printers table for the first time. SQLite keeps the first's
+// locks as POSIX record locks on "-shm", and the second's look at that name
+// leaves them where they are: another process's writer is refused while the
+// transaction lasts, and the first's row is committed.
+TEST_F(SharedDirectoryVfsTest, AFirstReadBesideAWriteKeepsTheWritersLocksOnAWalDatabase) {
+    const std::string path = MakeDatabase(true);
+    db::SQLiteAccessor writer;
+    ASSERT_EQ(writer.Open(path.c_str()), OK);
+    ASSERT_EQ(writer.BeginWrite(), OK);
+    db::SQLStatement* insert = nullptr;
+    ASSERT_EQ(writer.Prepare("INSERT INTO printers(name) VALUES('A')", &insert), OK);
+    EXPECT_EQ(insert->Execute(), Done);
+    writer.Finalize(&insert);
+    const int held = LocksOfThisProcessOn(path + "-shm");
+    EXPECT_GT(held, 0);
+
+    VerrinDB::PrinterRecord record;
+    EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).Get("P", &record));
+    EXPECT_EQ(record.printer_id, kVfsTestSerial);
+    EXPECT_EQ(LocksOfThisProcessOn(path + "-shm"), held);
+
+    const std::string other = AnotherProcessWrites(path);
+    EXPECT_NE(other.find("database is locked"), std::string::npos) << other;
+    EXPECT_EQ(writer.Commit(), OK);
+    std::vector<std::string> names;
+    EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).GetNames(&names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "P"}));
+}
+
+void ExecOrFail(sqlite3* connection, const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection, sql, nullptr, nullptr, &error), SQLITE_OK)
+        << (error != nullptr ? error : "") << " in " << sql;
+    sqlite3_free(error);
+}
+
+// One file of a connection as its methods show it: the table's version and,
+// method by method, whether it has one ("+") or not ("-"). SQLite decides by
+// a method's presence what it asks of the file.
+std::string MethodsOf(sqlite3* connection, int fileControl) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection, "main", fileControl, &file) != SQLITE_OK) return "none";
+    if (file == nullptr || file->pMethods == nullptr) return "not open";
+    const sqlite3_io_methods& m = *file->pMethods;
+    const bool present[] = {
+        m.xClose != nullptr,       m.xRead != nullptr,       m.xWrite != nullptr,
+        m.xTruncate != nullptr,    m.xSync != nullptr,       m.xFileSize != nullptr,
+        m.xLock != nullptr,        m.xUnlock != nullptr,     m.xCheckReservedLock != nullptr,
+        m.xFileControl != nullptr, m.xSectorSize != nullptr, m.xDeviceCharacteristics != nullptr,
+        m.xShmMap != nullptr,      m.xShmLock != nullptr,    m.xShmBarrier != nullptr,
+        m.xShmUnmap != nullptr,    m.xFetch != nullptr,      m.xUnfetch != nullptr};
+    std::string shape = "v" + std::to_string(m.iVersion) + " ";
+    for (const bool has : present) shape += has ? '+' : '-';
+    return shape;
+}
+
+// The database, and the rollback journal or WAL, of a connection inside a
+// write: both files are open then.
+std::string FilesOf(sqlite3* connection) {
+    ExecOrFail(connection, "BEGIN IMMEDIATE; INSERT INTO printers(name) VALUES('x')");
+    const std::string files = MethodsOf(connection, SQLITE_FCNTL_FILE_POINTER) + " / " +
+                              MethodsOf(connection, SQLITE_FCNTL_JOURNAL_POINTER);
+    ExecOrFail(connection, "ROLLBACK");
+    return files;
+}
+
+// Each file of the agent's connections has the methods the default VFS
+// gives the same file, and none it does not.
+TEST_F(SharedDirectoryVfsTest, EachFileHasTheMethodsOfTheDefaultVfsFile) {
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback journal");
+        const std::string path = MakeDatabase(wal);
+        db::SQLiteAccessor agent;
+        ASSERT_EQ(agent.Open(path.c_str()), OK);
+        sqlite3* plain = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const std::string expected = FilesOf(plain);
+        EXPECT_EQ(expected.find("not open"), std::string::npos) << expected;
+        EXPECT_EQ(FilesOf(agent.GetHandle()), expected);
+        sqlite3_close_v2(plain);
+        agent.Close();
         RemoveDatabase();
     }
 }
