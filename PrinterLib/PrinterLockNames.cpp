@@ -33,10 +33,11 @@ bool IsTrustedCreator(uid_t owner) {
 }
 
 // A mapping of a file shorter than a semaphore gives SIGBUS at the first
-// use. So the file must be a regular one (reached through no link, opened
-// without waiting on a FIFO), hold a whole semaphore, belong to its trusted
-// creator and have no other name (through which another user might shrink
-// it). One that its creator lets others write, they can still shrink.
+// use. So the file must be a regular one with no other name, through which
+// another user might shrink it (reached through no link, opened without
+// waiting on a FIFO: Directory::OpenFile), hold a whole semaphore and belong
+// to its trusted creator. One that its creator lets others write, they can
+// still shrink.
 // Opened for reading and writing, as the shared mapping needs; not open
 // with errno set otherwise.
 zelko::FileDescriptor OpenTrustedSemaphoreFile(const std::string& path) {
@@ -53,8 +54,6 @@ zelko::FileDescriptor OpenTrustedSemaphoreFile(const std::string& path) {
     int error = 0;
     if (::fstat(file.Get(), &status) != 0) {
         error = errno;
-    } else if (status.st_nlink != 1) {
-        error = EMLINK;
     } else if (status.st_size < static_cast<off_t>(sizeof(sem_t))) {
         error = EINVAL;
     } else if (!IsTrustedCreator(status.st_uid)) {

@@ -64,6 +64,17 @@ int Fail(int error) {
     return error;
 }
 
+// openat(2) of a directory, repeated while interrupted by a signal; -1 with
+// errno set when it fails.
+int OpenDirectoryAt(int parent, const char* name, bool follow) {
+    int raw;
+    do {
+        raw =
+            ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    } while (raw < 0 && errno == EINTR);
+    return raw;
+}
+
 // Bytes a listing reads at a time.
 constexpr std::size_t kListingBuffer = 8192;
 
@@ -75,7 +86,9 @@ public:
     // Lists `name` in `parent` (no link followed); not open when it cannot
     // be opened. REQUIRES: buffer outlives the listing.
     Listing(int parent, const char* name, std::vector<char>& buffer)
-        : fd_(OpenDirectoryAt(parent, name)), buffer_(buffer), error_(IsOpen() ? 0 : errno) {}
+        : fd_(OpenDirectoryAt(parent, name, false)),
+          buffer_(buffer),
+          error_(IsOpen() ? 0 : errno) {}
     bool IsOpen() const { return fd_.IsOpen(); }
     int Get() const { return fd_.Get(); }
     // Why the open failed or the last pass ended early; 0 otherwise.
@@ -98,13 +111,6 @@ public:
     }
 
 private:
-    static int OpenDirectoryAt(int parent, const char* name) {
-        int raw;
-        do {
-            raw = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        } while (raw < 0 && errno == EINTR);
-        return raw;
-    }
     bool Read() {
         used_ = at_ = 0;
         if (error_ != 0) return false;
@@ -168,7 +174,7 @@ public:
             while (const dirent64* entry = top.Next()) {
                 seen = true;
                 if (!Spend()) return Stopped();
-                Handle(top.Get(), *entry);
+                if (RemoveUnlessFull(top.Get(), *entry)) Flatten(top.Get(), entry->d_name);
                 if (exhausted_) return Stopped();
             }
             if (top.Error() != 0) {
@@ -182,18 +188,28 @@ public:
     }
 
 private:
-    // One name of the directory being emptied.
-    void Handle(int top, const dirent64& entry) {
-        const char* name = entry.d_name;
-        if (!IsDirectoryEntry(top, entry)) {
+    // Removes a file, link or empty directory of `dir`; true, with nothing
+    // done, for a directory that still holds something.
+    bool RemoveUnlessFull(int dir, const dirent64& entry) {
+        if (!IsDirectoryEntry(dir, entry)) {
             // EISDIR: a directory was put there since the listing.
-            const int error = UnlinkAt(top, name, 0);
-            if (error != EISDIR) return Done(error);
+            const int error = UnlinkAt(dir, entry.d_name, 0);
+            if (error != EISDIR) {
+                Done(error);
+                return false;
+            }
         }
-        const int error = UnlinkAt(top, name, AT_REMOVEDIR);
-        if (error == ENOTEMPTY || error == EEXIST) return Flatten(top, name);
+        return RemoveIfEmpty(dir, entry.d_name);
+    }
+
+    // Removes the directory `name` of `dir`; true when it still holds
+    // something.
+    bool RemoveIfEmpty(int dir, const char* name) {
+        const int error = UnlinkAt(dir, name, AT_REMOVEDIR);
+        if (error == ENOTEMPTY || error == EEXIST) return true;
         // ENOTDIR: swapped for a link or a file, which goes itself.
-        Done(error == ENOTDIR ? UnlinkAt(top, name, 0) : error);
+        Done(error == ENOTDIR ? UnlinkAt(dir, name, 0) : error);
+        return false;
     }
 
     // Empties the subdirectory `name` of top, its own subdirectories moved up
@@ -207,27 +223,14 @@ private:
             }
             while (const dirent64* entry = sub.Next()) {
                 if (!Spend()) return;
-                HandleBelow(top, sub.Get(), *entry);
+                if (RemoveUnlessFull(sub.Get(), *entry)) MoveUp(top, sub.Get(), entry->d_name);
                 if (exhausted_) return;
             }
             Note(sub.Error());
         }
-        // Not empty: added to meanwhile, left for the next pass over top.
-        const int error = UnlinkAt(top, name, AT_REMOVEDIR);
-        if (error == ENOTEMPTY || error == EEXIST) return;
-        Done(error == ENOTDIR ? UnlinkAt(top, name, 0) : error);
-    }
-
-    // One name of the subdirectory `sub` of top.
-    void HandleBelow(int top, int sub, const dirent64& entry) {
-        const char* name = entry.d_name;
-        if (!IsDirectoryEntry(sub, entry)) {
-            const int error = UnlinkAt(sub, name, 0);
-            if (error != EISDIR) return Done(error);
-        }
-        const int error = UnlinkAt(sub, name, AT_REMOVEDIR);
-        if (error == ENOTEMPTY || error == EEXIST) return MoveUp(top, sub, name);
-        Done(error == ENOTDIR ? UnlinkAt(sub, name, 0) : error);
+        // Still holding something (added to meanwhile): left for the next
+        // pass over top.
+        RemoveIfEmpty(top, name);
     }
 
     // Renames `name` of sub into top under a fresh name that replaces nothing.
@@ -304,11 +307,7 @@ private:
 }  // namespace
 
 Directory Directory::OpenAt(int parent, const std::string& name, bool follow, std::string path) {
-    int raw;
-    do {
-        raw = ::openat(parent, name.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    } while (raw < 0 && errno == EINTR);
+    const int raw = OpenDirectoryAt(parent, name.c_str(), follow);
     const int error = errno;
     Directory dir(FileDescriptor(raw), std::move(path));
     if (!dir.IsOpen()) dir.error_ = error;

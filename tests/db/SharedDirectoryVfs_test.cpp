@@ -26,6 +26,7 @@
 #include "db/SQLiteAccessor.h"
 #include "tests/common/CommandOutput.h"
 #include "tests/common/Fifo.h"
+#include "tests/common/Files.h"
 #include "tests/db/ManagementDatabase.h"
 
 namespace {
@@ -37,6 +38,15 @@ using db::ResultCode::OK;
 using db::ResultCode::Row;
 
 constexpr char kVfsTestSerial[] = "SERIAL1";
+
+// SQLite's files beside the database, and the mode that has each. A rollback
+// database checks its journal on the first read (is it hot?); a WAL database
+// opens "-wal", and "-shm" on the first read of its index.
+struct BesideFile {
+    const char* suffix;
+    bool wal;
+};
+constexpr BesideFile kBesideFiles[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
 
 class SharedDirectoryVfsTest : public ::testing::Test {
 protected:
@@ -84,14 +94,7 @@ protected:
 };
 
 TEST_F(SharedDirectoryVfsTest, AFifoAtAFileBesideTheDatabaseFailsTheReadUntilItGoes) {
-    struct Case {
-        const char* suffix;
-        bool wal;
-    };
-    // A rollback database checks its journal on the first read (is it hot?);
-    // a WAL database opens "-wal", and "-shm" on the first read of its index.
-    const Case cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
-    for (const Case& c : cases) {
+    for (const BesideFile& c : kBesideFiles) {
         SCOPED_TRACE(c.suffix);
         const std::string path = MakeDatabase(c.wal);
         const std::string planted = path + c.suffix;
@@ -162,9 +165,7 @@ TEST_F(SharedDirectoryVfsTest, AJournalNamingASuperJournalNeverGetsItDeleted) {
 
     std::string serial;
     EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
-    std::ifstream in(victim);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "someone else's");
+    EXPECT_EQ(testutil::ReadFile(victim), "someone else's");
 
     EXPECT_EQ(ReadSerial(path, &serial), Row) << "the journal has been rolled back";
     EXPECT_EQ(serial, kVfsTestSerial);
@@ -220,12 +221,7 @@ TEST_F(SharedDirectoryVfsTest, RollbackAndWalDatabasesAreReadAndWrittenAsBefore)
 // read fails at once and the file stays as it was; once the name is gone
 // the next read gets the row.
 TEST_F(SharedDirectoryVfsTest, ASecondNameOfAFileBesideTheDatabaseFailsTheReadUntilItGoes) {
-    struct Case {
-        const char* suffix;
-        bool wal;
-    };
-    const Case cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
-    for (const Case& c : cases) {
+    for (const BesideFile& c : kBesideFiles) {
         SCOPED_TRACE(c.suffix);
         const std::string path = MakeDatabase(c.wal);
         const std::string kept = directory_ + "/kept.txt";
@@ -237,10 +233,7 @@ TEST_F(SharedDirectoryVfsTest, ASecondNameOfAFileBesideTheDatabaseFailsTheReadUn
         std::string serial;
         EXPECT_EQ(ReadSerial(path, &serial), CantOpen);
         EXPECT_EQ(serial, "");
-        std::ifstream in(kept);
-        EXPECT_EQ(
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-            text);
+        EXPECT_EQ(testutil::ReadFile(kept), text);
         struct stat st {};
         EXPECT_EQ(::lstat(planted.c_str(), &st), 0) << "nothing is removed for the agent";
         EXPECT_EQ(st.st_nlink, 2u);

@@ -36,18 +36,9 @@ CANNOT_OPEN = "unable to open database file"
 
 def fresh_database(name, wal):
     """database.db with the printer's row and nothing beside it."""
-    for suffix in ("", "-journal", "-wal", "-shm"):
-        if os.path.lexists(DATABASE + suffix):
-            os.unlink(DATABASE + suffix)
-    mgmt_db.create(base.WORKING_DIR)
+    mgmt_db.create_fresh(base.WORKING_DIR, wal)
     mgmt_db.insert_lan_printer(DATABASE, name, update.SERIAL, update.MODEL,
                                update.PRINTER_ADDRESS)
-    if wal:
-        connection = mgmt_db.sqlite3.connect(DATABASE)
-        try:
-            connection.execute("PRAGMA journal_mode=WAL")
-        finally:
-            connection.close()  # the last connection takes "-wal" and "-shm" with it
 
 
 def release(fifo):

@@ -39,17 +39,9 @@ AGENT_COUNT = 12
 def wal_database(rows):
     """database.db in WAL mode holding rows (name, serial, address), with
     nothing beside it; no connection stays open."""
-    for suffix in ("", "-journal", "-wal", "-shm"):
-        if os.path.lexists(DATABASE + suffix):
-            os.unlink(DATABASE + suffix)
-    mgmt_db.create(base.WORKING_DIR)
+    mgmt_db.create_fresh(base.WORKING_DIR, wal=True)
     for name, serial, address in rows:
         mgmt_db.insert_lan_printer(DATABASE, name, serial, MODEL, address)
-    connection = mgmt_db.sqlite3.connect(DATABASE)
-    try:
-        connection.execute("PRAGMA journal_mode=WAL")
-    finally:
-        connection.close()
 
 
 def serial_of(name):

@@ -67,6 +67,24 @@ def create(directory, tables=True):
     return path
 
 
+def create_fresh(directory, wal=False):
+    """directory/database.db with the tables and nothing beside it (no
+    journal, WAL or shared-memory file), in WAL mode when wal; no connection
+    stays open, so the last one takes "-wal" and "-shm" with it."""
+    path = os.path.join(directory, "database.db")
+    for suffix in ("", "-journal", "-wal", "-shm"):
+        if os.path.lexists(path + suffix):
+            os.unlink(path + suffix)
+    create(directory)
+    if wal:
+        connection = sqlite3.connect(path)
+        try:
+            connection.execute("PRAGMA journal_mode=WAL")
+        finally:
+            connection.close()
+    return path
+
+
 def insert_printer(path, name, serial, model, interface_type, option, media_id=None, alias=None):
     connection = sqlite3.connect(path, timeout=10)
     try:
