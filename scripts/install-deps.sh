@@ -11,7 +11,7 @@ packages=(
   libboost-system-dev libboost-serialization-dev
   picojson-dev libzmq3-dev cppzmq-dev libusb-1.0-0-dev libcups2-dev libsqlite3-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-zmq python3-pyasn1 python3-cryptography sqlite3 iproute2 util-linux
+  python3 python3-zmq python3-pyasn1 python3-cryptography sqlite3 iproute2 util-linux e2fsprogs
 )
 
 missing=()

@@ -109,6 +109,15 @@ public:
         used_ = at_ = 0;
         error_ = ::lseek(fd_.Get(), 0, SEEK_SET) < 0 ? errno : 0;
     }
+    // What one whole pass reads beyond the names it gives, in buffers: a
+    // file system lists a directory by reading all it takes up, and ext4
+    // never gives back what a directory once held, however few names are
+    // left in it.
+    std::size_t PassCost() const {
+        struct stat st {};
+        if (::fstat(fd_.Get(), &st) != 0 || st.st_size <= 0) return 0;
+        return static_cast<std::size_t>(st.st_size) / kListingBuffer;
+    }
 
 private:
     bool Read() {
@@ -147,14 +156,20 @@ bool IsDirectoryEntry(int dir, const dirent64& entry) {
 // Empties a directory with a fixed number of descriptors, a stack and memory
 // that do not grow with the depth of the tree or the length of its names:
 // another user can nest directories without limit in one every user may
-// write. The directory being emptied is listed; a subdirectory in it is
-// emptied of its files, and its own subdirectories are renamed up into the
-// directory being emptied under fresh names, where a later listing meets
-// them, so the walk never goes more than two levels down. Every name is
-// reached from a descriptor and no link is followed. Each name met in a
-// listing and each further fresh name tried after a taken one spends one
-// unit of the budget: a tree other users keep adding to stops there with the
-// rest left in place.
+// write. The directory being emptied ("top") is listed; a subdirectory in
+// it is emptied of its files, and its own subdirectories are renamed up
+// into top under fresh names, so the walk never goes more than two levels
+// down. A directory moved up is taken next by the name it was given, while
+// a short list of such names has room; only the rest wait for a later pass
+// over top. So a chain costs a few operations a level, never a listing of
+// top a level: a large top (ext4 keeps every directory as large as it ever
+// was) is read a few times in all.
+//
+// Every name is reached from a descriptor and no link is followed. The
+// budget bounds all the work: each name met in a listing, each further
+// fresh name tried after a taken one, and each buffer's worth of a
+// directory read in a pass spend one unit. A tree other users keep adding
+// to stops there with the rest left in place.
 class TreeRemoval {
 public:
     explicit TreeRemoval(std::size_t budget)
@@ -169,12 +184,14 @@ public:
         if (!top.IsOpen()) return top.Error();
         for (;;) {
             top.Rewind();
+            if (!Spend(top.PassCost())) return Stopped();
             progress_ = failed_ = false;
             bool seen = false;
             while (const dirent64* entry = top.Next()) {
                 seen = true;
                 if (!Spend()) return Stopped();
                 if (RemoveUnlessFull(top.Get(), *entry)) Flatten(top.Get(), entry->d_name);
+                TakeMovedUp(top.Get());
                 if (exhausted_) return Stopped();
             }
             if (top.Error() != 0) {
@@ -188,6 +205,12 @@ public:
     }
 
 private:
+    // The length of a fresh name, and how many moved-up names are kept for
+    // taking next.
+    static constexpr std::size_t kFreshName = 16;
+    static constexpr std::size_t kMovedUpNames = 64;
+    using FreshName = char[kFreshName + 1];
+
     // Removes a file, link or empty directory of `dir`; true, with nothing
     // done, for a directory that still holds something.
     bool RemoveUnlessFull(int dir, const dirent64& entry) {
@@ -221,6 +244,7 @@ private:
                 const int error = sub.Error();
                 return Done(error == ENOTDIR || error == ELOOP ? UnlinkAt(top, name, 0) : error);
             }
+            if (!Spend(sub.PassCost())) return;
             while (const dirent64* entry = sub.Next()) {
                 if (!Spend()) return;
                 if (RemoveUnlessFull(sub.Get(), *entry)) MoveUp(top, sub.Get(), entry->d_name);
@@ -233,13 +257,30 @@ private:
         RemoveIfEmpty(top, name);
     }
 
-    // Renames `name` of sub into top under a fresh name that replaces nothing.
+    // Flattens each directory moved up into top while its name was kept,
+    // the last kept first, until none is left.
+    void TakeMovedUp(int top) {
+        FreshName name;
+        while (movedUp_ > 0 && !exhausted_) {
+            --movedUp_;
+            std::memcpy(name, movedUpNames_[movedUp_], sizeof name);
+            Flatten(top, name);
+        }
+    }
+
+    // Renames `name` of sub into top under a fresh name that replaces
+    // nothing, and keeps that name while there is room.
     void MoveUp(int top, int sub, const char* name) {
-        char fresh[17];
+        FreshName fresh;
         for (;;) {
-            FreshName(fresh);
+            MakeFreshName(fresh);
             const int error = RenameNoReplace(sub, name, top, fresh);
-            if (error != EEXIST) return Done(error);
+            if (error != EEXIST) {
+                if (error == 0 && movedUp_ < kMovedUpNames) {
+                    std::memcpy(movedUpNames_[movedUp_++], fresh, sizeof fresh);
+                }
+                return Done(error);
+            }
             if (!Spend()) return;
         }
     }
@@ -258,8 +299,8 @@ private:
         return errno == ENOTEMPTY || errno == ENOTDIR ? EEXIST : errno;
     }
 
-    // 16 random hexadecimal digits: names another user cannot make first.
-    static void FreshName(char (&name)[17]) {
+    // Random hexadecimal digits: names another user cannot make first.
+    static void MakeFreshName(FreshName& name) {
         std::uint64_t bits = 0;
         if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
             timespec now{};
@@ -268,14 +309,17 @@ private:
                     static_cast<std::uint64_t>(now.tv_sec);
         }
         static const char kDigits[] = "0123456789abcdef";
-        for (int i = 0; i < 16; ++i) name[i] = kDigits[(bits >> (4 * i)) & 0xF];
-        name[16] = '\0';
+        for (std::size_t i = 0; i < kFreshName; ++i) name[i] = kDigits[(bits >> (4 * i)) & 0xF];
+        name[kFreshName] = '\0';
     }
 
-    bool Spend() {
-        if (left_ == 0) exhausted_ = true;
+    bool Spend(std::size_t units = 1) {
+        if (left_ < units) {
+            left_ = 0;
+            exhausted_ = true;
+        }
         if (exhausted_) return false;
-        --left_;
+        left_ -= units;
         return true;
     }
 
@@ -298,6 +342,9 @@ private:
     std::size_t left_;
     std::vector<char> topBuffer_;
     std::vector<char> subBuffer_;
+    // Directories moved up into top and not taken yet, by their fresh names.
+    FreshName movedUpNames_[kMovedUpNames];
+    std::size_t movedUp_ = 0;
     bool exhausted_ = false;
     bool progress_ = false;  // something went in the current pass
     bool failed_ = false;    // something failed in the current pass

@@ -105,20 +105,23 @@ public:
     // unlinkat(2) of an empty directory; a link or file at `name` is left
     // (ENOTDIR).
     int RemoveDirectory(const std::string& name) const;
-    // The names one removal handles at most (see RemoveContents): far more
-    // than the agent ever stores, few enough to end in seconds.
-    static constexpr std::size_t kRemovalBudget = std::size_t{1} << 20;
+    // The work one removal does at most (see RemoveContents): far more
+    // than the agent ever stores, little enough to end in about a second
+    // whatever another user has built.
+    static constexpr std::size_t kRemovalBudget = std::size_t{1} << 15;
     // Removes everything this directory holds, subdirectories through their
     // own descriptors: whatever is renamed or swapped meanwhile, nothing
     // outside this directory's tree is touched. A few descriptors, a fixed
     // stack and memory serve a tree of any depth and name length: the
     // subdirectories of a subdirectory are renamed up into this directory
-    // under fresh random names (replacing nothing) and emptied from there.
-    // Each name met in a listing, and each fresh name tried again after a
-    // taken one, spends one unit of `budget`; when it runs out (other users
-    // keep adding) the removal stops with ENOTEMPTY, or the first failure
-    // before it, and the rest stays. Goes on past a failure and returns the
-    // first one.
+    // under fresh random names (replacing nothing) and emptied from there,
+    // mostly at once, by those names. Each name met in a listing, each fresh
+    // name tried again after a taken one, and each 8 KiB of a directory's
+    // size read in a listing spend one unit of `budget`, so a directory
+    // made large once (ext4 never shrinks one) costs what reading it costs;
+    // when the budget runs out (other users keep adding) the removal stops
+    // with ENOTEMPTY, or the first failure before it, and the rest stays.
+    // Goes on past a failure and returns the first one.
     int RemoveContents(std::size_t budget = kRemovalBudget) const;
     // `name` with all it holds: a directory is opened first, emptied through
     // its descriptor as RemoveContents does and then removed (a link swapped

@@ -1,5 +1,6 @@
 #include "support/FileDescriptor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,15 +44,28 @@ FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& n
         // Never opens what is there: a new file, or EEXIST.
         return Finish(OpenNewAt(directory, name, flags, mode), flags);
     }
+    int error = EEXIST;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         FileDescriptor pinned = OpenPathOnlyAt(directory, name);
-        if (pinned.IsOpen()) return Reopen(pinned, flags);
+        if (pinned.IsOpen()) {
+            const int refusal = RefusalOfPinned(directory, name, pinned, flags);
+            if (refusal == 0) return Reopen(pinned, flags);
+            if (refusal != kNameChanged) {
+                errno = refusal;
+                return FileDescriptor();
+            }
+            // Another file than the one taken is at the name by now (or
+            // none): look again.
+            error = EAGAIN;
+            continue;
+        }
         if (errno != ENOENT || (flags & O_CREAT) == 0) return pinned;
         FileDescriptor made = OpenNewAt(directory, name, flags, mode);
         if (made.IsOpen() || errno != EEXIST) return Finish(std::move(made), flags);
         // Made by someone else since the look: look again.
+        error = EEXIST;
     }
-    errno = EEXIST;
+    errno = error;
     return FileDescriptor();
 }
 
@@ -74,14 +88,48 @@ FileDescriptor FileDescriptor::OpenNewAt(int directory, const std::string& name,
     return FileDescriptor(raw);
 }
 
-FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
-    struct stat st {};
-    if (::fstat(pinned.Get(), &st) != 0) return FileDescriptor();
-    const int refusal = RefusalOf(st, flags);
-    if (refusal != 0) {
-        errno = refusal;
-        return FileDescriptor();
+int FileDescriptor::RefusalOfPinned(int directory, const std::string& name,
+                                    const FileDescriptor& pinned, int flags) {
+    struct stat taken {};
+    if (::fstat(pinned.Get(), &taken) != 0) return errno;
+    const int refusal = RefusalOf(taken, flags);
+    if (refusal != 0) return refusal;
+    // The count of the file taken says nothing once its name is gone: a
+    // second name of another file, renamed over by something else just
+    // after the take, leaves that file with one link, its own. So the name
+    // itself must still lead to the file taken, and have one link there,
+    // once a rename under way over it has ended.
+    WaitForRenamesIn(directory, name);
+    struct stat named {};
+    if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? kNameChanged : errno;
     }
+    if (named.st_dev != taken.st_dev || named.st_ino != taken.st_ino) {
+        const int now = RefusalOf(named, flags);
+        return now != 0 ? now : kNameChanged;
+    }
+    return named.st_nlink == 1 ? 0 : EMLINK;
+}
+
+void FileDescriptor::WaitForRenamesIn(int directory, const std::string& name) {
+    // A rename holds the directory of the name it replaces locked from
+    // before it lowers the replaced file's count until the name leads to
+    // the new file; a listing takes that lock too, so one read of a listing
+    // ends only once such a rename has.
+    const std::size_t slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    int raw;
+    do {
+        raw = ::openat(directory, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    const FileDescriptor listing(raw);
+    if (!listing.IsOpen()) return;
+    alignas(8) char entries[1024];
+    while (::getdents64(listing.Get(), entries, sizeof entries) < 0 && errno == EINTR) {
+    }
+}
+
+FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
     // The very file looked at, whatever is at the name by now.
     const std::string self = "/proc/self/fd/" + std::to_string(pinned.Get());
     int raw;

@@ -31,7 +31,9 @@ public:
     // FIFO and opens no device, and whose close ends no record lock; only a
     // regular file with one link is then opened for I/O, through that very
     // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
-    // changes nothing. A second name, which any user can give a file it may
+    // changes nothing; the one link is counted at the name itself, which
+    // must still lead to the file taken (a name that led elsewhere by then
+    // is looked at again). A second name, which any user can give a file it may
     // write (and, without the kernel's link protection, any file), makes it
     // another file than the agent's, perhaps one this process holds a
     // record lock on. With O_CREAT, a missing name is made exclusively (and
@@ -41,7 +43,8 @@ public:
     // for a link, EINVAL for a FIFO, device or directory, ENXIO for a
     // socket or a FIFO opened for writing, EISDIR for a directory opened for
     // writing or creation, EMLINK for a regular file with more (or fewer)
-    // links than one. REQUIRES: /proc mounted.
+    // links than one, EAGAIN for a name that kept leading to another file
+    // than the one just taken. REQUIRES: /proc mounted.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).
     static FileDescriptor OpenRegularAt(int directory, const std::string& name, int flags,
@@ -63,10 +66,22 @@ public:
     int AddPermissionBits(mode_t bits) const;
 
 private:
+    // What RefusalOfPinned gives when the name no longer leads to the file
+    // taken: no errno.
+    static constexpr int kNameChanged = -1;
+
     static FileDescriptor OpenPathOnlyAt(int directory, const std::string& name);
     static FileDescriptor OpenNewAt(int directory, const std::string& name, int flags, mode_t mode);
-    // `pinned` (an O_PATH descriptor) opened with `flags` when it is a
-    // regular file with one link; otherwise its refusal.
+    // 0 when `pinned` (an O_PATH descriptor of `name` in `directory`) is a
+    // regular file with one link that the name still leads to; otherwise the
+    // errno refusing it, or the refusal of what the name leads to by now, or
+    // kNameChanged when that is another usable file or nothing.
+    static int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor& pinned,
+                               int flags);
+    // Returns once no rename over a name of the directory holding `name`
+    // (in `directory`) is under way that was under way at the call.
+    static void WaitForRenamesIn(int directory, const std::string& name);
+    // `pinned` opened with `flags` through its /proc/self/fd entry.
     static FileDescriptor Reopen(const FileDescriptor& pinned, int flags);
     // The errno refusing what `st` describes, or 0 for a usable file.
     static int RefusalOf(const struct stat& st, int flags);

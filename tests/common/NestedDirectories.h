@@ -82,6 +82,47 @@ private:
     bool ok_ = false;
 };
 
+// Makes `names` names of `length` bytes in `dir` and removes them again, as
+// another user can in a directory every user may write: ext4 keeps the
+// directory as large as it grew (tmpfs gives the room back). The names are
+// second names of a few files, so no inode is spent on them.
+inline void GrowAndEmpty(const boost::filesystem::path& dir, int names, std::size_t length) {
+    // Well below the most links ext4 gives one file.
+    constexpr int kLinksPerFile = 50000;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << dir;
+    const auto nameOf = [&](int i) {
+        std::string name = std::to_string(i) + "-";
+        name.resize(length, 'g');
+        return name;
+    };
+    for (int i = 0; i < names; ++i) {
+        const std::string file = "file-" + std::to_string(i / kLinksPerFile);
+        if (i % kLinksPerFile == 0) {
+            const int made =
+                ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(made, 0) << file;
+            ::close(made);
+        }
+        ASSERT_EQ(::linkat(fd, file.c_str(), fd, nameOf(i).c_str(), 0), 0) << i;
+    }
+    for (int i = 0; i < names; ++i) {
+        ASSERT_EQ(::unlinkat(fd, nameOf(i).c_str(), 0), 0) << i;
+        if (i % kLinksPerFile == 0) {
+            ::unlinkat(fd, ("file-" + std::to_string(i / kLinksPerFile)).c_str(), 0);
+        }
+    }
+    ::close(fd);
+}
+
+// The CPU time the calling thread has spent, in the kernel and out of it.
+inline double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Removes what a failed test left, however deep: the path library's removal
 // gives up on paths longer than PATH_MAX.
 inline void RemoveAnyTree(const boost::filesystem::path& path) {

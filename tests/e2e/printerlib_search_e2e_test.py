@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The printer search of the printer library against simulated printers.
 
-Inside the namespaces: printer A (which would answer a broadcast too) and
-printer B (a model the I/O layer does not store), both found by the address
-lists, on the fixed ports.
+Inside the namespaces: printer A (which would answer a broadcast too),
+printer B (a model the I/O layer does not store) and printer C (a K47 on the
+IPv6 loopback ::1), all found by the address lists, on the fixed ports.
 The search tests of the unit-test program run in a scratch directory that
 holds one dummy printer.
 """
@@ -28,6 +28,9 @@ def main():
     a.start()
     b = printer_sim.PrinterSim("127.0.0.6", state=printer_sim.PrinterState(
         serial=b"SIM0000002", model=b"VT-X9000 Series")).start()
+    c = printer_sim.PrinterSim("::1", state=printer_sim.PrinterState(serial=b"SIM0000003"))
+    printer_sim.install_module(c, "k47_printer")
+    c.start()
     try:
         directory = tempfile.mkdtemp(prefix="printerlib-search-")
         os.makedirs(os.path.join(directory, "printers"))
@@ -43,6 +46,7 @@ def main():
     finally:
         a.stop()
         b.stop()
+        c.stop()
     sys.stdout.write(run.stdout)
     if run.returncode == 0 and "SKIPPED" in run.stdout.split("[  PASSED  ]")[-1]:
         print("the search tests were skipped inside the namespaces")

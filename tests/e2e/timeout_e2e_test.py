@@ -1,18 +1,19 @@
-"""End-to-end tests of the answer to a request that waited too long in its
-runner's queue: VerrinAgent-K47, the management-program peer and a simulated
-K47 printer (127.0.0.5: the scripted status of k47_status, with the media
-banks of k47_media or the information sections of k47_ops) inside nsrun's
-namespaces.
+"""End-to-end tests of the requests that wait in a busy runner's queue: the
+answer to one that waited too long, the run of one that waited less than
+that, and of a high-priority one, which has no deadline. VerrinAgent-K47,
+the management-program peer and a simulated K47 printer (127.0.0.5: the
+scripted status of k47_status, with the media banks of k47_media or the
+information sections of k47_ops) inside nsrun's namespaces.
 
     nsrun /usr/bin/python3 tests/e2e/timeout_e2e_test.py --program PATH
 
 How a runner is kept busy without a race: the printer answers every
 tunnelled command 450 ms late, well inside the agent's one-second wait for
 it, and the agent asks one command at a time; so a request that needs N
-commands cannot end before N x 450 ms, however fast the machine. The
-running request needs far more than the 30 s a queued request may wait;
-once the queued request's answer is in, the printer answers at once again
-and the running request finishes quickly.
+commands cannot end before N x 450 ms, however fast the machine. To time
+a request out, the running request needs far more than the 30 s a queued
+request may wait; once the queued request's answer is in, the printer
+answers at once again and the running request finishes quickly.
 """
 
 import argparse
@@ -119,37 +120,59 @@ class StillUpdatingTest(QueueTimeoutCase):
         self.assertEqual(s.request("SetTime", CLOCK, id_="first-runner")["type"], "SetTime")
 
 
-class QueueTooSlowTest(QueueTimeoutCase):
-    """An information section of 200 chunks: 200 late commands, at least
-    90 s of reading."""
+class LongReadCase(QueueTimeoutCase):
+    """Reads the printer information while the printer answers late."""
 
-    NAME = "Timeout Busy Printer"
-    IDENTITY = "tmbusy"
     MODULES = ("k47_ops",)
 
     def setUp(self):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="verrin-timeout-")
         self.addCleanup(shutil.rmtree, self.dir)
+        self.path = os.path.join(self.dir, "printer.info")
 
     def commands(self, prefix):
         """The tunnelled commands the printer received that start with prefix."""
         return [r for r in self.s.sim.requests()
                 if r["target"] == "d4" and r["command"].startswith(prefix)]
 
-    def test_a_request_queued_behind_a_long_read_is_answered_timeout(self):
+    def start_read(self, first, second):
+        """Starts reading the two sections on the first runner, one late
+        command per chunk; returns once the printer has been asked for the
+        first chunk."""
         s = self.s
         self.assertEqual(s.require_status(real=True)["args"]["status"], "Ready")
-        first = bytes(n % 251 for n in range(200 * INFO_CHUNK))
-        second = b"second section"
         k47_ops.command(s.sim, {"cmd": "k47_info",
                                 "sections": {"10": first.hex(), "20": second.hex()}})
         s.sim.clear()
         answer_late(s.sim)
-        path = os.path.join(self.dir, "printer.info")
-        running = s.send("GatherPrinterInfo", {"filepath": path}, id_="running")
+        running = s.send("GatherPrinterInfo", {"filepath": self.path}, id_="running")
         self.assertTrue(wait_for(lambda: self.commands(k47_ops.INFO_REQUEST), 30),
                         "the information read has started")
+        return running
+
+    def assert_gathered(self, running, first, second):
+        gathered = self.answer(running, "running", "GatherPrinterInfo")
+        self.assertEqual(gathered["result"], OK)
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read()[:len(first) + len(second)], first + second)
+
+
+class QueueTooSlowTest(LongReadCase):
+    """An information section of 200 chunks: 200 late commands, at least
+    90 s of reading."""
+
+    NAME = "Timeout Busy Printer"
+    IDENTITY = "tmbusy"
+
+    def test_behind_a_long_read_a_request_is_answered_timeout_and_an_s_command_waits(self):
+        s = self.s
+        first = bytes(n % 251 for n in range(200 * INFO_CHUNK))
+        second = b"second section"
+        running = self.start_read(first, second)
+        # Queued first, so that a deadline on it would pass while the
+        # printer still answers late.
+        urgent = s.send("S-Command", id_="urgent")
         queued = s.send("SetTime", CLOCK, id_="queued")
 
         reply = self.answer(queued, "queued", "SetTime")
@@ -157,21 +180,57 @@ class QueueTooSlowTest(QueueTimeoutCase):
         self.assertEqual(reply["result"], TIMEOUT)
         self.assertEqual(reply["args"], {})
 
-        gathered = self.answer(running, "running", "GatherPrinterInfo")
-        self.assertEqual(gathered["result"], OK)
-        with open(path, "rb") as f:
-            self.assertEqual(f.read()[:len(first) + len(second)], first + second)
+        self.assert_gathered(running, first, second)
+        # The S-Command waited out the read, over 30 s, and then ran.
+        command = self.answer(urgent, "urgent", "S-Command")
+        self.assertEqual((command["result"], command["args"]), (OK, {}))
+        self.assertLess(first_line(s, "Request: GatherPrinterInfo result: "),
+                        first_line(s, "Request: S-Command result: "))
+        self.assertEqual(count_lines(s, "Request: S-Command "), 1)
 
         # Behind the dropped request the first runner goes on; only this
         # clock ever reaches the printer.
         self.assertEqual(s.request("SetTime", CLOCK, id_="after")["result"], OK)
         self.assertEqual(len(self.commands(k47_ops.WRITES["clock"])), 1)
-        self.assert_answered_once("queued", "running", "after")
+        self.assert_answered_once("queued", "running", "urgent", "after")
         self.assertEqual(count_lines(s, "que pop timeout."), 1)
         self.assertIn("Request: SetTime error: PIOErr::Timeout", s.lines())
         self.assertEqual(count_lines(s, "Request: SetTime received"), 1,
                          "the request answered by the deadline never runs")
         self.assertEqual(s.request("GetAttributes", id_="second-runner")["result"], OK)
+
+
+class QueueInTimeTest(LongReadCase):
+    """An information section of 24 chunks: 25 late commands, at least
+    11 s of reading, but far less than the 30 s a queued request may wait."""
+
+    NAME = "Timeout Queued Printer"
+    IDENTITY = "tmqueued"
+    CHUNKS = 24
+    # Late commands still to come once the request is queued: at least 5.4 s
+    # of waiting.
+    LEAST_BEHIND = 12
+
+    def test_a_request_queued_for_seconds_behind_a_read_is_run(self):
+        s = self.s
+        first = bytes(n % 251 for n in range(self.CHUNKS * INFO_CHUNK))
+        second = b"second section"
+        running = self.start_read(first, second)
+        queued = s.send("SetTime", CLOCK, id_="queued")
+        # Counted after the request went out: no fewer remain than this.
+        behind = self.CHUNKS + 1 - len(self.commands(k47_ops.INFO_REQUEST))
+        self.assertGreaterEqual(behind, self.LEAST_BEHIND,
+                                "the request is queued while most of the read is to come")
+
+        reply = self.answer(queued, "queued", "SetTime")
+        self.assertEqual((reply["result"], reply["args"]), (OK, {}))
+        self.assert_gathered(running, first, second)
+        # Its own handler ran it, after the read: the clock reached the printer.
+        self.assertLess(first_line(s, "Request: GatherPrinterInfo result: "),
+                        first_line(s, "Request: SetTime received"))
+        self.assertEqual(len(self.commands(k47_ops.WRITES["clock"])), 1)
+        self.assert_answered_once("queued", "running")
+        self.assertEqual(count_lines(s, "que pop timeout."), 0)
 
 
 def main():

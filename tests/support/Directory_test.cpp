@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
 #include "tests/common/NestedDirectories.h"
+#include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 
 namespace fs = boost::filesystem;
@@ -457,6 +460,123 @@ TEST_F(DirectoryTest, AFileWithASecondNameIsNeitherOpenedNorGivenRights) {
     EXPECT_FALSE(shared.OpenFile("second", O_WRONLY | O_APPEND | O_CREAT, 0666).IsOpen());
     EXPECT_EQ(errno, EMLINK);
     ExpectVictimUnchanged();
+}
+
+using MountType = testutil::PrivateMount::Type;
+
+// A removal's whole work is bounded, not only the names it meets. On ext4 a
+// directory keeps the size it once had, and a listing reads all of it: a
+// user who fills and empties the entry and then nests a chain in it must
+// not make each level of the chain cost a listing of the whole entry. The
+// removing thread's CPU time stays far below what that costs (seconds for
+// the grown entry), while ordinary trees still go whole on both file
+// systems.
+TEST(DirectoryRemovalWorkTest, AGrownDirectoryOrADeepChainGoesWholeWithBoundedWork) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr double kMostCpuSeconds = 3;
+    struct Case {
+        MountType type;
+        int grownBy;
+        int depth;
+        std::size_t nameLength;
+    };
+    const Case cases[] = {
+        {MountType::kExt4, 200000, 6000, 9}, {MountType::kExt4, 0, 20000, 9},
+        {MountType::kTmpfs, 0, 20000, 9},    {MountType::kExt4, 0, 4000, 255},
+        {MountType::kTmpfs, 0, 4000, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(testutil::PrivateMount::NameOf(c.type)) + ", grown by " +
+                     std::to_string(c.grownBy) + ", " + std::to_string(c.depth) + " levels of " +
+                     std::to_string(c.nameLength));
+        testutil::ExpectInFreshProcess([&] {
+            const testutil::PrivateMount mount(c.type);
+            ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const fs::path backup = mount.Path() / "backup";
+            fs::create_directory(backup);
+            testutil::GrowAndEmpty(backup, c.grownBy, 64);
+            Write(backup / "data", "d");
+            testutil::BuildNestedDirectories(backup, std::string(c.nameLength, 'd'), c.depth);
+            const zelko::Directory top = zelko::Directory::OpenTrusted(mount.Path().string());
+
+            const double before = testutil::ThreadCpuSeconds();
+            const int result = top.RemoveTree("backup");
+            const double spent = testutil::ThreadCpuSeconds() - before;
+
+            EXPECT_EQ(result, 0) << std::strerror(result);
+            EXPECT_EQ(top.KindOf("backup"), zelko::Directory::Kind::kMissing);
+            EXPECT_LT(spent, kMostCpuSeconds);
+        });
+    }
+}
+
+// A removal goes on past what will not go: everything else is removed, and
+// the first failure is returned. The removal runs as another user, who can
+// neither empty nor move a directory of root's, met at the start; far more
+// directories are moved up than are taken at once, and ext4 lists them in
+// an order of its own, so the rest takes more than one pass.
+TEST(DirectoryRemovalWorkTest, ARemovalGoesOnPastWhatWillNotGo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr uid_t kNobody = 65534;
+    constexpr int kWide = 8;
+    constexpr int kPerWide = 200;
+    for (const MountType type : {MountType::kExt4, MountType::kTmpfs}) {
+        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
+        testutil::ExpectInFreshProcess([&] {
+            const testutil::PrivateMount mount(type);
+            ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const fs::path backup = mount.Path() / "backup";
+            // Met by the first listing of the backup (made first, it comes
+            // first where listings keep the order of making).
+            const fs::path stuck = backup / "holder" / "stuck";
+            fs::create_directories(stuck);
+            Write(stuck / "kept", "kept");
+            for (int w = 0; w < kWide; ++w) {
+                const fs::path wide = backup / ("wide-" + std::to_string(w));
+                for (int i = 0; i < kPerWide; ++i) {
+                    const fs::path dir = wide / std::to_string(i);
+                    fs::create_directories(dir);
+                    Write(dir / "file", "f");
+                    testutil::BuildNestedDirectories(dir, "sub", 3);
+                }
+            }
+            Write(backup / "file", "f");
+            ASSERT_EQ(std::system(("chown -R nobody: " + backup.string()).c_str()), 0);
+            ASSERT_EQ(::chown(stuck.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chown((stuck / "kept").c_str(), 0, 0), 0);
+            fs::permissions(stuck, static_cast<fs::perms>(0755));
+            // Opened by root: nobody reaches nothing by a path here.
+            const zelko::Directory top = zelko::Directory::OpenTrusted(mount.Path().string());
+            ASSERT_TRUE(top.IsOpen());
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                    ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                    ::_exit(100);
+                }
+                ::_exit(top.RemoveTree("backup"));
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const int result = WEXITSTATUS(status);
+            EXPECT_EQ(result, EACCES) << std::strerror(result);
+
+            // What is left: the directory that would not empty, what it
+            // holds and the directory holding it.
+            std::vector<std::string> left;
+            for (fs::recursive_directory_iterator it(backup), end; it != end; ++it) {
+                left.push_back(it->path().lexically_relative(backup).string());
+            }
+            std::sort(left.begin(), left.end());
+            const std::vector<std::string> kept = {"holder", "holder/stuck", "holder/stuck/kept"};
+            ASSERT_EQ(left.size(), kept.size()) << "names left";
+            EXPECT_EQ(left, kept);
+            EXPECT_EQ(testutil::ReadFile(stuck / "kept"), "kept");
+        });
+    }
 }
 
 }  // namespace directory_test

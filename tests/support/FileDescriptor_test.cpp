@@ -12,8 +12,11 @@
 #include <fstream>
 #include <thread>
 
+#include "support/Directory.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
+#include "tests/common/FreshProcess.h"
+#include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 #include "tests/common/SecondName.h"
 
@@ -157,7 +160,14 @@ TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
 // swapping a second name of it with a file of its own at a name the agent
 // opens. Whatever the moment of the swap, the open never reaches the locked
 // file for I/O, so no close ends the lock, and the plain file is opened.
+// The opens go on until the swaps have met them many times (a swap between
+// two opens shows as a change of what the name gave): on a loaded machine
+// the two threads can run by turns for long stretches, with no swap inside
+// any open.
 TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) {
+    constexpr int kLeastOpens = 20000;
+    constexpr int kLeastChanges = 10000;
+    constexpr int kMostOpens = 500000;
     const fs::path locked = MakeFile("locked", "held", fs::owner_read | fs::owner_write);
     const FileDescriptor holder = FileDescriptor::OpenNoFollow(locked.string(), O_RDWR);
     ASSERT_TRUE(holder.IsOpen());
@@ -176,22 +186,30 @@ TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) 
     });
     int opened = 0;
     int refused = 0;
-    for (int i = 0; i < 20000; ++i) {
+    int reached = 0;
+    int changes = 0;
+    bool last = false;
+    for (int i = 0; i < kMostOpens && (i < kLeastOpens || changes < kLeastChanges); ++i) {
         const FileDescriptor fd =
             FileDescriptor::OpenRegularAt(dir.Get(), "name", O_WRONLY | O_APPEND | O_CREAT, 0666);
-        if (fd.IsOpen()) {
+        const bool open = fd.IsOpen();
+        if (open) {
             ++opened;
             struct stat st {};
             EXPECT_EQ(::fstat(fd.Get(), &st), 0);
-            EXPECT_EQ(st.st_nlink, 1u) << "only the plain file is opened";
+            if (st.st_nlink != 1) ++reached;
         } else {
             EXPECT_EQ(errno, EMLINK);
             ++refused;
         }
+        if (i > 0 && open != last) ++changes;
+        last = open;
     }
     stop = true;
     swapper.join();
 
+    EXPECT_EQ(reached, 0) << "opens of the locked file, of " << opened + refused << " with "
+                          << changes << " changes";
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
     // Another process asks who holds the file: still this one.
@@ -210,6 +228,88 @@ TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) 
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the record lock was ended";
     EXPECT_EQ(testutil::ReadFile(locked), "held");
+}
+
+// Another user keeps renaming, in turn, a second name of a private file of
+// root's and a plain file of its own onto a name the agent opens (for a
+// line of its trace, or to widen the file's rights). Once the plain file
+// has replaced the second name, the private file has one link again, its
+// own: the one link must be counted at the name, which by then leads
+// elsewhere. What stays is the kernel's own moment inside the rename, when
+// the count already reads one while the name still leads to the file; it is
+// met by far fewer than one open in a hundred. On both file systems, in a
+// mount of the test's own (links stay within one).
+TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kLeastOpens = 20000;
+    constexpr int kLeastChanges = 10000;
+    constexpr int kMostOpens = 500000;
+    for (const auto type :
+         {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
+        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
+        testutil::ExpectInFreshProcess([&] {
+            const testutil::PrivateMount mount(type);
+            ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const fs::path shared = mount.Path() / "shared";
+            const fs::path privateFile = mount.Path() / "private";
+            fs::create_directory(shared);
+            fs::permissions(shared, fs::all_all);
+            std::ofstream(privateFile.string()) << "root's own\n";
+            ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+            struct stat victim {};
+            ASSERT_EQ(::stat(privateFile.c_str(), &victim), 0);
+            const zelko::Directory dir =
+                zelko::Directory::OpenPath(shared.string(), mount.Path().string());
+            ASSERT_TRUE(dir.IsOpen());
+
+            std::atomic<bool> stop{false};
+            std::thread renamer([&] {
+                const int at = dir.Get();
+                while (!stop) {
+                    ::linkat(AT_FDCWD, privateFile.c_str(), at, "second", 0);
+                    ::renameat(at, "second", at, "trace");
+                    const int plain = ::openat(at, "plain", O_WRONLY | O_CREAT | O_EXCL, 0644);
+                    if (plain >= 0) ::close(plain);
+                    ::renameat(at, "plain", at, "trace");
+                }
+            });
+            int opens = 0;
+            int opened = 0;
+            int reached = 0;
+            int changes = 0;
+            bool last = false;
+            while (opens < kMostOpens && (opens < kLeastOpens || changes < kLeastChanges)) {
+                bool open = false;
+                if (opens % 2 == 0) {
+                    const FileDescriptor fd =
+                        dir.OpenFile("trace", O_WRONLY | O_APPEND | O_CREAT, 0666);
+                    struct stat st {};
+                    open = fd.IsOpen() && ::fstat(fd.Get(), &st) == 0;
+                    if (open && st.st_ino == victim.st_ino) ++reached;
+                } else {
+                    open = dir.AddPermissionsOf("trace", 0066,
+                                                zelko::Directory::Kind::kRegularFile) == 0;
+                    struct stat st {};
+                    ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
+                    if ((st.st_mode & 07777) != 0600) {
+                        ++reached;
+                        ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+                    }
+                }
+                if (open) ++opened;
+                if (opens > 0 && open != last) ++changes;
+                last = open;
+                ++opens;
+            }
+            stop = true;
+            renamer.join();
+
+            EXPECT_GT(opened, 0) << "the plain file is used";
+            EXPECT_LT(reached * 100, opens) << reached << " of " << opens << " opens reached "
+                                            << "the private file, with " << changes << " changes";
+            EXPECT_EQ(testutil::ReadFile(privateFile), "root's own\n");
+        });
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/FileLibraryManager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem.hpp>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +16,16 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "support/DateTime.h"
 #include "support/ScopedFinally.h"
 #include "support/WorkingPath.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
+#include "tests/common/FreshProcess.h"
 #include "tests/common/NestedDirectories.h"
+#include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 #include "tests/common/SecondName.h"
 #include "tests/support/ScratchLog.h"
@@ -655,6 +660,69 @@ TEST_F(FileLibraryTest, ABackupHoldingADeepChainIsRemovedWithFewDescriptors) {
             testutil::RemoveAnyTree(fs::path(GetWorkingTempPath()) / name);
         }
     }
+}
+
+// Other users keep adding to an entry while it is replaced: the removal of
+// its backup stops at its budget of work, with its failure line, and the
+// rest stays in temp, while the new data is stored. On ext4, where each
+// pass over the growing backup reads all it has ever held.
+TEST_F(FileLibraryTest, ABackupOthersKeepAddingToStopsAtItsBudgetWithItsFailureLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kAdders = 3;
+    constexpr int kBefore = 20000;
+    constexpr double kMostCpuSeconds = 5;
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        testing_only::SetWorkingPathForTesting(mount.Path().string() + "/");
+        const fs::path dir = library_.SetFile(category_, "busy", Chars("old"), nullptr);
+        ASSERT_FALSE(dir.empty());
+        const std::vector<std::string> tempBefore = TempNames();
+        // Held by the adders wherever the entry is moved.
+        const int entry = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(entry, 0);
+        std::atomic<bool> stop{false};
+        std::atomic<long> added{0};
+        std::vector<std::thread> adders;
+        for (int a = 0; a < kAdders; ++a) {
+            adders.emplace_back([&, a] {
+                for (long i = 0; !stop; ++i) {
+                    const std::string name = "added-" + std::to_string(a) + "-" + std::to_string(i);
+                    const int fd = ::openat(entry, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                    if (fd < 0) break;
+                    ::close(fd);
+                    ++added;
+                }
+            });
+        }
+        while (added < kBefore) std::this_thread::yield();
+
+        const double before = testutil::ThreadCpuSeconds();
+        const fs::path stored = library_.SetFile(category_, "busy", Chars("new"), nullptr);
+        const double spent = testutil::ThreadCpuSeconds() - before;
+        stop = true;
+        for (std::thread& adder : adders) adder.join();
+        ::close(entry);
+
+        EXPECT_EQ(stored, dir);
+        std::string content;
+        EXPECT_TRUE(library_.GetFile(category_, "busy", zelko::String(), content, nullptr));
+        EXPECT_EQ(content, "new");
+        std::vector<std::string> backups;
+        for (const std::string& name : TempNames()) {
+            if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) {
+                backups.push_back(name);
+            }
+        }
+        ASSERT_EQ(backups.size(), 1u) << "the backup stays";
+        std::ostringstream line;
+        line << "error: 39, " << std::strerror(ENOTEMPTY)
+             << " file: " << fs::path(GetWorkingTempPath()) / backups[0];
+        bool logged = false;
+        for (const auto& l : log_.Lines()) logged = logged || l.message == line.str();
+        EXPECT_TRUE(logged) << line.str() << " not in\n" << log_.Text();
+        EXPECT_LT(spent, kMostCpuSeconds);
+    });
 }
 
 // An entry directory is writable by every user, who can give another's file

@@ -22,6 +22,7 @@ using Facade = PrinterLibFacade;
 
 const std::string kAddressA = "127.0.0.5";  // would answer a broadcast too
 const std::string kAddressB = "127.0.0.6";  // a model the I/O layer does not store
+const std::string kAddressC = "::1";        // a K47 on the IPv6 loopback
 const std::string kNameA = "ZELKO VT-K4700 Series " + kAddressA;
 const std::string kNameB = "ZELKO VT-X9000 Series " + kAddressB;
 const std::string kDummy = "Dummy";  // the one line of the dummy-printer file
@@ -121,20 +122,26 @@ TEST_F(PrinterSearchSimTest, OnlineAddressesAmongTheGivenOnes) {
 
     struct Case {
         std::vector<std::string> v4;
+        std::vector<std::string> v6;
         std::vector<std::string> models;
         std::set<std::string> online;
     };
     const Case cases[] = {
         // B answers the search but cannot be opened; nothing is at .9.
-        {{kAddressA, kAddressB, "127.0.0.9"}, {}, {kAddressA}},
-        {{}, {}, {}},
-        {{kAddressA}, {"ZELKO VT-X1 Series"}, {}},
-        {{kAddressA}, {"ZELKO VT-K4700 Series"}, {kAddressA}},
+        {{kAddressA, kAddressB, "127.0.0.9"}, {}, {}, {kAddressA}},
+        {{}, {}, {}, {}},
+        {{kAddressA}, {}, {"ZELKO VT-X1 Series"}, {}},
+        {{kAddressA}, {}, {"ZELKO VT-K4700 Series"}, {kAddressA}},
+        // C is given in the IPv6 list only.
+        {{}, {kAddressC}, {}, {kAddressC}},
+        {{kAddressA}, {kAddressC}, {"ZELKO VT-K4700 Series"}, {kAddressA, kAddressC}},
+        {{}, {kAddressC}, {"ZELKO VT-X1 Series"}, {}},
     };
     for (const Case& c : cases) {
         // Distinct addresses: the I/O layer may report one printer more than once.
-        const std::vector<std::string> online = Facade::CheckDevicesOnline(c.v4, {}, c.models);
-        EXPECT_EQ(std::set<std::string>(online.begin(), online.end()), c.online) << c.v4.size();
+        const std::vector<std::string> online = Facade::CheckDevicesOnline(c.v4, c.v6, c.models);
+        EXPECT_EQ(std::set<std::string>(online.begin(), online.end()), c.online)
+            << c.v4.size() << " IPv4, " << c.v6.size() << " IPv6";
     }
 }
 
