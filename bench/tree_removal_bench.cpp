@@ -480,8 +480,10 @@ void Contended(FileSystem& fs, const std::string& shape, std::size_t holes, cons
 }
 
 void RunShapes(FileSystem& fs, const Options& o) {
-    const std::size_t flat = Scaled(100000, o);
-    const std::size_t wide = Scaled(10000, o);
+    // Shapes 1 to 5 stay within one removal's budget, as every tree the
+    // agent itself makes does by far; 6 is what goes past it.
+    const std::size_t flat = Scaled(20000, o);
+    const std::size_t wide = Scaled(2000, o);
     const std::size_t shortChain = Scaled(20000, o);
     const std::size_t longChain = Scaled(4000, o);
     const std::size_t holes = Scaled(200000, o);

@@ -45,7 +45,7 @@ LINKS_PER_FILE = 60000
 # Deep enough that a removal rereading the emptied entry once per level
 # takes a minute or more; made in a second; with the emptied entry, well
 # within what one removal may do.
-DEPTH = 6000
+DEPTH = 12000
 
 # Guards only: the answers come in seconds. A request left waiting in its
 # runner's queue is answered -9 after 30 s; the guard is well past that.
