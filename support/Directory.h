@@ -106,8 +106,9 @@ public:
     // (ENOTDIR).
     int RemoveDirectory(const std::string& name) const;
     // The work one removal does at most (see RemoveContents): far more
-    // than the agent ever stores, little enough to end in about a second
-    // whatever another user has built.
+    // than the agent ever stores (a chain of 20,000 directories goes whole),
+    // little enough to end in a second or two whatever another user has
+    // built.
     static constexpr std::size_t kRemovalBudget = std::size_t{1} << 15;
     // Removes everything this directory holds, subdirectories through their
     // own descriptors: whatever is renamed or swapped meanwhile, nothing
