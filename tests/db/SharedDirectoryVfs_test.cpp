@@ -16,6 +16,7 @@
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,25 +248,29 @@ TEST_F(SharedDirectoryVfsTest, ASecondNameOfAFileBesideTheDatabaseFailsTheReadUn
 
 // The POSIX record locks this process holds on the file at path, as the
 // kernel lists them.
-int LocksOfThisProcessOn(const std::string& path) {
+// The bytes of `path` this process holds POSIX record locks on, each with
+// its kind ("READ" or "WRITE"). The kernel merges a process's adjacent locks
+// of one kind into one, so the bytes are compared, never the locks counted.
+std::set<std::pair<long, std::string>> LockedBytesOfThisProcessOn(const std::string& path) {
+    std::set<std::pair<long, std::string>> bytes;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (::stat(path.c_str(), &st) != 0) return bytes;
     const std::string pid = std::to_string(::getpid());
     const std::string inode = ":" + std::to_string(st.st_ino);
     std::ifstream in("/proc/locks");
-    int count = 0;
     std::string line;
     while (std::getline(in, line)) {
         // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 120 120"; a waiter's
         // line has "->" before the kind.
         std::istringstream fields(line);
-        std::string number, kind, mandatory, access, owner, file;
-        fields >> number >> kind >> mandatory >> access >> owner >> file;
+        std::string number, kind, mandatory, access, owner, file, start, end;
+        fields >> number >> kind >> mandatory >> access >> owner >> file >> start >> end;
         const bool onFile = file.size() > inode.size() &&
                             file.compare(file.size() - inode.size(), inode.size(), inode) == 0;
-        if (kind == "POSIX" && owner == pid && onFile) ++count;
+        if (kind != "POSIX" || owner != pid || !onFile || end == "EOF") continue;
+        for (long at = std::stol(start); at <= std::stol(end); ++at) bytes.emplace(at, access);
     }
-    return count;
+    return bytes;
 }
 
 // A write transaction of another process, by the sqlite3 program, which
@@ -291,13 +296,16 @@ TEST_F(SharedDirectoryVfsTest, AFirstReadBesideAWriteKeepsTheWritersLocksOnAWalD
     ASSERT_EQ(writer.Prepare("INSERT INTO printers(name) VALUES('A')", &insert), OK);
     EXPECT_EQ(insert->Execute(), Done);
     writer.Finalize(&insert);
-    const int held = LocksOfThisProcessOn(path + "-shm");
-    EXPECT_GT(held, 0);
+    const auto held = LockedBytesOfThisProcessOn(path + "-shm");
+    EXPECT_FALSE(held.empty());
 
     VerrinDB::PrinterRecord record;
     EXPECT_TRUE(VerrinDB::PrinterTable(path.c_str()).Get("P", &record));
     EXPECT_EQ(record.printer_id, kVfsTestSerial);
-    EXPECT_EQ(LocksOfThisProcessOn(path + "-shm"), held);
+    // The reader may add locks of its own; none of the writer's goes.
+    const auto after = LockedBytesOfThisProcessOn(path + "-shm");
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), held.begin(), held.end()))
+        << held.size() << " locked bytes before, " << after.size() << " after";
 
     const std::string other = AnotherProcessWrites(path);
     EXPECT_NE(other.find("database is locked"), std::string::npos) << other;

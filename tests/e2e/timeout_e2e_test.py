@@ -59,6 +59,9 @@ def count_lines(s, prefix):
 
 
 def first_line(s, prefix):
+    """The index of the first log line starting with prefix, waiting a little
+    for it: a line may reach the log just after the answer it goes with."""
+    wait_for(lambda: count_lines(s, prefix), 10)
     return next(i for i, line in enumerate(s.lines()) if line.startswith(prefix))
 
 
