@@ -4,7 +4,8 @@
 #   2. a TSan build that runs the whole suite again, end-to-end tests included,
 #   3. a clang libFuzzer build whose targets each run a bounded number of inputs
 #      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal,
-#      as many targets at a time as there are cores.
+#      as many targets at a time as there are cores; the benchmarks are built
+#      there too, never run.
 # Each phase prints its time at its end, and the run closes with all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,10 +78,13 @@ if compgen -G "$tsan_reports/report*" >/dev/null; then
 fi
 [ "$tsan_status" -eq 0 ] || exit "$tsan_status"
 
-phase "fuzz build"
+phase "fuzz and benchmark build"
+# The benchmarks build here without the tests, as the README builds them, so
+# one that leans on what only tests/ defines fails; the fuzz targets already
+# build the libraries they link, which leaves only the benchmarks' own sources.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVERRIN_TESTS=OFF -DVERRIN_FUZZ=ON
-cmake --build build/fuzz -j "$jobs" --target fuzzers
+  -DVERRIN_TESTS=OFF -DVERRIN_FUZZ=ON -DVERRIN_BENCH=ON
+cmake --build build/fuzz -j "$jobs" --target fuzzers benchmarks
 phase "fuzz runs"
 # The targets run side by side, as many at a time as there are cores. Each
 # one's output goes to a log of its own, printed whole when it ends so that

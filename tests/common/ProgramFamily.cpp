@@ -1,6 +1,6 @@
 // Every facade of a test program, and the shared printer fixtures, are made
 // for the program's family, as each program's main hands its family to the
-// agent. The build chooses the family of each program (tests/CMakeLists.txt
+// agent. The build chooses the family of each program (cmake/TestFamily.cmake
 // writes its ProgramFamilyChoice.h).
 #include "tests/PrinterLib/ProgramFamily.h"
 
