@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds and runs every test:
-#   1. an ASan+UBSan build that runs the whole suite,
+#   1. an ASan+UBSan build that runs the whole suite (the benchmarks built too,
+#      never run),
 #   2. a TSan build that runs the whole suite again, end-to-end tests included,
 #   3. a clang libFuzzer build whose targets each run a bounded number of inputs
 #      from their seed corpus (fuzz/corpus/<name>), undefined behaviour fatal,
@@ -48,7 +49,9 @@ phase "layer check"
 scripts/check-layers.py
 
 phase "ASan+UBSan build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=address
+# The benchmarks build here beside the tests (and again without them in the
+# fuzz build), never run: a benchmark that breaks in either shows at once.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERRIN_SANITIZE=address -DVERRIN_BENCH=ON
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -16,6 +16,106 @@ namespace {
 // again, this many times in all.
 constexpr int kCreateAttempts = 8;
 
+// What a look at the name gives when it no longer leads to the file taken:
+// no errno.
+constexpr int kNameChanged = -1;
+
+// The errno refusing what `st` describes, or 0 for a usable file.
+int RefusalOf(const struct stat& st, int flags) {
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (S_ISREG(st.st_mode)) return st.st_nlink == 1 ? 0 : EMLINK;
+    // What an open of the name itself would have failed with, or the
+    // refusal of what it would have opened.
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (S_ISSOCK(st.st_mode)) return ENXIO;
+    if (S_ISDIR(st.st_mode) && (!reading || (flags & O_CREAT) != 0)) return EISDIR;
+    if (S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY) return ENXIO;
+    return EINVAL;
+}
+
+// 0 when `name` in `directory` leads to the file `taken` describes, with one
+// link; otherwise the refusal of what it leads to by now, or kNameChanged
+// when that is another usable file or nothing.
+int RefusalAtName(int directory, const std::string& name, const struct stat& taken, int flags) {
+    struct stat named {};
+    if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? kNameChanged : errno;
+    }
+    if (named.st_dev != taken.st_dev || named.st_ino != taken.st_ino) {
+        const int now = RefusalOf(named, flags);
+        return now != 0 ? now : kNameChanged;
+    }
+    return named.st_nlink == 1 ? 0 : EMLINK;
+}
+
+// The directory holding a name, read to wait for the renames under way over
+// its names. A rename holds the directory of the name it replaces locked
+// from before it lowers the replaced file's count until the name leads to
+// the new file; a listing takes that lock before it looks at where it reads
+// from, so a read of the listing returns only once every rename then under
+// way has ended.
+class RenameWait {
+public:
+    // REQUIRES: `name` outlives the wait.
+    RenameWait(int directory, const std::string& name) : directory_(directory), name_(name) {}
+    RenameWait(const RenameWait&) = delete;
+    RenameWait& operator=(const RenameWait&) = delete;
+
+    // Returns once no rename over a name of the directory is under way that
+    // was under way at the call.
+    void operator()() {
+        if (!listing_.IsOpen() && !Open()) return;
+        // The read starts at the listing's end and reads nothing, so it
+        // costs the same however large the directory once grew (ext4, like
+        // ext2 and ext3, never shrinks one, and a read from the start goes
+        // through every block it ever had). A file system with no end to
+        // seek to (tmpfs) keeps no room for names gone: one buffer from the
+        // start is all it reads.
+        if (::lseek(listing_.Get(), 0, SEEK_END) < 0) ::lseek(listing_.Get(), 0, SEEK_SET);
+        alignas(8) char entries[1024];
+        while (::getdents64(listing_.Get(), entries, sizeof entries) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    bool Open() {
+        const std::size_t slash = name_.rfind('/');
+        const std::string parent = slash == std::string::npos ? "." : name_.substr(0, slash + 1);
+        int raw;
+        do {
+            raw = ::openat(directory_, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (raw < 0 && errno == EINTR);
+        listing_ = FileDescriptor(raw);
+        return listing_.IsOpen();
+    }
+
+    const int directory_;
+    const std::string& name_;
+    FileDescriptor listing_;
+};
+
+// 0 when `pinned` (an O_PATH descriptor of `name` in `directory`) is a
+// regular file with one link that the name still leads to, also once the
+// renames under way at the first look have ended; otherwise as
+// RefusalAtName. *taken receives what `pinned` is.
+int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor& pinned,
+                    int flags, RenameWait& wait, struct stat* taken) {
+    if (::fstat(pinned.Get(), taken) != 0) return errno;
+    const int refusal = RefusalOf(*taken, flags);
+    if (refusal != 0) return refusal;
+    // The count of the file taken says nothing once its name is gone: a
+    // second name of another file, renamed over just after the take, leaves
+    // that file with one link, its own. And inside a rename over such a
+    // name the count already reads one while the name still leads to that
+    // file, which no single look can tell from a file of one link: so the
+    // name is looked at again once that rename has ended, and a match must
+    // then fall inside another rename over another second name.
+    const int before = RefusalAtName(directory, name, *taken, flags);
+    if (before != 0) return before;
+    wait();
+    return RefusalAtName(directory, name, *taken, flags);
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -45,11 +145,21 @@ FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& n
         return Finish(OpenNewAt(directory, name, flags, mode), flags);
     }
     int error = EEXIST;
+    RenameWait wait(directory, name);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         FileDescriptor pinned = OpenPathOnlyAt(directory, name);
         if (pinned.IsOpen()) {
-            const int refusal = RefusalOfPinned(directory, name, pinned, flags);
-            if (refusal == 0) return Reopen(pinned, flags);
+            struct stat taken {};
+            int refusal = RefusalOfPinned(directory, name, pinned, flags, wait, &taken);
+            if (refusal == 0) {
+                FileDescriptor opened = Reopen(pinned, flags);
+                if (!opened.IsOpen()) return opened;
+                // Once more after yet another rename's end, before anything
+                // is written, emptied or granted through it.
+                wait();
+                refusal = RefusalAtName(directory, name, taken, flags);
+                if (refusal == 0) return Finish(std::move(opened), flags);
+            }
             if (refusal != kNameChanged) {
                 errno = refusal;
                 return FileDescriptor();
@@ -88,47 +198,6 @@ FileDescriptor FileDescriptor::OpenNewAt(int directory, const std::string& name,
     return FileDescriptor(raw);
 }
 
-int FileDescriptor::RefusalOfPinned(int directory, const std::string& name,
-                                    const FileDescriptor& pinned, int flags) {
-    struct stat taken {};
-    if (::fstat(pinned.Get(), &taken) != 0) return errno;
-    const int refusal = RefusalOf(taken, flags);
-    if (refusal != 0) return refusal;
-    // The count of the file taken says nothing once its name is gone: a
-    // second name of another file, renamed over by something else just
-    // after the take, leaves that file with one link, its own. So the name
-    // itself must still lead to the file taken, and have one link there,
-    // once a rename under way over it has ended.
-    WaitForRenamesIn(directory, name);
-    struct stat named {};
-    if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? kNameChanged : errno;
-    }
-    if (named.st_dev != taken.st_dev || named.st_ino != taken.st_ino) {
-        const int now = RefusalOf(named, flags);
-        return now != 0 ? now : kNameChanged;
-    }
-    return named.st_nlink == 1 ? 0 : EMLINK;
-}
-
-void FileDescriptor::WaitForRenamesIn(int directory, const std::string& name) {
-    // A rename holds the directory of the name it replaces locked from
-    // before it lowers the replaced file's count until the name leads to
-    // the new file; a listing takes that lock too, so one read of a listing
-    // ends only once such a rename has.
-    const std::size_t slash = name.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    int raw;
-    do {
-        raw = ::openat(directory, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (raw < 0 && errno == EINTR);
-    const FileDescriptor listing(raw);
-    if (!listing.IsOpen()) return;
-    alignas(8) char entries[1024];
-    while (::getdents64(listing.Get(), entries, sizeof entries) < 0 && errno == EINTR) {
-    }
-}
-
 FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
     // The very file looked at, whatever is at the name by now.
     const std::string self = "/proc/self/fd/" + std::to_string(pinned.Get());
@@ -137,19 +206,7 @@ FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
         raw = ::open(self.c_str(),
                      (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC);
     } while (raw < 0 && errno == EINTR);
-    return Finish(FileDescriptor(raw), flags);
-}
-
-int FileDescriptor::RefusalOf(const struct stat& st, int flags) {
-    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    if (S_ISREG(st.st_mode)) return st.st_nlink == 1 ? 0 : EMLINK;
-    // What an open of the name itself would have failed with, or the
-    // refusal of what it would have opened.
-    if (S_ISLNK(st.st_mode)) return ELOOP;
-    if (S_ISSOCK(st.st_mode)) return ENXIO;
-    if (S_ISDIR(st.st_mode) && (!reading || (flags & O_CREAT) != 0)) return EISDIR;
-    if (S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY) return ENXIO;
-    return EINVAL;
+    return FileDescriptor(raw);
 }
 
 FileDescriptor FileDescriptor::Finish(FileDescriptor fd, int flags) {

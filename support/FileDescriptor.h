@@ -33,7 +33,9 @@ public:
     // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
     // changes nothing; the one link is counted at the name itself, which
     // must still lead to the file taken (a name that led elsewhere by then
-    // is looked at again). A second name, which any user can give a file it may
+    // is looked at again), at looks that the end of every rename under way
+    // in its directory separates, the last one after the reopen, before
+    // anything is written, emptied or granted. A second name, which any user can give a file it may
     // write (and, without the kernel's link protection, any file), makes it
     // another file than the agent's, perhaps one this process holds a
     // record lock on. With O_CREAT, a missing name is made exclusively (and
@@ -66,25 +68,11 @@ public:
     int AddPermissionBits(mode_t bits) const;
 
 private:
-    // What RefusalOfPinned gives when the name no longer leads to the file
-    // taken: no errno.
-    static constexpr int kNameChanged = -1;
-
     static FileDescriptor OpenPathOnlyAt(int directory, const std::string& name);
     static FileDescriptor OpenNewAt(int directory, const std::string& name, int flags, mode_t mode);
-    // 0 when `pinned` (an O_PATH descriptor of `name` in `directory`) is a
-    // regular file with one link that the name still leads to; otherwise the
-    // errno refusing it, or the refusal of what the name leads to by now, or
-    // kNameChanged when that is another usable file or nothing.
-    static int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor& pinned,
-                               int flags);
-    // Returns once no rename over a name of the directory holding `name`
-    // (in `directory`) is under way that was under way at the call.
-    static void WaitForRenamesIn(int directory, const std::string& name);
-    // `pinned` opened with `flags` through its /proc/self/fd entry.
+    // `pinned` opened with `flags` through its /proc/self/fd entry, not
+    // finished yet.
     static FileDescriptor Reopen(const FileDescriptor& pinned, int flags);
-    // The errno refusing what `st` describes, or 0 for a usable file.
-    static int RefusalOf(const struct stat& st, int flags);
     // Keeps `fd` when it is a regular file, with O_NONBLOCK and O_TRUNC
     // done as `flags` say; closes it with errno set otherwise.
     static FileDescriptor Finish(FileDescriptor fd, int flags);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <boost/filesystem.hpp>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
+#include "tests/common/NestedDirectories.h"
 #include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 #include "tests/common/SecondName.h"
@@ -232,18 +234,22 @@ TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) 
 
 // Another user keeps renaming, in turn, a second name of a private file of
 // root's and a plain file of its own onto a name the agent opens (for a
-// line of its trace, or to widen the file's rights). Once the plain file
-// has replaced the second name, the private file has one link again, its
-// own: the one link must be counted at the name, which by then leads
-// elsewhere. What stays is the kernel's own moment inside the rename, when
-// the count already reads one while the name still leads to the file; it is
-// met by far fewer than one open in a hundred. On both file systems, in a
-// mount of the test's own (links stay within one).
+// line of its trace, or to widen the file's rights), as fast as it can.
+// Once the plain file has replaced the second name, the private file has
+// one link again, its own, so the link must be counted at the name; and
+// inside each rename over the second name the count already reads one while
+// the name still leads to the private file. No single look can tell that
+// moment from the agent's own file, so a call goes on only when looks
+// separated by the end of every rename under way all find the file taken,
+// with one link, at the name: each further look needs a rename of its own
+// to land in. A million calls on each file system, in a mount of the test's
+// own (links stay within one), never reach the private file.
 TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
-    constexpr int kLeastOpens = 20000;
-    constexpr int kLeastChanges = 10000;
-    constexpr int kMostOpens = 500000;
+    constexpr int kLeastCalls = 1000000;
+    constexpr int kLeastRounds = 100000;
+    constexpr int kMostCalls = 3000000;
+    static const std::string kLine = "agent's line\n";
     for (const auto type :
          {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
         SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
@@ -263,6 +269,7 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
             ASSERT_TRUE(dir.IsOpen());
 
             std::atomic<bool> stop{false};
+            std::atomic<int> rounds{0};
             std::thread renamer([&] {
                 const int at = dir.Get();
                 while (!stop) {
@@ -271,23 +278,25 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
                     const int plain = ::openat(at, "plain", O_WRONLY | O_CREAT | O_EXCL, 0644);
                     if (plain >= 0) ::close(plain);
                     ::renameat(at, "plain", at, "trace");
+                    ++rounds;
                 }
             });
-            int opens = 0;
-            int opened = 0;
+            int calls = 0;
+            int used = 0;
             int reached = 0;
             int changes = 0;
             bool last = false;
-            while (opens < kMostOpens && (opens < kLeastOpens || changes < kLeastChanges)) {
-                bool open = false;
-                if (opens % 2 == 0) {
+            while (calls < kMostCalls && (calls < kLeastCalls || rounds < kLeastRounds)) {
+                bool done = false;
+                if (calls % 2 == 0) {
                     const FileDescriptor fd =
                         dir.OpenFile("trace", O_WRONLY | O_APPEND | O_CREAT, 0666);
                     struct stat st {};
-                    open = fd.IsOpen() && ::fstat(fd.Get(), &st) == 0;
-                    if (open && st.st_ino == victim.st_ino) ++reached;
+                    done = fd.IsOpen() && ::fstat(fd.Get(), &st) == 0;
+                    if (done && st.st_ino == victim.st_ino) ++reached;
+                    if (done) fd.WriteAll(kLine.data(), kLine.size(), "trace");
                 } else {
-                    open = dir.AddPermissionsOf("trace", 0066,
+                    done = dir.AddPermissionsOf("trace", 0066,
                                                 zelko::Directory::Kind::kRegularFile) == 0;
                     struct stat st {};
                     ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
@@ -296,20 +305,63 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
                         ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
                     }
                 }
-                if (open) ++opened;
-                if (opens > 0 && open != last) ++changes;
-                last = open;
-                ++opens;
+                if (done) ++used;
+                if (calls > 0 && done != last) ++changes;
+                last = done;
+                ++calls;
             }
             stop = true;
             renamer.join();
 
-            EXPECT_GT(opened, 0) << "the plain file is used";
-            EXPECT_LT(reached * 100, opens) << reached << " of " << opens << " opens reached "
-                                            << "the private file, with " << changes << " changes";
+            EXPECT_GT(used, 0) << "the plain file is used";
+            EXPECT_EQ(reached, 0) << "calls that reached the private file, of " << calls
+                                  << " with " << changes << " changes of what it gave and "
+                                  << rounds << " rounds of renames";
             EXPECT_EQ(testutil::ReadFile(privateFile), "root's own\n");
         });
     }
+}
+
+// Any user can make a shared directory large and empty it again, and ext4
+// never gives the room back. Every open of an existing file there (the trace
+// file for each line, the printer lock file for each look) still costs what
+// it costs in a fresh directory: a few tens of milliseconds for these opens,
+// where a read of the whole listing at each one took seconds.
+TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kOpens = 2000;
+    constexpr double kMostCpuSeconds = 1.0;
+    const struct {
+        const char* use;
+        int flags;
+    } cases[] = {
+        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
+        {"lock look", O_RDONLY | O_NONBLOCK},
+    };
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const fs::path shared = mount.Path() / "shared";
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::all_all);
+        testutil::GrowAndEmpty(shared, 200000, 64);
+        std::ofstream((shared / "file").string()) << "line\n";
+        struct stat grown {};
+        ASSERT_EQ(::stat(shared.c_str(), &grown), 0);
+        ASSERT_GT(grown.st_size, off_t{8} << 20) << "the directory keeps its room";
+        const zelko::Directory dir =
+            zelko::Directory::OpenPath(shared.string(), mount.Path().string());
+        ASSERT_TRUE(dir.IsOpen());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.use);
+            const double start = testutil::ThreadCpuSeconds();
+            for (int i = 0; i < kOpens; ++i) {
+                const FileDescriptor fd = dir.OpenFile("file", c.flags, 0644);
+                ASSERT_TRUE(fd.IsOpen()) << i << ": " << std::strerror(errno);
+            }
+            EXPECT_LT(testutil::ThreadCpuSeconds() - start, kMostCpuSeconds) << kOpens << " opens";
+        }
+    });
 }
 
 }  // namespace
