@@ -539,7 +539,9 @@ int Directory::RemoveTree(const std::string& name, std::size_t budget) const {
     if (opened == ENOTDIR || opened == ELOOP) return Unlink(name);
     if (opened != 0) return Fail(opened);
     const int self = RemoveDirectory(name);
-    return contents != 0 ? Fail(contents) : self;
+    // Only an empty directory goes, so once it has gone nothing is left,
+    // even when the budget had no room for the last look inside.
+    return self == 0 || contents == 0 ? self : Fail(contents);
 }
 
 int Directory::AddPermissions(mode_t bits) const {

@@ -127,7 +127,10 @@ public:
     // `name` with all it holds: a directory is opened first, emptied through
     // its descriptor as RemoveContents does and then removed (a link swapped
     // in at `name` after the open stays, with ENOTDIR); any other kind is
-    // unlinked. ENOENT when nothing is there.
+    // unlinked. ENOENT when nothing is there. 0 once the directory itself
+    // is removed, whatever the emptying returned: only an empty one can be,
+    // and the budget may run out just before the look that would see it
+    // empty.
     int RemoveTree(const std::string& name, std::size_t budget = kRemovalBudget) const;
 
     // Adds `bits` to the directory's own mode through its descriptor.

@@ -579,4 +579,106 @@ TEST(DirectoryRemovalWorkTest, ARemovalGoesOnPastWhatWillNotGo) {
     }
 }
 
+// What one listing of `dir` reads, in the 8 KiB units a removal spends on it.
+std::size_t ListingUnitsOf(const fs::path& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return 0;
+    return static_cast<std::size_t>(st.st_size) / 8192;
+}
+
+// Grows `dir` on ext4 to about 2 MiB, some 240 listing units: the longest
+// names grow it most for each name made.
+void GrowToAListingOfMany(const fs::path& dir) { testutil::GrowAndEmpty(dir, 5000, 255); }
+
+// Another user can fill and empty every level of a chain: ext4 keeps each
+// level as large as it grew, and every level holding something must be
+// listed whole before it can go. A budget of half what those listings read
+// stops the removal with the rest in place, however few names the chain
+// holds.
+TEST(DirectoryRemovalWorkTest, AChainOfGrownDirectoriesStopsWhenItsListingsSpendTheBudget) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kLevels = 10;
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(MountType::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const fs::path backup = mount.Path() / "backup";
+        fs::path level = backup;
+        std::size_t units = 0;
+        for (int i = 0; i < kLevels; ++i) {
+            if (i > 0) level /= "d";
+            fs::create_directory(level);
+            GrowToAListingOfMany(level);
+            units += ListingUnitsOf(level);
+        }
+        Write(level / "data", "d");
+        // Far more than the names of the chain could spend.
+        ASSERT_GE(units, 100u * kLevels);
+        const zelko::Directory top = zelko::Directory::OpenTrusted(mount.Path().string());
+
+        const int result = top.RemoveTree("backup", units / 2);
+        EXPECT_EQ(result, ENOTEMPTY) << std::strerror(result);
+        ASSERT_EQ(top.KindOf("backup"), zelko::Directory::Kind::kDirectory) << "the backup stays";
+        EXPECT_GT(CountBelow(backup), 0u) << "names left";
+    });
+}
+
+// A directory grown and emptied by another user costs a whole listing each
+// time it is looked at. What a removal returns says what it left: a
+// directory gone is reported so even when the budget had no room for the
+// last look that would have seen it empty, and a budget too small for the
+// first listing leaves everything, reported as not empty.
+TEST(DirectoryRemovalWorkTest, AGrownDirectoryIsReportedAsTheRemovalLeftIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    enum class Call { kRemoveTree, kRemoveContents };
+    struct Case {
+        const char* what;
+        Call call;
+        bool holdsAFile;
+        // From what one listing of the directory spends.
+        std::size_t (*budget)(std::size_t listing);
+        int result;
+        bool kept;  // the directory stays, with its file
+    };
+    const auto shortOfOneListing = +[](std::size_t listing) { return listing / 2; };
+    // Room for the listing that removes the file, not for a second one.
+    const auto oneListingAndTheFile =
+        +[](std::size_t listing) { return listing + 1 + listing / 2; };
+    const Case cases[] = {
+        {"a file, short of one listing", Call::kRemoveTree, true, shortOfOneListing, ENOTEMPTY,
+         true},
+        {"a file, one listing and the file", Call::kRemoveTree, true, oneListingAndTheFile, 0,
+         false},
+        {"nothing, short of one listing", Call::kRemoveTree, false, shortOfOneListing, 0, false},
+        {"contents: a file, short of one listing", Call::kRemoveContents, true, shortOfOneListing,
+         ENOTEMPTY, true},
+    };
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(MountType::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const zelko::Directory top = zelko::Directory::OpenTrusted(mount.Path().string());
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string name = "grown-" + std::to_string(n++);
+            const fs::path grown = mount.Path() / name;
+            fs::create_directory(grown);
+            GrowToAListingOfMany(grown);
+            if (c.holdsAFile) Write(grown / "data", "d");
+            const std::size_t listing = ListingUnitsOf(grown);
+            ASSERT_GE(listing, 100u) << "grown";
+            const std::size_t budget = c.budget(listing);
+
+            const int result = c.call == Call::kRemoveTree ? top.RemoveTree(name, budget)
+                                                           : top.Open(name).RemoveContents(budget);
+
+            EXPECT_EQ(result, c.result) << std::strerror(result);
+            EXPECT_EQ(top.KindOf(name) == zelko::Directory::Kind::kMissing, !c.kept)
+                << (c.kept ? "not kept" : "not gone");
+            if (c.kept && c.holdsAFile) {
+                EXPECT_EQ(testutil::ReadFile(grown / "data"), "d");
+            }
+        }
+    });
+}
+
 }  // namespace directory_test
