@@ -17,13 +17,8 @@
 //
 // A case stops early once its timed opens took --case-seconds (default 20).
 #include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/PrivateMounts.h"
 #include "support/Directory.h"
 
-extern char** environ;
+const char bench::kProgram[] = "shared_open_bench";
 
 namespace {
+
+using namespace bench;
 
 using Clock = std::chrono::steady_clock;
 
@@ -68,133 +66,6 @@ struct Options {
     double caseSeconds = 20;
     std::string scratch = "/var/tmp";
 };
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "shared_open_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void Check(bool ok, const std::string& what) {
-    if (!ok) Die(what + ": " + std::strerror(errno));
-}
-
-bool Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) Check(errno == EINTR, "waitpid");
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// --- The mounts, in a namespace of this process only, gone with it. ---
-
-std::string scratchDir;
-std::vector<std::string> mounts;
-std::vector<std::string> madeDirs;
-
-void CleanUp() {
-    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
-        if (::umount2(m->c_str(), 0) != 0) ::umount2(m->c_str(), MNT_DETACH);
-    }
-    for (auto d = madeDirs.rbegin(); d != madeDirs.rend(); ++d) ::rmdir(d->c_str());
-}
-
-std::string MakeScratchDir(const std::string& name) {
-    const std::string path = scratchDir + "/" + name;
-    Check(::mkdir(path.c_str(), 0700) == 0, "mkdir " + path);
-    madeDirs.push_back(path);
-    return path;
-}
-
-bool WriteFile(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-// "root", "user" (a user namespace of one's own: a tmpfs but no loop device)
-// or empty when no private mount namespace could be had.
-std::string PrivateNamespace() {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    std::string kind;
-    if (uid == 0 && ::unshare(CLONE_NEWNS) == 0) {
-        kind = "root";
-    } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
-               WriteFile("/proc/self/setgroups", "deny") &&
-               WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-               WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-        kind = "user";
-    } else {
-        return "";
-    }
-    Check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private mounts");
-    return kind;
-}
-
-// The mount point, or empty with `why` set.
-std::string MountExt4(const std::string& ns, std::string& why) {
-    if (ns != "root") {
-        why = ns.empty() ? "no mount namespace" : "not root";
-        return "";
-    }
-    const std::string image = scratchDir + "/ext4.img";
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    Check(fd >= 0, "make " + image);
-    const bool sized = ::ftruncate(fd, off_t{8} << 30) == 0;
-    const int sizeError = errno;
-    ::close(fd);
-    bool made = false;
-    if (sized) {
-        for (const char* mkfs : {"mkfs.ext4", "/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"}) {
-            if ((made = Run({mkfs, "-q", "-F", "-N", "4000000", image}))) break;
-        }
-    }
-    const std::string point = MakeScratchDir("ext4");
-    // No lazy inode-table zeroing behind the timed opens.
-    const bool mounted =
-        made && Run({"mount", "-t", "ext4", "-o", "loop,noinit_itable", image, point});
-    // The loop device holds the image from here on.
-    ::unlink(image.c_str());
-    if (!sized) why = std::string("sparse image: ") + std::strerror(sizeError);
-    else if (!made) why = "mkfs.ext4 failed";
-    else if (!mounted) why = "mount -o loop failed (no loop device?)";
-    if (!why.empty()) return "";
-    mounts.push_back(point);
-    return point;
-}
-
-std::string MountTmpfs(const std::string& ns, std::string& why) {
-    if (ns.empty()) {
-        why = "no mount namespace";
-        return "";
-    }
-    const std::string point = MakeScratchDir("tmpfs");
-    if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=8g,nr_inodes=16m,mode=0700") != 0) {
-        why = std::string("mount tmpfs: ") + std::strerror(errno);
-        return "";
-    }
-    mounts.push_back(point);
-    return point;
-}
-
-std::string FileSystemType(const std::string& path) {
-    struct statfs s {};
-    if (::statfs(path.c_str(), &s) != 0) return "?";
-    switch (static_cast<unsigned long>(s.f_type)) {
-        case 0x01021994UL: return "tmpfs";
-        case 0xEF53UL: return "ext4";
-        case 0x9123683EUL: return "btrfs";
-        case 0x58465342UL: return "xfs";
-        case 0x794C7630UL: return "ovl";
-        default: return "other";
-    }
-}
 
 // --- The directories. ---
 
@@ -416,11 +287,7 @@ Options Parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
-    std::string dir = o.scratch + "/shared_open_bench.XXXXXX";
-    Check(::mkdtemp(dir.data()) != nullptr, "mkdtemp in " + o.scratch);
-    scratchDir = dir;
-    madeDirs.push_back(dir);
-    std::atexit(CleanUp);
+    MakeScratch(o.scratch);
 
     const std::string ns = PrivateNamespace();
     struct Target {
@@ -430,13 +297,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> skipped;
     if (o.tmpfs) {
         std::string why;
-        const std::string root = MountTmpfs(ns, why);
+        const std::string root = MountTmpfs(ns, 8, why);
         if (!root.empty()) targets.push_back({"tmpfs", root});
         else skipped.push_back("tmpfs: " + why);
     }
     if (o.ext4) {
         std::string why;
-        const std::string root = MountExt4(ns, why);
+        const std::string root = MountExt4(ns, 8, 4000000, why);
         if (!root.empty()) targets.push_back({"ext4", root});
         else skipped.push_back("ext4: " + why);
     }

@@ -28,12 +28,9 @@
 // adders stop after --adder-seconds whatever the removal does.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,11 +47,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PrivateMounts.h"
 #include "support/Directory.h"
 
 extern char** environ;
 
+const char bench::kProgram[] = "tree_removal_bench";
+
 namespace {
+
+using namespace bench;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,15 +77,6 @@ struct Options {
     double adderSeconds = 60;
     std::string scratch = "/var/tmp";
 };
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "tree_removal_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void Check(bool ok, const std::string& what) {
-    if (!ok) Die(what + ": " + std::strerror(errno));
-}
 
 std::string ErrorName(int error) {
     if (error == 0) return "0";
@@ -532,124 +525,6 @@ void RunShapes(FileSystem& fs, const Options& o) {
     }
 }
 
-// The mounts, in a namespace of this process only, and the scratch directory
-// that holds their mount points.
-struct Scratch {
-    std::string dir;
-    std::vector<std::string> mounts;
-    std::vector<std::string> madeDirs;
-};
-Scratch scratch;
-
-void CleanUp() {
-    for (auto m = scratch.mounts.rbegin(); m != scratch.mounts.rend(); ++m) {
-        if (::umount2(m->c_str(), 0) != 0) ::umount2(m->c_str(), MNT_DETACH);
-    }
-    for (auto d = scratch.madeDirs.rbegin(); d != scratch.madeDirs.rend(); ++d) {
-        ::rmdir(d->c_str());
-    }
-}
-
-std::string MakeScratchDir(const std::string& name) {
-    const std::string path = scratch.dir + "/" + name;
-    Check(::mkdir(path.c_str(), 0700) == 0, "mkdir " + path);
-    scratch.madeDirs.push_back(path);
-    return path;
-}
-
-bool WriteFile(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-// A private mount namespace: as root directly, otherwise inside a user
-// namespace of one's own (enough for a tmpfs, not for a loop device). Which
-// one, or empty when neither could be had.
-std::string PrivateNamespace() {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    std::string kind;
-    if (uid == 0 && ::unshare(CLONE_NEWNS) == 0) {
-        kind = "root";
-    } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
-               WriteFile("/proc/self/setgroups", "deny") &&
-               WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-               WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-        kind = "user";
-    } else {
-        return "";
-    }
-    Check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private mounts");
-    return kind;
-}
-
-// The ext4 side, or why there is none.
-std::string MountExt4(const std::string& ns, FileSystem& fs) {
-    if (ns != "root") return "not root";
-    const std::string image = scratch.dir + "/ext4.img";
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    Check(fd >= 0, "make " + image);
-    const bool sized = ::ftruncate(fd, off_t{4} << 30) == 0;
-    ::close(fd);
-    if (!sized) {
-        ::unlink(image.c_str());
-        return std::string("sparse image: ") + std::strerror(errno);
-    }
-    bool made = false;
-    for (const char* mkfs : {"mkfs.ext4", "/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"}) {
-        const Ran ran = Spawn({mkfs, "-q", "-F", "-N", "2000000", image});
-        if (ran.status == -1) continue;
-        made = Succeeded(ran);
-        break;
-    }
-    const std::string point = MakeScratchDir("ext4");
-    // No lazy inode-table zeroing behind the timed removals.
-    const bool mounted =
-        made && Succeeded(Spawn({"mount", "-t", "ext4", "-o", "loop,noinit_itable", image, point}));
-    // The loop device holds the image from here on and frees it when the
-    // mount goes, with this namespace at the latest.
-    ::unlink(image.c_str());
-    if (!made) return "mkfs.ext4 failed";
-    if (!mounted) return "mount -o loop failed (no loop device?)";
-    scratch.mounts.push_back(point);
-    fs.label = "ext4";
-    fs.root = point;
-    return "";
-}
-
-std::string MountTmpfs(FileSystem& fs) {
-    const std::string point = MakeScratchDir("tmpfs");
-    if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4g,nr_inodes=16m,mode=0700") != 0) {
-        return std::string("mount tmpfs: ") + std::strerror(errno);
-    }
-    scratch.mounts.push_back(point);
-    fs.label = "tmpfs";
-    fs.root = point;
-    return "";
-}
-
-std::string FileSystemType(const std::string& path) {
-    struct statfs s {};
-    if (::statfs(path.c_str(), &s) != 0) return "?";
-    switch (static_cast<unsigned long>(s.f_type)) {
-        case 0x01021994UL:
-            return "tmpfs";
-        case 0xEF53UL:
-            return "ext4";
-        case 0x9123683EUL:
-            return "btrfs";
-        case 0x58465342UL:
-            return "xfs";
-        case 0x794C7630UL:
-            return "ovl";
-        default:
-            return "other";
-    }
-}
-
 std::vector<int> ParseShapes(const std::string& list) {
     std::vector<int> shapes;
     std::size_t at = 0;
@@ -714,22 +589,21 @@ Options Parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
-    std::string dir = o.scratch + "/tree_removal_bench.XXXXXX";
-    Check(::mkdtemp(dir.data()) != nullptr, "mkdtemp in " + o.scratch);
-    scratch.dir = dir;
-    scratch.madeDirs.push_back(dir);
-    std::atexit(CleanUp);
+    MakeScratch(o.scratch);
 
     const std::string ns = PrivateNamespace();
     std::vector<FileSystem*> systems;
     FileSystem tmpfs, ext4;
     std::string tmpfsWhy;
     if (o.tmpfs) {
-        tmpfsWhy = ns.empty() ? "no mount namespace" : MountTmpfs(tmpfs);
+        tmpfs.label = "tmpfs";
+        tmpfs.root = MountTmpfs(ns, 4, tmpfsWhy);
         if (tmpfsWhy.empty()) systems.push_back(&tmpfs);
     }
     if (o.ext4) {
-        const std::string why = ns.empty() ? "no mount namespace" : MountExt4(ns, ext4);
+        std::string why;
+        ext4.label = "ext4";
+        ext4.root = MountExt4(ns, 4, 2000000, why);
         if (why.empty()) {
             systems.push_back(&ext4);
         } else {
