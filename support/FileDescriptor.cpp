@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <system_error>
 
@@ -48,23 +49,24 @@ int RefusalAtName(int directory, const std::string& name, const struct stat& tak
     return named.st_nlink == 1 ? 0 : EMLINK;
 }
 
-// The directory holding a name, read to wait for the renames under way over
-// its names. A rename holds the directory of the name it replaces locked
-// from before it lowers the replaced file's count until the name leads to
-// the new file; a listing takes that lock before it looks at where it reads
-// from, so a read of the listing returns only once every rename then under
-// way has ended.
-class RenameWait {
+// The directory holding a name, opened to wait for the renames under way
+// over its names and to tell whether a descriptor taken at the name is
+// still the name's.
+class NameDirectory {
 public:
-    // REQUIRES: `name` outlives the wait.
-    RenameWait(int directory, const std::string& name) : directory_(directory), name_(name) {}
-    RenameWait(const RenameWait&) = delete;
-    RenameWait& operator=(const RenameWait&) = delete;
+    // REQUIRES: `name` outlives this.
+    NameDirectory(int directory, const std::string& name) : directory_(directory), name_(name) {}
+    NameDirectory(const NameDirectory&) = delete;
+    NameDirectory& operator=(const NameDirectory&) = delete;
 
-    // Returns once no rename over a name of the directory is under way that
-    // was under way at the call.
-    void operator()() {
-        if (!listing_.IsOpen() && !Open()) return;
+    // Returns 0 once no rename or removal of a name of the directory is under
+    // way that was under way at the call; the errno of a directory that
+    // cannot be opened otherwise. Such a change holds the directory locked
+    // from before it lowers the replaced file's count until the name leads
+    // elsewhere, and a read of the listing takes that lock before it looks
+    // at where it reads from.
+    int WaitForChanges() {
+        if (!listing_.IsOpen() && !Open()) return errno;
         // The read starts at the listing's end and reads nothing, so it
         // costs the same however large the directory once grew (ext4, like
         // ext2 and ext3, never shrinks one, and a read from the start goes
@@ -75,6 +77,23 @@ public:
         alignas(8) char entries[1024];
         while (::getdents64(listing_.Get(), entries, sizeof entries) < 0 && errno == EINTR) {
         }
+        return 0;
+    }
+
+    // 0 when `taken` (a descriptor of a file taken at the name) still lies
+    // at the name in this directory; kNameChanged when it lies elsewhere or
+    // its name was renamed over or removed since, which the kernel shows as
+    // " (deleted)" after the path (the descriptor keeps a name that no
+    // lookup finds again); an errno when a path cannot be read.
+    // REQUIRES: WaitForChanges() returned 0.
+    int Holds(const FileDescriptor& taken) const {
+        std::string directory;
+        std::string file;
+        if (!PathOf(listing_, directory) || !PathOf(taken, file)) return errno;
+        const std::size_t slash = name_.rfind('/');
+        const std::string base = slash == std::string::npos ? name_ : name_.substr(slash + 1);
+        if (directory.back() != '/') directory += '/';
+        return file == directory + base ? 0 : kNameChanged;
     }
 
 private:
@@ -89,31 +108,48 @@ private:
         return listing_.IsOpen();
     }
 
+    // The path of `fd` as its /proc/self/fd entry gives it; false with errno
+    // set when it cannot be read (or is longer than any path).
+    static bool PathOf(const FileDescriptor& fd, std::string& path) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        char buffer[PATH_MAX + 1];
+        const ssize_t n = ::readlink(self.c_str(), buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0 || static_cast<std::size_t>(n) == sizeof buffer) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        path.assign(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
     const int directory_;
     const std::string& name_;
     FileDescriptor listing_;
 };
 
 // 0 when `pinned` (an O_PATH descriptor of `name` in `directory`) is a
-// regular file with one link that the name still leads to, also once the
-// renames under way at the first look have ended; otherwise as
-// RefusalAtName. *taken receives what `pinned` is.
+// regular file with one link that the name still leads to; otherwise the
+// errno refusing it, or the refusal of what the name leads to by now, or
+// kNameChanged when that is another usable file or nothing.
 int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor& pinned,
-                    int flags, RenameWait& wait, struct stat* taken) {
-    if (::fstat(pinned.Get(), taken) != 0) return errno;
-    const int refusal = RefusalOf(*taken, flags);
+                    int flags, NameDirectory& at) {
+    struct stat taken {};
+    if (::fstat(pinned.Get(), &taken) != 0) return errno;
+    const int refusal = RefusalOf(taken, flags);
     if (refusal != 0) return refusal;
     // The count of the file taken says nothing once its name is gone: a
-    // second name of another file, renamed over just after the take, leaves
-    // that file with one link, its own. And inside a rename over such a
-    // name the count already reads one while the name still leads to that
-    // file, which no single look can tell from a file of one link: so the
-    // name is looked at again once that rename has ended, and a match must
-    // then fall inside another rename over another second name.
-    const int before = RefusalAtName(directory, name, *taken, flags);
-    if (before != 0) return before;
-    wait();
-    return RefusalAtName(directory, name, *taken, flags);
+    // second name of another file, renamed over (or removed) just after the
+    // take, leaves that file with one link, its own; and inside that rename
+    // the count already reads one while the name still leads to the file.
+    // A rename that lowered the count read here was under way then, so it
+    // has ended once the wait returns, and has left the descriptor taken
+    // with a name no lookup finds: the descriptor must still lie at the
+    // name.
+    const int waited = at.WaitForChanges();
+    if (waited != 0) return waited;
+    const int named = RefusalAtName(directory, name, taken, flags);
+    return named != 0 ? named : at.Holds(pinned);
 }
 
 }  // namespace
@@ -145,21 +181,12 @@ FileDescriptor FileDescriptor::OpenRegularAt(int directory, const std::string& n
         return Finish(OpenNewAt(directory, name, flags, mode), flags);
     }
     int error = EEXIST;
-    RenameWait wait(directory, name);
+    NameDirectory at(directory, name);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         FileDescriptor pinned = OpenPathOnlyAt(directory, name);
         if (pinned.IsOpen()) {
-            struct stat taken {};
-            int refusal = RefusalOfPinned(directory, name, pinned, flags, wait, &taken);
-            if (refusal == 0) {
-                FileDescriptor opened = Reopen(pinned, flags);
-                if (!opened.IsOpen()) return opened;
-                // Once more after yet another rename's end, before anything
-                // is written, emptied or granted through it.
-                wait();
-                refusal = RefusalAtName(directory, name, taken, flags);
-                if (refusal == 0) return Finish(std::move(opened), flags);
-            }
+            const int refusal = RefusalOfPinned(directory, name, pinned, flags, at);
+            if (refusal == 0) return Reopen(pinned, flags);
             if (refusal != kNameChanged) {
                 errno = refusal;
                 return FileDescriptor();
@@ -206,7 +233,7 @@ FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
         raw = ::open(self.c_str(),
                      (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC);
     } while (raw < 0 && errno == EINTR);
-    return FileDescriptor(raw);
+    return Finish(FileDescriptor(raw), flags);
 }
 
 FileDescriptor FileDescriptor::Finish(FileDescriptor fd, int flags) {

@@ -31,22 +31,25 @@ public:
     // FIFO and opens no device, and whose close ends no record lock; only a
     // regular file with one link is then opened for I/O, through that very
     // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
-    // changes nothing; the one link is counted at the name itself, which
-    // must still lead to the file taken (a name that led elsewhere by then
-    // is looked at again), at looks that the end of every rename under way
-    // in its directory separates, the last one after the reopen, before
-    // anything is written, emptied or granted. A second name, which any user can give a file it may
-    // write (and, without the kernel's link protection, any file), makes it
-    // another file than the agent's, perhaps one this process holds a
-    // record lock on. With O_CREAT, a missing name is made exclusively (and
-    // looked at again when someone else made it first). O_NONBLOCK is kept
-    // only when `flags` holds it; O_TRUNC empties the file only after the
-    // checks. On failure the result is not open and errno says why: ELOOP
-    // for a link, EINVAL for a FIFO, device or directory, ENXIO for a
-    // socket or a FIFO opened for writing, EISDIR for a directory opened for
-    // writing or creation, EMLINK for a regular file with more (or fewer)
-    // links than one, EAGAIN for a name that kept leading to another file
-    // than the one just taken. REQUIRES: /proc mounted.
+    // changes nothing. Once every rename or removal under way in the name's
+    // directory has ended, the name must still lead to the file taken, with
+    // one link, and the descriptor taken must still lie at the name: a
+    // rename over the name lowers the count of the file it replaces before
+    // the name leads elsewhere, so a count read then was not the file's own.
+    // (A name that led elsewhere by then is looked at again.) A second name,
+    // which any user can give a file it may write (and, without the
+    // kernel's link protection, any file), makes it another file than the
+    // agent's, perhaps one this process holds a record lock on. With
+    // O_CREAT, a missing name is made exclusively (and looked at again when
+    // someone else made it first). O_NONBLOCK is kept only when `flags`
+    // holds it; O_TRUNC empties the file only after the checks. On failure
+    // the result is not open and errno says why: ELOOP for a link, EINVAL
+    // for a FIFO, device or directory, ENXIO for a socket or a FIFO opened
+    // for writing, EISDIR for a directory opened for writing or creation,
+    // EMLINK for a regular file with more (or fewer) links than one, EAGAIN
+    // for a name that kept leading to another file than the one just taken,
+    // or the errno of a directory that cannot be opened for reading.
+    // REQUIRES: /proc mounted.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).
     static FileDescriptor OpenRegularAt(int directory, const std::string& name, int flags,
@@ -70,8 +73,7 @@ public:
 private:
     static FileDescriptor OpenPathOnlyAt(int directory, const std::string& name);
     static FileDescriptor OpenNewAt(int directory, const std::string& name, int flags, mode_t mode);
-    // `pinned` opened with `flags` through its /proc/self/fd entry, not
-    // finished yet.
+    // `pinned` opened with `flags` through its /proc/self/fd entry.
     static FileDescriptor Reopen(const FileDescriptor& pinned, int flags);
     // Keeps `fd` when it is a regular file, with O_NONBLOCK and O_TRUNC
     // done as `flags` say; closes it with errno set otherwise.

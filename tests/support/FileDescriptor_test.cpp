@@ -236,14 +236,11 @@ TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) 
 // root's and a plain file of its own onto a name the agent opens (for a
 // line of its trace, or to widen the file's rights), as fast as it can.
 // Once the plain file has replaced the second name, the private file has
-// one link again, its own, so the link must be counted at the name; and
-// inside each rename over the second name the count already reads one while
-// the name still leads to the private file. No single look can tell that
-// moment from the agent's own file, so a call goes on only when looks
-// separated by the end of every rename under way all find the file taken,
-// with one link, at the name: each further look needs a rename of its own
-// to land in. A million calls on each file system, in a mount of the test's
-// own (links stay within one), never reach the private file.
+// one link again, its own; and inside each such rename the count already
+// reads one while the name still leads to the private file, a moment no
+// look at the name can tell from the agent's own file. A million calls on
+// each file system, in a mount of the test's own (links stay within one),
+// never reach the private file.
 TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
     constexpr int kLeastCalls = 1000000;
