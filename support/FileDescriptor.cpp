@@ -21,6 +21,10 @@ constexpr int kCreateAttempts = 8;
 // no errno.
 constexpr int kNameChanged = -1;
 
+// The /proc/self/fd entry of `fd`: it leads to the very file the descriptor
+// holds, and reads as the path that file lies at.
+std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // The errno refusing what `st` describes, or 0 for a usable file.
 int RefusalOf(const struct stat& st, int flags) {
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
@@ -54,8 +58,11 @@ int RefusalAtName(int directory, const std::string& name, const struct stat& tak
 // still the name's.
 class NameDirectory {
 public:
-    // REQUIRES: `name` outlives this.
-    NameDirectory(int directory, const std::string& name) : directory_(directory), name_(name) {}
+    NameDirectory(int directory, const std::string& name) : directory_(directory) {
+        const std::size_t slash = name.rfind('/');
+        parent_ = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+        base_ = slash == std::string::npos ? name : name.substr(slash + 1);
+    }
     NameDirectory(const NameDirectory&) = delete;
     NameDirectory& operator=(const NameDirectory&) = delete;
 
@@ -90,19 +97,15 @@ public:
         std::string directory;
         std::string file;
         if (!PathOf(listing_, directory) || !PathOf(taken, file)) return errno;
-        const std::size_t slash = name_.rfind('/');
-        const std::string base = slash == std::string::npos ? name_ : name_.substr(slash + 1);
         if (directory.back() != '/') directory += '/';
-        return file == directory + base ? 0 : kNameChanged;
+        return file == directory + base_ ? 0 : kNameChanged;
     }
 
 private:
     bool Open() {
-        const std::size_t slash = name_.rfind('/');
-        const std::string parent = slash == std::string::npos ? "." : name_.substr(0, slash + 1);
         int raw;
         do {
-            raw = ::openat(directory_, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            raw = ::openat(directory_, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         } while (raw < 0 && errno == EINTR);
         listing_ = FileDescriptor(raw);
         return listing_.IsOpen();
@@ -111,9 +114,8 @@ private:
     // The path of `fd` as its /proc/self/fd entry gives it; false with errno
     // set when it cannot be read (or is longer than any path).
     static bool PathOf(const FileDescriptor& fd, std::string& path) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
         char buffer[PATH_MAX + 1];
-        const ssize_t n = ::readlink(self.c_str(), buffer, sizeof buffer);
+        const ssize_t n = ::readlink(SelfPath(fd.Get()).c_str(), buffer, sizeof buffer);
         if (n < 0) return false;
         if (n == 0 || static_cast<std::size_t>(n) == sizeof buffer) {
             errno = ENAMETOOLONG;
@@ -124,7 +126,8 @@ private:
     }
 
     const int directory_;
-    const std::string& name_;
+    std::string parent_;  // the name's directory, relative to directory_
+    std::string base_;    // the name's last component
     FileDescriptor listing_;
 };
 
@@ -227,7 +230,7 @@ FileDescriptor FileDescriptor::OpenNewAt(int directory, const std::string& name,
 
 FileDescriptor FileDescriptor::Reopen(const FileDescriptor& pinned, int flags) {
     // The very file looked at, whatever is at the name by now.
-    const std::string self = "/proc/self/fd/" + std::to_string(pinned.Get());
+    const std::string self = SelfPath(pinned.Get());
     int raw;
     do {
         raw = ::open(self.c_str(),
