@@ -44,15 +44,18 @@ inline void Check(bool ok, const std::string& what) {
 struct Scratch {
     std::string dir;
     std::vector<std::string> mounts;
+    std::vector<std::string> madeFiles;
     std::vector<std::string> madeDirs;
 };
 inline Scratch scratch;
 
-// Undoes the mounts, then removes the directories made, the latest first.
+// Undoes the mounts, then removes the files made, then the directories made,
+// the latest first: a bound file goes only once nothing is bound over it.
 inline void CleanUp() {
     for (auto m = scratch.mounts.rbegin(); m != scratch.mounts.rend(); ++m) {
         if (::umount2(m->c_str(), 0) != 0) ::umount2(m->c_str(), MNT_DETACH);
     }
+    for (const std::string& f : scratch.madeFiles) ::unlink(f.c_str());
     for (auto d = scratch.madeDirs.rbegin(); d != scratch.madeDirs.rend(); ++d) {
         ::rmdir(d->c_str());
     }
@@ -104,6 +107,34 @@ inline std::string PrivateNamespace() {
     }
     Check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private mounts");
     return kind;
+}
+
+// Binds a new file of the scratch directory, `name` holding `text`, over the
+// existing file `target` for this namespace only (needs a namespace from
+// PrivateNamespace: elsewhere the bind would be the whole host's); CleanUp
+// undoes it. What `target` reads is then changed by rewriting the new file,
+// never through `target`, which reaches the real file again should the bind
+// be gone. The new file's path, or empty with `why` set.
+inline std::string BindFileOver(const std::string& ns, const std::string& target,
+                                const std::string& name, const std::string& text,
+                                std::string& why) {
+    if (ns.empty()) {
+        why = "no mount namespace";
+        return "";
+    }
+    const std::string file = scratch.dir + "/" + name;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    Check(fd >= 0, "make " + file);
+    scratch.madeFiles.push_back(file);
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    Check(written, "write " + file);
+    if (::mount(file.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        why = "bind over " + target + ": " + std::strerror(errno);
+        return "";
+    }
+    scratch.mounts.push_back(target);
+    return file;
 }
 
 // Runs a program found on PATH and waits for it: its wait status, or -1 when

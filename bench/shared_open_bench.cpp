@@ -1,16 +1,31 @@
 // bench-links: support pthread
 // One open of an existing file through Directory::OpenFile, as the trace file
-// and the printer lock file are opened in their shared directories, in a
-// fresh directory holding just the file against a directory in which many
-// 64-byte names were made and removed first (ext4 never shrinks a directory,
-// so a listing read from its start reads every emptied block). On a tmpfs and
-// on ext4 in a loop-mounted sparse image, both mounted by the bench in a mount
-// namespace of its own (ext4 needs root and a loop device; without them only
-// what can be mounted runs). Each open is timed alone and closed again; the
-// bare baseline is a plain openat + close of the same file. Per file system,
-// flags and directory: median and p90 of the opens, open / bare, and the
-// ratio emptied / fresh of the open's median. The four cases of a row pair
-// take turns in blocks, so a drift of the machine's speed hits them alike.
+// and the printer lock file are opened in their shared directories. On a tmpfs
+// and on ext4 in a loop-mounted sparse image, both mounted by the bench in a
+// mount namespace of its own (ext4 needs root and a loop device; without them
+// only what can be mounted runs). Each open is timed alone and closed again;
+// the bare baseline is a plain openat + close of the same file. Two tables:
+//
+// - The open with the kernel's hard-link protection and without it, in a
+//   fresh directory holding just the file: without it the open also waits on
+//   the directory's lock and reads two /proc/self/fd links. Per file system
+//   and flags: median and p90 of each, each against bare, and the ratio
+//   protected / unprotected of the medians.
+// - Without the protection, where the wait reads the directory: the fresh
+//   directory against one in which many 64-byte names were made and removed
+//   first (ext4 never shrinks a directory, so a listing read from its start
+//   reads every emptied block). Per file system, flags and directory: median
+//   and p90, open / bare, and the ratio emptied / fresh of the open's medians.
+//
+// Which way the open goes is chosen without touching the kernel's setting: a
+// scratch file is bound over /proc/sys/fs/protected_hardlinks in the bench's
+// namespace and rewritten to "1" or "0" before each block, so both ways pay
+// for the read of a regular file rather than of the sysctl; where the kernel's
+// own setting reads 1, a fourth case undoes the bind for its blocks and pays
+// for the real read. Without the bind,
+// the first table is skipped and the second runs on whatever the kernel has.
+// The cases of a comparison take turns in blocks, so a drift of the machine's
+// speed hits them alike.
 //
 //   shared_open_bench [--names=200000[,N...]] [--opens=20000] [--fs=tmpfs,ext4]
 //                     [--case-seconds=S] [--scratch=DIR]
@@ -48,6 +63,12 @@ constexpr std::size_t kNameLength = 64;
 constexpr int kSources = 256;
 constexpr int kBlocks = 10;
 constexpr int kWarmUp = 1000;
+
+const char kLinkSetting[] = "/proc/sys/fs/protected_hardlinks";
+const char kProtected[] = "1\n";
+const char kUnprotected[] = "0\n";
+// A case that reads the kernel's own setting: the bind is undone for it.
+const char kKernelsOwn[] = "";
 
 struct Flags {
     const char* label;
@@ -118,11 +139,62 @@ off_t MakeEmptied(int root, const std::string& name, std::size_t holes) {
     return st.st_size;
 }
 
+// --- The hard-link setting the opens read. ---
+
+// The scratch file bound over kLinkSetting, or empty when the kernel's own
+// setting is read; whether the bind stands now.
+std::string boundSetting;
+bool bound = false;
+
+// Binds boundSetting over kLinkSetting again, or undoes the bind, as `want`.
+void SetBound(bool want) {
+    if (bound == want) return;
+    if (want) {
+        Check(::mount(boundSetting.c_str(), kLinkSetting, nullptr, MS_BIND, nullptr) == 0,
+              std::string("bind over ") + kLinkSetting);
+    } else {
+        Check(::umount2(kLinkSetting, 0) == 0, std::string("undo the bind over ") + kLinkSetting);
+    }
+    bound = want;
+}
+
+// What kLinkSetting reads now, or "?" when it cannot be read.
+std::string ReadLinkSetting() {
+    const int fd = ::open(kLinkSetting, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "?";
+    char text[16];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return n < 0 ? "?" : std::string(text, static_cast<std::size_t>(n));
+}
+
+// Has the opens from here on read `text` as the setting. Rewrites the bound
+// file in place, then reads the setting back: a bind gone would time the
+// wrong road unnoticed.
+void SetLinkSetting(const char* text) {
+    SetBound(text != kKernelsOwn);
+    if (text == kKernelsOwn) {
+        if (ReadLinkSetting() != "1\n") Die(std::string(kLinkSetting) + " no longer reads 1");
+        return;
+    }
+    const int fd = ::open(boundSetting.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    Check(fd >= 0, "open " + boundSetting);
+    const std::size_t length = std::strlen(text);
+    Check(::write(fd, text, length) == static_cast<ssize_t>(length), "write " + boundSetting);
+    ::close(fd);
+    if (ReadLinkSetting() != text) {
+        Die(std::string(kLinkSetting) + " no longer reads the bound file");
+    }
+}
+
 // --- The timing. ---
 
 struct Case {
     const zelko::Directory* dir;
     bool bare;
+    // What the bound setting reads for this case, kKernelsOwn for the
+    // kernel's own setting, or nullptr for the bare opens.
+    const char* setting;
     std::vector<double> micros;
     double spent = 0;  // seconds of timed opens
 };
@@ -139,6 +211,7 @@ void OpenOnce(const Case& c, const Flags& f) {
 }
 
 void TimeOpens(Case& c, const Flags& f, int opens, double seconds) {
+    if (c.setting != nullptr && !boundSetting.empty()) SetLinkSetting(c.setting);
     for (int i = 0; i < opens && c.spent < seconds; ++i) {
         const Clock::time_point start = Clock::now();
         OpenOnce(c, f);
@@ -158,6 +231,65 @@ Spread SpreadOf(std::vector<double> v) {
     return {v[v.size() / 2], v[v.size() * 9 / 10]};
 }
 
+// Warm-up, then the cases in turn, a tenth of the opens each time.
+void TakeTurns(std::vector<Case>& cases, const Flags& f, const Options& o) {
+    for (Case& c : cases) {
+        TimeOpens(c, f, kWarmUp, o.caseSeconds / kBlocks);
+        c.micros.clear();
+        c.spent = 0;
+    }
+    const int perBlock = std::max(1, o.opens / kBlocks);
+    for (int block = 0; block < kBlocks; ++block) {
+        for (Case& c : cases) TimeOpens(c, f, perBlock, o.caseSeconds * (block + 1) / kBlocks);
+    }
+}
+
+// --- With and without hard-link protection. ---
+
+void PrintRoadHeader() {
+    std::printf("%-6s %-32s %-12s %6s %9s %9s %9s %12s\n", "fs", "flags", "open", "opens", "median",
+                "p90", "open/bare", "prot/unprot");
+}
+
+void PrintRoadRow(const std::string& fs, const Flags& f, const char* open, const Case& c,
+                  const Case& bare, const std::string& ratio) {
+    const Spread s = SpreadOf(c.micros);
+    char overBare[16] = "";
+    if (&c != &bare) {
+        std::snprintf(overBare, sizeof overBare, "%.1f", s.median / SpreadOf(bare.micros).median);
+    }
+    std::printf("%-6s %-32s %-12s %6zu %7.1fus %7.1fus %9s %12s\n", fs.c_str(), f.label, open,
+                c.micros.size(), s.median, s.p90, overBare, ratio.c_str());
+}
+
+// Whether the kernel's own setting reads 1.
+bool kernelProtects = false;
+
+// Protected, unprotected and bare, in turns, for one flag set.
+void CompareRoads(const std::string& fs, const Flags& f, const zelko::Directory& fresh,
+                  const Options& o) {
+    std::vector<Case> cases = {{&fresh, false, kProtected, {}},
+                               {&fresh, false, kUnprotected, {}},
+                               {&fresh, true, nullptr, {}}};
+    // The kernel's own setting, where it protects: what an open costs with
+    // the real read of the sysctl instead of the bound file's.
+    if (kernelProtects) cases.push_back({&fresh, false, kKernelsOwn, {}});
+    TakeTurns(cases, f, o);
+    const auto ratioOf = [&](const Case& c) {
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, "%.2f",
+                      SpreadOf(c.micros).median / SpreadOf(cases[1].micros).median);
+        return std::string(ratio);
+    };
+    PrintRoadRow(fs, f, "protected", cases[0], cases[2], ratioOf(cases[0]));
+    if (kernelProtects) PrintRoadRow(fs, f, "kernel's 1", cases[3], cases[2], ratioOf(cases[3]));
+    PrintRoadRow(fs, f, "unprotected", cases[1], cases[2], "");
+    PrintRoadRow(fs, f, "bare", cases[2], cases[2], "");
+    std::fflush(stdout);
+}
+
+// --- Fresh against emptied. ---
+
 void PrintHeader() {
     std::printf("%-6s %-32s %-16s %6s %11s %10s %10s %9s %9s %14s\n", "fs", "flags", "directory",
                 "opens", "open med", "p90", "bare med", "p90", "open/bare", "emptied/fresh");
@@ -172,21 +304,15 @@ void PrintRow(const std::string& fs, const Flags& f, const std::string& dir, con
                 o.median / b.median, ratio.c_str());
 }
 
-// Fresh and emptied, OpenFile and bare, for one flag set: warm-up, then the
-// four cases in turn, a tenth of the opens each time.
+// Fresh and emptied, OpenFile and bare, for one flag set, without the link
+// protection when the setting is bound.
 void Compare(const std::string& fs, const Flags& f, const zelko::Directory& fresh,
              const zelko::Directory& emptied, const std::string& emptiedLabel, const Options& o) {
-    Case cases[] = {{&fresh, false, {}}, {&emptied, false, {}}, {&fresh, true, {}},
-                    {&emptied, true, {}}};
-    for (Case& c : cases) {
-        TimeOpens(c, f, kWarmUp, o.caseSeconds / kBlocks);
-        c.micros.clear();
-        c.spent = 0;
-    }
-    const int perBlock = std::max(1, o.opens / kBlocks);
-    for (int block = 0; block < kBlocks; ++block) {
-        for (Case& c : cases) TimeOpens(c, f, perBlock, o.caseSeconds * (block + 1) / kBlocks);
-    }
+    std::vector<Case> cases = {{&fresh, false, kUnprotected, {}},
+                               {&emptied, false, kUnprotected, {}},
+                               {&fresh, true, nullptr, {}},
+                               {&emptied, true, nullptr, {}}};
+    TakeTurns(cases, f, o);
     const double ratio = SpreadOf(cases[1].micros).median / SpreadOf(cases[0].micros).median;
     const double bareRatio = SpreadOf(cases[3].micros).median / SpreadOf(cases[2].micros).median;
     char text[48];
@@ -196,17 +322,38 @@ void Compare(const std::string& fs, const Flags& f, const zelko::Directory& fres
     std::fflush(stdout);
 }
 
+// "fresh" in `root` (open as `rootFd`), holding just the file.
+zelko::Directory MakeFresh(int rootFd, const std::string& root) {
+    Check(::mkdirat(rootFd, "fresh", 0755) == 0, "mkdir fresh");
+    const int fd = OpenDir(rootFd, "fresh");
+    MakeFile(fd);
+    ::close(fd);
+    zelko::Directory fresh = zelko::Directory::OpenTrusted(root + "/fresh");
+    if (!fresh.IsOpen()) Die("cannot open " + root + "/fresh");
+    return fresh;
+}
+
+// Left clean for the run in the scratch directory's own file system.
+void RemoveFresh(int rootFd, const zelko::Directory& fresh) {
+    Check(::unlinkat(fresh.Get(), kFile, 0) == 0, "unlink file");
+    Check(::unlinkat(rootFd, "fresh", AT_REMOVEDIR) == 0, "rmdir fresh");
+}
+
+void RoadsOn(const std::string& label, const std::string& root, const Options& o) {
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(rootFd >= 0, "open " + root);
+    {
+        const zelko::Directory fresh = MakeFresh(rootFd, root);
+        for (const Flags& f : kFlagSets) CompareRoads(label, f, fresh, o);
+        RemoveFresh(rootFd, fresh);
+    }
+    ::close(rootFd);
+}
+
 void RunOn(const std::string& label, const std::string& root, const Options& o) {
     const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Check(rootFd >= 0, "open " + root);
-    Check(::mkdirat(rootFd, "fresh", 0755) == 0, "mkdir fresh");
-    {
-        const int fd = OpenDir(rootFd, "fresh");
-        MakeFile(fd);
-        ::close(fd);
-    }
-    const zelko::Directory fresh = zelko::Directory::OpenTrusted(root + "/fresh");
-    if (!fresh.IsOpen()) Die("cannot open " + root + "/fresh");
+    const zelko::Directory fresh = MakeFresh(rootFd, root);
     for (std::size_t holes : o.names) {
         std::printf("\n");
         const std::string name = "emptied-" + std::to_string(holes);
@@ -221,9 +368,7 @@ void RunOn(const std::string& label, const std::string& root, const Options& o) 
         Check(::unlinkat(emptied.Get(), kFile, 0) == 0, "unlink file");
         Check(::unlinkat(rootFd, name.c_str(), AT_REMOVEDIR) == 0, "rmdir " + name);
     }
-    // Left clean for the run in the scratch directory's own file system.
-    Check(::unlinkat(fresh.Get(), kFile, 0) == 0, "unlink file");
-    Check(::unlinkat(rootFd, "fresh", AT_REMOVEDIR) == 0, "rmdir fresh");
+    RemoveFresh(rootFd, fresh);
     const int sources = ::openat(rootFd, ".sources", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (sources >= 0) {
         for (int s = 0; s < kSources; ++s) ::unlinkat(sources, ("s" + std::to_string(s)).c_str(), 0);
@@ -316,13 +461,42 @@ int main(int argc, char** argv) {
                     root.c_str(), targets.back().label.c_str());
     }
 
+    std::string kernelSetting = ReadLinkSetting();
+    if (!kernelSetting.empty() && kernelSetting.back() == '\n') kernelSetting.pop_back();
+    std::string why;
+    kernelProtects = kernelSetting == "1";
+    boundSetting = BindFileOver(ns, kLinkSetting, "protected_hardlinks", kUnprotected, why);
+    bound = !boundSetting.empty();
+    if (boundSetting.empty()) {
+        std::printf("%s; the comparison with and without hard-link protection is skipped\n",
+                    why.c_str());
+    }
+
     utsname u{};
     ::uname(&u);
     std::printf(
         "Directory::OpenFile of an existing file against a bare openat + close, Linux %s;\n"
         "each open timed alone and closed, %d opens a case (at most %g s) after %d of warm-up;\n"
-        "times are medians and p90s; emptied/fresh is the ratio of the open's medians\n\n",
+        "times are medians and p90s\n",
         u.release, o.opens, o.caseSeconds, kWarmUp);
+    if (!boundSetting.empty()) {
+        std::printf(
+            "\nWith and without the kernel's hard-link protection, in a fresh directory (the\n"
+            "setting read from a file bound over %s, 1 or 0);\n"
+            "prot/unprot is the ratio of the medians\n\n",
+            kLinkSetting);
+        PrintRoadHeader();
+        for (const Target& t : targets) RoadsOn(t.label, t.root, o);
+        std::printf("\nWithout hard-link protection (the bound setting reads 0), ");
+    } else {
+        // With protection, the open reads no listing and the emptied
+        // directory costs it nothing.
+        std::printf("\nWith the kernel's own hard-link setting (%s%s), ", kernelSetting.c_str(),
+                    kernelSetting == "1" ? ": protected, no listing read" : "");
+    }
+    std::printf(
+        "in a fresh directory\n"
+        "against emptied ones; emptied/fresh is the ratio of the open's medians\n\n");
     PrintHeader();
     for (const Target& t : targets) RunOn(t.label, t.root, o);
     return 0;

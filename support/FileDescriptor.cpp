@@ -21,14 +21,42 @@ constexpr int kCreateAttempts = 8;
 // no errno.
 constexpr int kNameChanged = -1;
 
+// Where the kernel says whether it protects hard links: with 1, a user may
+// link only a file it owns or may already read and write.
+constexpr char kHardLinkProtection[] = "/proc/sys/fs/protected_hardlinks";
+
+// Whether the kernel protects hard links, read afresh at each call (one
+// small read): any value other than 1, or a setting that cannot be read, is
+// taken as no protection.
+bool HardLinksProtected() {
+    const FileDescriptor setting = FileDescriptor::OpenNoFollow(kHardLinkProtection, O_RDONLY);
+    if (!setting.IsOpen()) return false;
+    char text[4];
+    ssize_t n;
+    do {
+        n = ::read(setting.Get(), text, sizeof text);
+    } while (n < 0 && errno == EINTR);
+    return (n == 1 || (n == 2 && text[1] == '\n')) && text[0] == '1';
+}
+
 // The /proc/self/fd entry of `fd`: it leads to the very file the descriptor
 // holds, and reads as the path that file lies at.
 std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The errno refusing what `st` describes, or 0 for a usable file.
+// What a regular file's link count says: 0 for one link, EMLINK for more,
+// kNameChanged for none left, which a file has only for the moment a fresh
+// file is renamed over its name (as an owner rewrites its lock or data file)
+// or the name is removed: the name is changing, and is looked at again.
+int RefusalOfCount(nlink_t links) {
+    if (links == 0) return kNameChanged;
+    return links == 1 ? 0 : EMLINK;
+}
+
+// The errno refusing what `st` describes, kNameChanged for a regular file
+// with no link left, or 0 for a usable file.
 int RefusalOf(const struct stat& st, int flags) {
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    if (S_ISREG(st.st_mode)) return st.st_nlink == 1 ? 0 : EMLINK;
+    if (S_ISREG(st.st_mode)) return RefusalOfCount(st.st_nlink);
     // What an open of the name itself would have failed with, or the
     // refusal of what it would have opened.
     if (S_ISLNK(st.st_mode)) return ELOOP;
@@ -50,12 +78,12 @@ int RefusalAtName(int directory, const std::string& name, const struct stat& tak
         const int now = RefusalOf(named, flags);
         return now != 0 ? now : kNameChanged;
     }
-    return named.st_nlink == 1 ? 0 : EMLINK;
+    return RefusalOfCount(named.st_nlink);
 }
 
 // The directory holding a name, opened to wait for the renames under way
 // over its names and to tell whether a descriptor taken at the name is
-// still the name's.
+// still the name's, where the kernel lets any user link any file.
 class NameDirectory {
 public:
     NameDirectory(int directory, const std::string& name) : directory_(directory) {
@@ -66,12 +94,20 @@ public:
     NameDirectory(const NameDirectory&) = delete;
     NameDirectory& operator=(const NameDirectory&) = delete;
 
+    // Whether the kernel protects hard links, read once for this open.
+    bool LinksProtected() {
+        if (protection_ < 0) protection_ = HardLinksProtected() ? 1 : 0;
+        return protection_ == 1;
+    }
+
     // Returns 0 once no rename or removal of a name of the directory is under
     // way that was under way at the call; the errno of a directory that
     // cannot be opened otherwise. Such a change holds the directory locked
     // from before it lowers the replaced file's count until the name leads
     // elsewhere, and a read of the listing takes that lock before it looks
-    // at where it reads from.
+    // at where it reads from. Any user who may write the directory can hold
+    // that lock for long (an rmdir of a large subdirectory that is not empty
+    // holds it while reading all of it), and the call waits as long.
     int WaitForChanges() {
         if (!listing_.IsOpen() && !Open()) return errno;
         // The read starts at the listing's end and reads nothing, so it
@@ -129,6 +165,7 @@ private:
     std::string parent_;  // the name's directory, relative to directory_
     std::string base_;    // the name's last component
     FileDescriptor listing_;
+    int protection_ = -1;  // 1 with link protection, 0 without, -1 not read yet
 };
 
 // 0 when `pinned` (an O_PATH descriptor of `name` in `directory`) is a
@@ -141,14 +178,23 @@ int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor
     if (::fstat(pinned.Get(), &taken) != 0) return errno;
     const int refusal = RefusalOf(taken, flags);
     if (refusal != 0) return refusal;
-    // The count of the file taken says nothing once its name is gone: a
-    // second name of another file, renamed over (or removed) just after the
-    // take, leaves that file with one link, its own; and inside that rename
-    // the count already reads one while the name still leads to the file.
-    // A rename that lowered the count read here was under way then, so it
+    // With the kernel's link protection, only a user who owns the file or
+    // may already read and write it can have given it a second name, and
+    // that name reaching the agent gives the user nothing it could not do to
+    // the file itself: the look at the name is enough, and no lock of the
+    // directory, which any user who may write it can hold, is waited on.
+    if (at.LinksProtected()) return RefusalAtName(directory, name, taken, flags);
+    // Without it, any user may link any file. The count of the file taken
+    // says nothing once its name is gone: a second name of another file,
+    // renamed over (or removed) just after the take, leaves that file with
+    // one link, its own; and inside that rename the count already reads one
+    // while the name still leads to the file. A rename in the name's
+    // directory that lowered the count read here was under way then, so it
     // has ended once the wait returns, and has left the descriptor taken
     // with a name no lookup finds: the descriptor must still lie at the
-    // name.
+    // name. A name moved to another directory first, and renamed over
+    // there, is not waited for; the descriptor then lies in that directory,
+    // or under a name no lookup finds, and is refused all the same.
     const int waited = at.WaitForChanges();
     if (waited != 0) return waited;
     const int named = RefusalAtName(directory, name, taken, flags);

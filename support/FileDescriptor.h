@@ -31,24 +31,40 @@ public:
     // FIFO and opens no device, and whose close ends no record lock; only a
     // regular file with one link is then opened for I/O, through that very
     // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
-    // changes nothing. Once every rename or removal under way in the name's
-    // directory has ended, the name must still lead to the file taken, with
-    // one link, and the descriptor taken must still lie at the name: a
-    // rename over the name lowers the count of the file it replaces before
-    // the name leads elsewhere, so a count read then was not the file's own.
-    // (A name that led elsewhere by then is looked at again.) A second name,
-    // which any user can give a file it may write (and, without the
-    // kernel's link protection, any file), makes it another file than the
-    // agent's, perhaps one this process holds a record lock on. With
-    // O_CREAT, a missing name is made exclusively (and looked at again when
-    // someone else made it first). O_NONBLOCK is kept only when `flags`
-    // holds it; O_TRUNC empties the file only after the checks. On failure
-    // the result is not open and errno says why: ELOOP for a link, EINVAL
-    // for a FIFO, device or directory, ENXIO for a socket or a FIFO opened
-    // for writing, EISDIR for a directory opened for writing or creation,
-    // EMLINK for a regular file with more (or fewer) links than one, EAGAIN
-    // for a name that kept leading to another file than the one just taken,
-    // or the errno of a directory that cannot be opened for reading.
+    // changes nothing. The name must still lead to the file taken, with one
+    // link. A second name, which any user can give a file it owns or may
+    // read and write, makes it another file than the agent's, perhaps one
+    // this process holds a record lock on.
+    //
+    // Where the kernel does not protect hard links (at each open of an
+    // existing file, /proc/sys/fs/protected_hardlinks reads other than 1, or
+    // cannot be read), any user may give any file a second name, root's
+    // private files included, and the open makes two checks more. That look
+    // at the name is made only once every rename or removal under way in
+    // the name's directory has ended, and the descriptor taken must still
+    // lie at the name: a rename over the name lowers the count of the file
+    // it replaces before the name leads elsewhere, so a count read then was
+    // not the file's own. The wait covers renames in the name's own
+    // directory; a name first moved to another directory and renamed over
+    // there leaves the descriptor elsewhere, which the second check refuses.
+    // The wait takes the directory's lock, which any user who may write the
+    // directory can hold: on such a host, that user can slow every open
+    // there at will. With link protection, neither check is made and the
+    // open waits on no lock of the directory.
+    //
+    // A name that leads to another file by then, or a file left with no
+    // link (a fresh file renamed over the name, as an owner rewrites its
+    // file), is looked at again. With O_CREAT, a missing name is made
+    // exclusively (and looked at again when someone else made it first).
+    // O_NONBLOCK is kept only when `flags` holds it; O_TRUNC empties the
+    // file only after the checks. On failure the result is not open and
+    // errno says why: ELOOP for a link, EINVAL for a FIFO, device or
+    // directory, ENXIO for a socket or a FIFO opened for writing, EISDIR for
+    // a directory opened for writing or creation, EMLINK for a regular file
+    // with more than one link, EAGAIN for a name that kept changing, or
+    // (without link protection only) the errno of a directory that cannot
+    // be opened for reading, and ENAMETOOLONG for a file whose path is 4,096
+    // bytes or longer, which /proc/self/fd cannot give whole.
     // REQUIRES: /proc mounted.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +11,13 @@
 #include <atomic>
 #include <boost/filesystem.hpp>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "support/Directory.h"
 #include "tests/common/Fifo.h"
@@ -38,6 +44,9 @@ protected:
         fs::permissions(path, mode);
         return path;
     }
+
+    // The record-lock race below, in dir_.
+    void ExpectRecordLockKept() const;
 
     const fs::path dir_;
 };
@@ -165,8 +174,26 @@ TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
 // The opens go on until the swaps have met them many times (a swap between
 // two opens shows as a change of what the name gave): on a loaded machine
 // the two threads can run by turns for long stretches, with no swap inside
-// any open.
+// any open. As root, with and without the kernel's link protection in view
+// (the swapper is root, who may link any file either way).
 TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) {
+    if (::geteuid() != 0) {
+        ExpectRecordLockKept();
+        return;
+    }
+    for (const char* protection : {"0\n", "1\n"}) {
+        SCOPED_TRACE(std::string("protected_hardlinks ") + protection);
+        testutil::ExpectInFreshProcess([&] {
+            std::string error;
+            ASSERT_TRUE(testutil::UnshareMounts(error)) << error;
+            const testutil::LinkProtectionView view(protection);
+            ASSERT_TRUE(view.Ok()) << view.Error();
+            ExpectRecordLockKept();
+        });
+    }
+}
+
+void FileDescriptorTest::ExpectRecordLockKept() const {
     constexpr int kLeastOpens = 20000;
     constexpr int kLeastChanges = 10000;
     constexpr int kMostOpens = 500000;
@@ -240,7 +267,9 @@ TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) 
 // reads one while the name still leads to the private file, a moment no
 // look at the name can tell from the agent's own file. A million calls on
 // each file system, in a mount of the test's own (links stay within one),
-// never reach the private file.
+// never reach the private file. The kernel's link protection is shown off:
+// the renamer is root, who may link any file either way, and with the
+// protection on the open no longer guards against such a name.
 TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
     constexpr int kLeastCalls = 1000000;
@@ -253,6 +282,8 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
         testutil::ExpectInFreshProcess([&] {
             const testutil::PrivateMount mount(type);
             ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const testutil::LinkProtectionView unprotected("0\n");
+            ASSERT_TRUE(unprotected.Ok()) << unprotected.Error();
             const fs::path shared = mount.Path() / "shared";
             const fs::path privateFile = mount.Path() / "private";
             fs::create_directory(shared);
@@ -359,6 +390,301 @@ TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
             EXPECT_LT(testutil::ThreadCpuSeconds() - start, kMostCpuSeconds) << kOpens << " opens";
         }
     });
+}
+
+// Whether the kernel protects hard links is read at each open: the setting
+// in view changes between two opens of one process, and the next open takes
+// the road it now says. The road shows in a file whose path is longer than
+// /proc/self/fd gives whole, which only the open that checks where its
+// descriptor lies must read. Anything but a 1 is no protection.
+TEST(LinkProtectionTest, TheSettingIsReadAtEachOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "binds a file of its own over the kernel's setting";
+    constexpr int kDepth = 21;
+    const std::string level(200, 'd');
+    const struct {
+        const char* text;
+        bool linksProtected;
+    } settings[] = {{"1\n", true},  {"0\n", false},  {"1", true},  {"", false},
+                    {"2\n", false}, {"10\n", false}, {"1\n", true}};
+    testutil::ExpectInFreshProcess([&] {
+        std::string error;
+        ASSERT_TRUE(testutil::UnshareMounts(error)) << error;
+        const testutil::LinkProtectionView view("1\n");
+        ASSERT_TRUE(view.Ok()) << view.Error();
+        const fs::path top = testutil::MakeScratchDirectory("verrin-deep");
+        testutil::BuildNestedDirectories(top, level, kDepth);
+        FileDescriptor deep = FileDescriptor::OpenNoFollow(top.string(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < kDepth && deep.IsOpen(); ++i) {
+            deep = FileDescriptor(::openat(deep.Get(), level.c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        ASSERT_TRUE(deep.IsOpen());
+        const FileDescriptor made(
+            ::openat(deep.Get(), "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(made.IsOpen());
+        for (const auto& s : settings) {
+            std::string shown = s.text;
+            if (!shown.empty() && shown.back() == '\n') shown.replace(shown.size() - 1, 1, "\\n");
+            SCOPED_TRACE("setting \"" + shown + "\"");
+            view.Set(s.text);
+            const FileDescriptor fd = FileDescriptor::OpenRegularAt(
+                deep.Get(), "file", O_WRONLY | O_APPEND | O_CREAT, 0644);
+            const int error = errno;
+            if (s.linksProtected) {
+                EXPECT_TRUE(fd.IsOpen()) << std::strerror(error);
+            } else {
+                EXPECT_FALSE(fd.IsOpen());
+                EXPECT_EQ(error, ENAMETOOLONG) << std::strerror(error);
+            }
+        }
+        testutil::RemoveAnyTree(top);
+    });
+}
+
+// Processes of another user (nobody) that each keep making one call, until
+// the holders go. REQUIRES: root.
+class OtherUsersCalls {
+public:
+    OtherUsersCalls() = default;
+    ~OtherUsersCalls() {
+        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    OtherUsersCalls(const OtherUsersCalls&) = delete;
+    OtherUsersCalls& operator=(const OtherUsersCalls&) = delete;
+
+    // Starts a process calling `call` for ever; returns once it made its
+    // first call, or false when it could not be started.
+    bool Start(const std::function<void()>& call) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // Lowered in priority, so that the opens timed beside them are
+            // seldom stopped for their turn, which would hide what the
+            // opens themselves cost; a lock they hold is held all the same.
+            if (::getppid() != parent || ::setpriority(PRIO_PROCESS, 0, 19) != 0 ||
+                ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(1);
+            }
+            call();
+            const char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+            for (;;) call();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (pid > 0) pids_.push_back(pid);
+        return started;
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    std::vector<pid_t> pids_;
+};
+
+// Leaves one name in `dir`, grown and emptied: of a few names tried alone,
+// the one an rmdir of `dir` reads furthest to find (ext4 puts a name where
+// its hash says, anywhere among the emptied blocks, and an rmdir reads them
+// in order up to the first name).
+void KeepOneNameLate(const fs::path& dir) {
+    constexpr int kTries = 16;
+    const auto nameOf = [&](int i) { return (dir / ("kept-" + std::to_string(i))).string(); };
+    const auto timeRemoval = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(::rmdir(dir.c_str()), 0);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    int latest = 0;
+    double slowest = -1;
+    for (int i = 0; i < kTries; ++i) {
+        std::ofstream(nameOf(i)).close();
+        timeRemoval();
+        const double took = timeRemoval();
+        if (took > slowest) {
+            slowest = took;
+            latest = i;
+        }
+        ASSERT_EQ(::unlink(nameOf(i).c_str()), 0);
+    }
+    std::ofstream(nameOf(latest)).close();
+}
+
+// Other users of a shared directory keep its lock taken: two remove, again
+// and again, a subdirectory of theirs made large and emptied but for one
+// name (the file system reads it up to that name, the directory locked
+// meanwhile), and two rename names of their own back and forth. Where the
+// kernel protects hard links, an open of an existing file there (for a trace
+// line, for a lock look) waits on none of them: on average it costs what
+// the same open costs in a quiet directory, the two taken in turn.
+TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kOpens = 2000;
+    constexpr int kWarmUp = 50;
+    constexpr double kMostRatio = 3;
+    const struct {
+        const char* use;
+        int flags;
+    } cases[] = {
+        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
+        {"lock look", O_RDONLY | O_NONBLOCK},
+    };
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const testutil::LinkProtectionView view("1\n");
+        ASSERT_TRUE(view.Ok()) << view.Error();
+        const fs::path quiet = mount.Path() / "quiet";
+        const fs::path busy = mount.Path() / "busy";
+        const fs::path held = busy / "held";
+        for (const fs::path& dir : {quiet, busy, held}) {
+            fs::create_directory(dir);
+            fs::permissions(dir, fs::all_all);
+        }
+        std::ofstream((quiet / "file").string()) << "line\n";
+        std::ofstream((busy / "file").string()) << "line\n";
+        testutil::GrowAndEmpty(held, 300000, 64);
+        KeepOneNameLate(held);
+        struct stat grown {};
+        ASSERT_EQ(::stat(held.c_str(), &grown), 0);
+        ASSERT_GT(grown.st_size, off_t{16} << 20) << "the subdirectory keeps its room";
+        const FileDescriptor at =
+            FileDescriptor::OpenNoFollow(busy.string(), O_RDONLY | O_DIRECTORY);
+        ASSERT_TRUE(at.IsOpen());
+
+        OtherUsersCalls others;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(others.Start([&] { ::unlinkat(at.Get(), "held", AT_REMOVEDIR); }));
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::string from = "nobody-" + std::to_string(i);
+            const std::string to = from + "-moved";
+            ASSERT_TRUE(others.Start([&at, from, to] {
+                if (::renameat(at.Get(), from.c_str(), at.Get(), to.c_str()) == 0) {
+                    ::renameat(at.Get(), to.c_str(), at.Get(), from.c_str());
+                } else {
+                    ::close(::openat(at.Get(), from.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+                }
+            }));
+        }
+
+        const zelko::Directory quietDir =
+            zelko::Directory::OpenPath(quiet.string(), mount.Path().string());
+        const zelko::Directory busyDir =
+            zelko::Directory::OpenPath(busy.string(), mount.Path().string());
+        ASSERT_TRUE(quietDir.IsOpen() && busyDir.IsOpen());
+        using Clock = std::chrono::steady_clock;
+        const auto timeOpen = [](const zelko::Directory& dir, int flags) {
+            const Clock::time_point start = Clock::now();
+            const FileDescriptor fd = dir.OpenFile("file", flags, 0644);
+            const std::chrono::duration<double, std::micro> took = Clock::now() - start;
+            EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
+            return took.count();
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.use);
+            for (int i = 0; i < kWarmUp; ++i) {
+                timeOpen(quietDir, c.flags);
+                timeOpen(busyDir, c.flags);
+            }
+            double quietMicros = 0;
+            double busyMicros = 0;
+            for (int i = 0; i < kOpens; ++i) {
+                quietMicros += timeOpen(quietDir, c.flags);
+                busyMicros += timeOpen(busyDir, c.flags);
+            }
+            EXPECT_LT(busyMicros, kMostRatio * quietMicros)
+                << "mean open " << busyMicros / kOpens << " us beside the other users' calls, "
+                << quietMicros / kOpens << " us in a quiet directory";
+        }
+    });
+}
+
+// The owner of a file rewrites it as such files are rewritten: a fresh file
+// renamed over the name, again and again, as fast as it can. For a moment at
+// each rename the file taken, or the one the name leads to, has no link
+// left: that is a name changing, not a file with a second name. Opens with
+// each flag set never fail with EMLINK, and most of them open a file, with
+// or without the kernel's link protection.
+TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kLeastOpens = 100000;
+    constexpr int kLeastRenames = 20000;
+    constexpr int kMostOpens = 1000000;
+    const struct {
+        const char* use;
+        int flags;
+    } cases[] = {
+        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
+        {"lock look", O_RDONLY | O_NONBLOCK},
+    };
+    for (const auto type :
+         {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
+        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
+        testutil::ExpectInFreshProcess([&] {
+            const testutil::PrivateMount mount(type);
+            ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const testutil::LinkProtectionView view("1\n");
+            ASSERT_TRUE(view.Ok()) << view.Error();
+            const fs::path shared = mount.Path() / "shared";
+            fs::create_directory(shared);
+            fs::permissions(shared, fs::all_all);
+            std::ofstream((shared / "name").string()) << "first\n";
+            const zelko::Directory dir =
+                zelko::Directory::OpenPath(shared.string(), mount.Path().string());
+            ASSERT_TRUE(dir.IsOpen());
+            for (const char* protection : {"1\n", "0\n"}) {
+                view.Set(protection);
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::string(c.use) + ", protected_hardlinks " + protection);
+                    std::atomic<bool> stop{false};
+                    std::atomic<int> renames{0};
+                    std::thread owner([&] {
+                        const int at = dir.Get();
+                        while (!stop) {
+                            ::close(::openat(at, "fresh", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                             0644));
+                            if (::renameat(at, "fresh", at, "name") == 0) ++renames;
+                        }
+                    });
+                    int opens = 0;
+                    int opened = 0;
+                    int linked = 0;
+                    int changing = 0;
+                    int other = 0;
+                    while (opens < kMostOpens && (opens < kLeastOpens || renames < kLeastRenames)) {
+                        const FileDescriptor fd = dir.OpenFile("name", c.flags, 0644);
+                        const int error = errno;
+                        ++opens;
+                        if (fd.IsOpen()) {
+                            ++opened;
+                        } else if (error == EMLINK) {
+                            ++linked;
+                        } else if (error == EAGAIN) {
+                            ++changing;
+                        } else {
+                            ++other;
+                        }
+                    }
+                    stop = true;
+                    owner.join();
+                    const std::string counts = std::to_string(opened) + " opened, " +
+                                               std::to_string(linked) + " EMLINK, " +
+                                               std::to_string(changing) + " EAGAIN, " +
+                                               std::to_string(other) + " other of " +
+                                               std::to_string(opens) + " opens beside " +
+                                               std::to_string(renames) + " renames";
+                    EXPECT_EQ(linked, 0) << counts;
+                    EXPECT_EQ(other, 0) << counts;
+                    EXPECT_GT(2 * opened, opens) << counts;
+                }
+            }
+        });
+    }
 }
 
 }  // namespace
