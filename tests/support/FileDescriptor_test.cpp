@@ -350,6 +350,16 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
     }
 }
 
+// How the agent opens an existing file of a shared directory again and again:
+// the trace file for each line, the printer lock file for each look.
+const struct {
+    const char* use;
+    int flags;
+} kSharedOpens[] = {
+    {"trace line", O_WRONLY | O_APPEND | O_CREAT},
+    {"lock look", O_RDONLY | O_NONBLOCK},
+};
+
 // Any user can make a shared directory large and empty it again, and ext4
 // never gives the room back. Every open of an existing file there (the trace
 // file for each line, the printer lock file for each look) still costs what
@@ -359,13 +369,6 @@ TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
     constexpr int kOpens = 2000;
     constexpr double kMostCpuSeconds = 1.0;
-    const struct {
-        const char* use;
-        int flags;
-    } cases[] = {
-        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
-        {"lock look", O_RDONLY | O_NONBLOCK},
-    };
     testutil::ExpectInFreshProcess([&] {
         const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
         ASSERT_TRUE(mount.Ok()) << mount.Error();
@@ -380,7 +383,7 @@ TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
         const zelko::Directory dir =
             zelko::Directory::OpenPath(shared.string(), mount.Path().string());
         ASSERT_TRUE(dir.IsOpen());
-        for (const auto& c : cases) {
+        for (const auto& c : kSharedOpens) {
             SCOPED_TRACE(c.use);
             const double start = testutil::ThreadCpuSeconds();
             for (int i = 0; i < kOpens; ++i) {
@@ -526,13 +529,6 @@ TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
     constexpr int kOpens = 2000;
     constexpr int kWarmUp = 50;
     constexpr double kMostRatio = 3;
-    const struct {
-        const char* use;
-        int flags;
-    } cases[] = {
-        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
-        {"lock look", O_RDONLY | O_NONBLOCK},
-    };
     testutil::ExpectInFreshProcess([&] {
         const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
         ASSERT_TRUE(mount.Ok()) << mount.Error();
@@ -585,7 +581,7 @@ TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
             EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
             return took.count();
         };
-        for (const auto& c : cases) {
+        for (const auto& c : kSharedOpens) {
             SCOPED_TRACE(c.use);
             for (int i = 0; i < kWarmUp; ++i) {
                 timeOpen(quietDir, c.flags);
@@ -615,13 +611,6 @@ TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
     constexpr int kLeastOpens = 100000;
     constexpr int kLeastRenames = 20000;
     constexpr int kMostOpens = 1000000;
-    const struct {
-        const char* use;
-        int flags;
-    } cases[] = {
-        {"trace line", O_WRONLY | O_APPEND | O_CREAT},
-        {"lock look", O_RDONLY | O_NONBLOCK},
-    };
     for (const auto type :
          {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
         SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
@@ -639,7 +628,7 @@ TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
             ASSERT_TRUE(dir.IsOpen());
             for (const char* protection : {"1\n", "0\n"}) {
                 view.Set(protection);
-                for (const auto& c : cases) {
+                for (const auto& c : kSharedOpens) {
                     SCOPED_TRACE(std::string(c.use) + ", protected_hardlinks " + protection);
                     std::atomic<bool> stop{false};
                     std::atomic<int> renames{0};
