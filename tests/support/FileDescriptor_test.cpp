@@ -259,6 +259,40 @@ void FileDescriptorTest::ExpectRecordLockKept() const {
     EXPECT_EQ(testutil::ReadFile(locked), "held");
 }
 
+// A shared directory for a race, on tmpfs and on ext4, each in a fresh
+// process and a mount of its own (links stay within one): the kernel's link
+// protection in view reads what it is set to, and "shared", 0777 at the top
+// of the mount, is open as the agent opens its directories.
+struct SharedMount {
+    const testutil::PrivateMount& mount;
+    const testutil::LinkProtectionView& view;
+    const fs::path& shared;
+    const zelko::Directory& dir;
+};
+
+// Runs `check` on each file system, the protection in view reading
+// `protection` at the start.
+void ExpectOnEachFileSystem(const char* protection,
+                            const std::function<void(const SharedMount&)>& check) {
+    for (const auto type :
+         {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
+        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
+        testutil::ExpectInFreshProcess([&] {
+            const testutil::PrivateMount mount(type);
+            ASSERT_TRUE(mount.Ok()) << mount.Error();
+            const testutil::LinkProtectionView view(protection);
+            ASSERT_TRUE(view.Ok()) << view.Error();
+            const fs::path shared = mount.Path() / "shared";
+            fs::create_directory(shared);
+            fs::permissions(shared, fs::all_all);
+            const zelko::Directory dir =
+                zelko::Directory::OpenPath(shared.string(), mount.Path().string());
+            ASSERT_TRUE(dir.IsOpen());
+            check({mount, view, shared, dir});
+        });
+    }
+}
+
 // Another user keeps renaming, in turn, a second name of a private file of
 // root's and a plain file of its own onto a name the agent opens (for a
 // line of its trace, or to widen the file's rights), as fast as it can.
@@ -276,78 +310,65 @@ TEST(OneLinkCheckTest, AFileWhoseSecondNameIsRenamedOverIsLeftAlone) {
     constexpr int kLeastRounds = 100000;
     constexpr int kMostCalls = 3000000;
     static const std::string kLine = "agent's line\n";
-    for (const auto type :
-         {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
-        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
-        testutil::ExpectInFreshProcess([&] {
-            const testutil::PrivateMount mount(type);
-            ASSERT_TRUE(mount.Ok()) << mount.Error();
-            const testutil::LinkProtectionView unprotected("0\n");
-            ASSERT_TRUE(unprotected.Ok()) << unprotected.Error();
-            const fs::path shared = mount.Path() / "shared";
-            const fs::path privateFile = mount.Path() / "private";
-            fs::create_directory(shared);
-            fs::permissions(shared, fs::all_all);
-            std::ofstream(privateFile.string()) << "root's own\n";
-            ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
-            struct stat victim {};
-            ASSERT_EQ(::stat(privateFile.c_str(), &victim), 0);
-            const zelko::Directory dir =
-                zelko::Directory::OpenPath(shared.string(), mount.Path().string());
-            ASSERT_TRUE(dir.IsOpen());
+    ExpectOnEachFileSystem("0\n", [&](const SharedMount& race) {
+        const fs::path privateFile = race.mount.Path() / "private";
+        std::ofstream(privateFile.string()) << "root's own\n";
+        ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+        struct stat victim {};
+        ASSERT_EQ(::stat(privateFile.c_str(), &victim), 0);
+        const zelko::Directory& dir = race.dir;
 
-            std::atomic<bool> stop{false};
-            std::atomic<int> rounds{0};
-            std::thread renamer([&] {
-                const int at = dir.Get();
-                while (!stop) {
-                    ::linkat(AT_FDCWD, privateFile.c_str(), at, "second", 0);
-                    ::renameat(at, "second", at, "trace");
-                    const int plain = ::openat(at, "plain", O_WRONLY | O_CREAT | O_EXCL, 0644);
-                    if (plain >= 0) ::close(plain);
-                    ::renameat(at, "plain", at, "trace");
-                    ++rounds;
-                }
-            });
-            int calls = 0;
-            int used = 0;
-            int reached = 0;
-            int changes = 0;
-            bool last = false;
-            while (calls < kMostCalls && (calls < kLeastCalls || rounds < kLeastRounds)) {
-                bool done = false;
-                if (calls % 2 == 0) {
-                    const FileDescriptor fd =
-                        dir.OpenFile("trace", O_WRONLY | O_APPEND | O_CREAT, 0666);
-                    struct stat st {};
-                    done = fd.IsOpen() && ::fstat(fd.Get(), &st) == 0;
-                    if (done && st.st_ino == victim.st_ino) ++reached;
-                    if (done) fd.WriteAll(kLine.data(), kLine.size(), "trace");
-                } else {
-                    done = dir.AddPermissionsOf("trace", 0066,
-                                                zelko::Directory::Kind::kRegularFile) == 0;
-                    struct stat st {};
-                    ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
-                    if ((st.st_mode & 07777) != 0600) {
-                        ++reached;
-                        ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
-                    }
-                }
-                if (done) ++used;
-                if (calls > 0 && done != last) ++changes;
-                last = done;
-                ++calls;
+        std::atomic<bool> stop{false};
+        std::atomic<int> rounds{0};
+        std::thread renamer([&] {
+            const int at = dir.Get();
+            while (!stop) {
+                ::linkat(AT_FDCWD, privateFile.c_str(), at, "second", 0);
+                ::renameat(at, "second", at, "trace");
+                const int plain = ::openat(at, "plain", O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (plain >= 0) ::close(plain);
+                ::renameat(at, "plain", at, "trace");
+                ++rounds;
             }
-            stop = true;
-            renamer.join();
-
-            EXPECT_GT(used, 0) << "the plain file is used";
-            EXPECT_EQ(reached, 0) << "calls that reached the private file, of " << calls
-                                  << " with " << changes << " changes of what it gave and "
-                                  << rounds << " rounds of renames";
-            EXPECT_EQ(testutil::ReadFile(privateFile), "root's own\n");
         });
-    }
+        int calls = 0;
+        int used = 0;
+        int reached = 0;
+        int changes = 0;
+        bool last = false;
+        while (calls < kMostCalls && (calls < kLeastCalls || rounds < kLeastRounds)) {
+            bool done = false;
+            if (calls % 2 == 0) {
+                const FileDescriptor fd =
+                    dir.OpenFile("trace", O_WRONLY | O_APPEND | O_CREAT, 0666);
+                struct stat st {};
+                done = fd.IsOpen() && ::fstat(fd.Get(), &st) == 0;
+                if (done && st.st_ino == victim.st_ino) ++reached;
+                if (done) fd.WriteAll(kLine.data(), kLine.size(), "trace");
+            } else {
+                done =
+                    dir.AddPermissionsOf("trace", 0066, zelko::Directory::Kind::kRegularFile) == 0;
+                struct stat st {};
+                ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
+                if ((st.st_mode & 07777) != 0600) {
+                    ++reached;
+                    ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+                }
+            }
+            if (done) ++used;
+            if (calls > 0 && done != last) ++changes;
+            last = done;
+            ++calls;
+        }
+        stop = true;
+        renamer.join();
+
+        EXPECT_GT(used, 0) << "the plain file is used";
+        EXPECT_EQ(reached, 0) << "calls that reached the private file, of " << calls << " with "
+                              << changes << " changes of what it gave and " << rounds
+                              << " rounds of renames";
+        EXPECT_EQ(testutil::ReadFile(privateFile), "root's own\n");
+    });
 }
 
 // How the agent opens an existing file of a shared directory again and again:
@@ -611,69 +632,54 @@ TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
     constexpr int kLeastOpens = 100000;
     constexpr int kLeastRenames = 20000;
     constexpr int kMostOpens = 1000000;
-    for (const auto type :
-         {testutil::PrivateMount::Type::kTmpfs, testutil::PrivateMount::Type::kExt4}) {
-        SCOPED_TRACE(testutil::PrivateMount::NameOf(type));
-        testutil::ExpectInFreshProcess([&] {
-            const testutil::PrivateMount mount(type);
-            ASSERT_TRUE(mount.Ok()) << mount.Error();
-            const testutil::LinkProtectionView view("1\n");
-            ASSERT_TRUE(view.Ok()) << view.Error();
-            const fs::path shared = mount.Path() / "shared";
-            fs::create_directory(shared);
-            fs::permissions(shared, fs::all_all);
-            std::ofstream((shared / "name").string()) << "first\n";
-            const zelko::Directory dir =
-                zelko::Directory::OpenPath(shared.string(), mount.Path().string());
-            ASSERT_TRUE(dir.IsOpen());
-            for (const char* protection : {"1\n", "0\n"}) {
-                view.Set(protection);
-                for (const auto& c : kSharedOpens) {
-                    SCOPED_TRACE(std::string(c.use) + ", protected_hardlinks " + protection);
-                    std::atomic<bool> stop{false};
-                    std::atomic<int> renames{0};
-                    std::thread owner([&] {
-                        const int at = dir.Get();
-                        while (!stop) {
-                            ::close(::openat(at, "fresh", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                             0644));
-                            if (::renameat(at, "fresh", at, "name") == 0) ++renames;
-                        }
-                    });
-                    int opens = 0;
-                    int opened = 0;
-                    int linked = 0;
-                    int changing = 0;
-                    int other = 0;
-                    while (opens < kMostOpens && (opens < kLeastOpens || renames < kLeastRenames)) {
-                        const FileDescriptor fd = dir.OpenFile("name", c.flags, 0644);
-                        const int error = errno;
-                        ++opens;
-                        if (fd.IsOpen()) {
-                            ++opened;
-                        } else if (error == EMLINK) {
-                            ++linked;
-                        } else if (error == EAGAIN) {
-                            ++changing;
-                        } else {
-                            ++other;
-                        }
+    ExpectOnEachFileSystem("1\n", [&](const SharedMount& race) {
+        std::ofstream((race.shared / "name").string()) << "first\n";
+        const zelko::Directory& dir = race.dir;
+        for (const char* protection : {"1\n", "0\n"}) {
+            race.view.Set(protection);
+            for (const auto& c : kSharedOpens) {
+                SCOPED_TRACE(std::string(c.use) + ", protected_hardlinks " + protection);
+                std::atomic<bool> stop{false};
+                std::atomic<int> renames{0};
+                std::thread owner([&] {
+                    const int at = dir.Get();
+                    while (!stop) {
+                        ::close(
+                            ::openat(at, "fresh", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+                        if (::renameat(at, "fresh", at, "name") == 0) ++renames;
                     }
-                    stop = true;
-                    owner.join();
-                    const std::string counts = std::to_string(opened) + " opened, " +
-                                               std::to_string(linked) + " EMLINK, " +
-                                               std::to_string(changing) + " EAGAIN, " +
-                                               std::to_string(other) + " other of " +
-                                               std::to_string(opens) + " opens beside " +
-                                               std::to_string(renames) + " renames";
-                    EXPECT_EQ(linked, 0) << counts;
-                    EXPECT_EQ(other, 0) << counts;
-                    EXPECT_GT(2 * opened, opens) << counts;
+                });
+                int opens = 0;
+                int opened = 0;
+                int linked = 0;
+                int changing = 0;
+                int other = 0;
+                while (opens < kMostOpens && (opens < kLeastOpens || renames < kLeastRenames)) {
+                    const FileDescriptor fd = dir.OpenFile("name", c.flags, 0644);
+                    const int error = errno;
+                    ++opens;
+                    if (fd.IsOpen()) {
+                        ++opened;
+                    } else if (error == EMLINK) {
+                        ++linked;
+                    } else if (error == EAGAIN) {
+                        ++changing;
+                    } else {
+                        ++other;
+                    }
                 }
+                stop = true;
+                owner.join();
+                const std::string counts =
+                    std::to_string(opened) + " opened, " + std::to_string(linked) + " EMLINK, " +
+                    std::to_string(changing) + " EAGAIN, " + std::to_string(other) + " other of " +
+                    std::to_string(opens) + " opens beside " + std::to_string(renames) + " renames";
+                EXPECT_EQ(linked, 0) << counts;
+                EXPECT_EQ(other, 0) << counts;
+                EXPECT_GT(2 * opened, opens) << counts;
             }
-        });
-    }
+        }
+    });
 }
 
 }  // namespace
