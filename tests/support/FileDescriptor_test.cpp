@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/Directory.h"
+#include "tests/common/BusyDirectory.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
@@ -465,79 +466,6 @@ TEST(LinkProtectionTest, TheSettingIsReadAtEachOpen) {
     });
 }
 
-// Processes of another user (nobody) that each keep making one call, until
-// the holders go. REQUIRES: root.
-class OtherUsersCalls {
-public:
-    OtherUsersCalls() = default;
-    ~OtherUsersCalls() {
-        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-    }
-    OtherUsersCalls(const OtherUsersCalls&) = delete;
-    OtherUsersCalls& operator=(const OtherUsersCalls&) = delete;
-
-    // Starts a process calling `call` for ever; returns once it made its
-    // first call, or false when it could not be started.
-    bool Start(const std::function<void()>& call) {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // Lowered in priority, so that the opens timed beside them are
-            // seldom stopped for their turn, which would hide what the
-            // opens themselves cost; a lock they hold is held all the same.
-            if (::getppid() != parent || ::setpriority(PRIO_PROCESS, 0, 19) != 0 ||
-                ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-                ::_exit(1);
-            }
-            call();
-            const char byte = 1;
-            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-            for (;;) call();
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = pid > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (pid > 0) pids_.push_back(pid);
-        return started;
-    }
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    std::vector<pid_t> pids_;
-};
-
-// Leaves one name in `dir`, grown and emptied: of a few names tried alone,
-// the one an rmdir of `dir` reads furthest to find (ext4 puts a name where
-// its hash says, anywhere among the emptied blocks, and an rmdir reads them
-// in order up to the first name).
-void KeepOneNameLate(const fs::path& dir) {
-    constexpr int kTries = 16;
-    const auto nameOf = [&](int i) { return (dir / ("kept-" + std::to_string(i))).string(); };
-    const auto timeRemoval = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_NE(::rmdir(dir.c_str()), 0);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    int latest = 0;
-    double slowest = -1;
-    for (int i = 0; i < kTries; ++i) {
-        std::ofstream(nameOf(i)).close();
-        timeRemoval();
-        const double took = timeRemoval();
-        if (took > slowest) {
-            slowest = took;
-            latest = i;
-        }
-        ASSERT_EQ(::unlink(nameOf(i).c_str()), 0);
-    }
-    std::ofstream(nameOf(latest)).close();
-}
-
 // Other users of a shared directory keep its lock taken: two remove, again
 // and again, a subdirectory of theirs made large and emptied but for one
 // name (the file system reads it up to that name, the directory locked
@@ -557,66 +485,31 @@ TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
         ASSERT_TRUE(view.Ok()) << view.Error();
         const fs::path quiet = mount.Path() / "quiet";
         const fs::path busy = mount.Path() / "busy";
-        const fs::path held = busy / "held";
-        for (const fs::path& dir : {quiet, busy, held}) {
-            fs::create_directory(dir);
-            fs::permissions(dir, fs::all_all);
-        }
+        fs::create_directory(quiet);
+        fs::permissions(quiet, fs::all_all);
+        const testutil::BusyDirectory others(busy);
+        ASSERT_TRUE(others.Ok()) << others.Error();
         std::ofstream((quiet / "file").string()) << "line\n";
         std::ofstream((busy / "file").string()) << "line\n";
-        testutil::GrowAndEmpty(held, 300000, 64);
-        KeepOneNameLate(held);
-        struct stat grown {};
-        ASSERT_EQ(::stat(held.c_str(), &grown), 0);
-        ASSERT_GT(grown.st_size, off_t{16} << 20) << "the subdirectory keeps its room";
-        const FileDescriptor at =
-            FileDescriptor::OpenNoFollow(busy.string(), O_RDONLY | O_DIRECTORY);
-        ASSERT_TRUE(at.IsOpen());
-
-        OtherUsersCalls others;
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(others.Start([&] { ::unlinkat(at.Get(), "held", AT_REMOVEDIR); }));
-        }
-        for (int i = 0; i < 2; ++i) {
-            const std::string from = "nobody-" + std::to_string(i);
-            const std::string to = from + "-moved";
-            ASSERT_TRUE(others.Start([&at, from, to] {
-                if (::renameat(at.Get(), from.c_str(), at.Get(), to.c_str()) == 0) {
-                    ::renameat(at.Get(), to.c_str(), at.Get(), from.c_str());
-                } else {
-                    ::close(::openat(at.Get(), from.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-                }
-            }));
-        }
 
         const zelko::Directory quietDir =
             zelko::Directory::OpenPath(quiet.string(), mount.Path().string());
         const zelko::Directory busyDir =
             zelko::Directory::OpenPath(busy.string(), mount.Path().string());
         ASSERT_TRUE(quietDir.IsOpen() && busyDir.IsOpen());
-        using Clock = std::chrono::steady_clock;
-        const auto timeOpen = [](const zelko::Directory& dir, int flags) {
-            const Clock::time_point start = Clock::now();
-            const FileDescriptor fd = dir.OpenFile("file", flags, 0644);
-            const std::chrono::duration<double, std::micro> took = Clock::now() - start;
-            EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
-            return took.count();
-        };
         for (const auto& c : kSharedOpens) {
             SCOPED_TRACE(c.use);
-            for (int i = 0; i < kWarmUp; ++i) {
-                timeOpen(quietDir, c.flags);
-                timeOpen(busyDir, c.flags);
-            }
-            double quietMicros = 0;
-            double busyMicros = 0;
-            for (int i = 0; i < kOpens; ++i) {
-                quietMicros += timeOpen(quietDir, c.flags);
-                busyMicros += timeOpen(busyDir, c.flags);
-            }
-            EXPECT_LT(busyMicros, kMostRatio * quietMicros)
-                << "mean open " << busyMicros / kOpens << " us beside the other users' calls, "
-                << quietMicros / kOpens << " us in a quiet directory";
+            const auto openIn = [&c](const zelko::Directory& dir) {
+                return [&dir, &c] {
+                    const FileDescriptor fd = dir.OpenFile("file", c.flags, 0644);
+                    EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
+                };
+            };
+            const testutil::TurnTimes took =
+                testutil::TimeInTurns(kWarmUp, kOpens, openIn(quietDir), openIn(busyDir));
+            EXPECT_LT(took.busyMicros, kMostRatio * took.quietMicros)
+                << "mean open " << took.busyMicros / kOpens << " us beside the other users' calls, "
+                << took.quietMicros / kOpens << " us in a quiet directory";
         }
     });
 }
