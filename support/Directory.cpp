@@ -441,14 +441,18 @@ Directory Directory::WalkOrMake(const std::string& relative, const mode_t* make)
 Directory Directory::Make(const std::string& name, mode_t bits, bool* made) const {
     if (made != nullptr) *made = false;
     if (!IsOpen()) return Failed();
-    const bool created = ::mkdirat(fd_.Get(), name.c_str(), kNewDirectoryMode) == 0;
-    if (!created && errno != EEXIST) return Invalid(PathOf(name), errno);
     Directory dir = Open(name);
-    if (dir.IsOpen() && created) {
+    if (dir.IsOpen() || dir.Error() != ENOENT) return dir;
+    if (::mkdirat(fd_.Get(), name.c_str(), kNewDirectoryMode) != 0) {
+        // EEXIST: made by another since the open.
+        return errno == EEXIST ? Open(name) : Invalid(PathOf(name), errno);
+    }
+    dir = Open(name);
+    if (dir.IsOpen()) {
         const int error = dir.AddPermissions(bits);
         if (error != 0) return Invalid(dir.Path(), error);
     }
-    if (made != nullptr) *made = created;
+    if (made != nullptr) *made = true;
     return dir;
 }
 

@@ -76,9 +76,13 @@ public:
     // `relative` walked one component at a time ("a/b"; empty and "."
     // components skipped, ".." refused with EINVAL).
     Directory Walk(const std::string& relative) const;
-    // Makes `name` when missing (mkdirat, mode 0777 less the umask), then
-    // opens it as Open does. Only a directory made by this call gets `bits`
-    // added to its mode (through its descriptor); *made, when not null, says
+    // Opens `name` as Open does and, only when it is missing, makes it
+    // (mkdirat, mode 0777 less the umask) and opens it then; one made by
+    // another meanwhile is opened. An existing directory costs no mkdirat:
+    // that takes the parent's lock, which any user may hold for long in a
+    // directory every user may write, while the lookup of a name already
+    // there takes none. Only a directory made by this call gets `bits` added
+    // to its mode (through its descriptor); *made, when not null, says
     // whether it was made.
     Directory Make(const std::string& name, mode_t bits, bool* made = nullptr) const;
 

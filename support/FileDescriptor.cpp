@@ -52,10 +52,20 @@ int RefusalOfCount(nlink_t links) {
     return links == 1 ? 0 : EMLINK;
 }
 
+// Whether `st` is a set-user-ID or set-group-ID file. The kernel's link
+// protection lets a user link any file it may read and write, a set-group-ID
+// file without group execute among them, and bits added to it (or a line
+// written into it) would make a program of it that runs as its group or owner.
+// None of the agent's files is one.
+bool IsSetId(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_ISUID | S_ISGID)) != 0;
+}
+
 // The errno refusing what `st` describes, kNameChanged for a regular file
 // with no link left, or 0 for a usable file.
 int RefusalOf(const struct stat& st, int flags) {
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (IsSetId(st)) return EPERM;
     if (S_ISREG(st.st_mode)) return RefusalOfCount(st.st_nlink);
     // What an open of the name itself would have failed with, or the
     // refusal of what it would have opened.
@@ -179,10 +189,12 @@ int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor
     const int refusal = RefusalOf(taken, flags);
     if (refusal != 0) return refusal;
     // With the kernel's link protection, only a user who owns the file or
-    // may already read and write it can have given it a second name, and
-    // that name reaching the agent gives the user nothing it could not do to
-    // the file itself: the look at the name is enough, and no lock of the
-    // directory, which any user who may write it can hold, is waited on.
+    // may already read and write it can have given it a second name. The
+    // look at the name misses such a name only inside a rename over it, and
+    // what the agent then does to the file (a line written, bits added, a
+    // descriptor closed) the user could do to it, or undo by replacing it,
+    // already; a set-ID file was refused above. So no lock of the directory,
+    // which any user who may write it can hold, is waited on.
     if (at.LinksProtected()) return RefusalAtName(directory, name, taken, flags);
     // Without it, any user may link any file. The count of the file taken
     // says nothing once its name is gone: a second name of another file,
@@ -332,8 +344,9 @@ void FileDescriptor::WriteAll(const char* data, std::size_t size, const std::str
 
 int FileDescriptor::AddPermissionBits(mode_t bits) const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, (st.st_mode & 07777) | bits) != 0) return errno;
-    return 0;
+    if (::fstat(fd_, &st) != 0) return errno;
+    if (IsSetId(st)) return EPERM;
+    return ::fchmod(fd_, (st.st_mode & 07777) | bits) == 0 ? 0 : errno;
 }
 
 void FileDescriptor::AddPermissions(mode_t bits, const std::string& file) const {

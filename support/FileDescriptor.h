@@ -29,28 +29,41 @@ public:
     // What every open in a shared directory uses. The name is first opened
     // with O_PATH and no link followed, which reads nothing, waits on no
     // FIFO and opens no device, and whose close ends no record lock; only a
-    // regular file with one link is then opened for I/O, through that very
-    // descriptor (its /proc/self/fd entry), so a name swapped meanwhile
-    // changes nothing. The name must still lead to the file taken, with one
-    // link. A second name, which any user can give a file it owns or may
-    // read and write, makes it another file than the agent's, perhaps one
-    // this process holds a record lock on.
+    // regular file with one link, neither set-user-ID nor set-group-ID, is
+    // then opened for I/O, through that very descriptor (its /proc/self/fd
+    // entry), so a name swapped meanwhile changes nothing. A second name
+    // makes a file another than the agent's, perhaps one this process holds
+    // a record lock on.
     //
-    // Where the kernel does not protect hard links (at each open of an
-    // existing file, /proc/sys/fs/protected_hardlinks reads other than 1, or
-    // cannot be read), any user may give any file a second name, root's
-    // private files included, and the open makes two checks more. That look
-    // at the name is made only once every rename or removal under way in
-    // the name's directory has ended, and the descriptor taken must still
-    // lie at the name: a rename over the name lowers the count of the file
-    // it replaces before the name leads elsewhere, so a count read then was
-    // not the file's own. The wait covers renames in the name's own
+    // Where the kernel protects hard links (at each open of an existing
+    // file, /proc/sys/fs/protected_hardlinks reads 1), a user may give a
+    // second name only to a file it owns or may read and write, and the
+    // open looks at the name once more: it must still lead to the file
+    // taken, with one link. That look cannot see a second name at the very
+    // moment a fresh file is renamed over it (inside the rename the count
+    // already reads one while the name still leads to the file), and such a
+    // file is accepted, so that the open waits on no lock of the
+    // directory. What the user gains in that window is only ever a
+    // file it may already read and write: the agent's line written into it,
+    // bits added to it (never to a set-ID file), or a descriptor of it
+    // closed, which ends any record lock this process holds on it; such a
+    // file lies in a directory every user may write, where the user could
+    // already replace it.
+    //
+    // Where the kernel does not protect hard links (the setting reads other
+    // than 1, or cannot be read), any user may give any file a second name,
+    // root's private files included, and the open makes two checks more.
+    // The look at the name is made only once every rename or removal under
+    // way in the name's directory has ended, and the descriptor taken must
+    // still lie at the name: a rename over the name lowers the count of the
+    // file it replaces before the name leads elsewhere, so a count read then
+    // was not the file's own. The wait covers renames in the name's own
     // directory; a name first moved to another directory and renamed over
     // there leaves the descriptor elsewhere, which the second check refuses.
     // The wait takes the directory's lock, which any user who may write the
     // directory can hold: on such a host, that user can slow every open
-    // there at will. With link protection, neither check is made and the
-    // open waits on no lock of the directory.
+    // there at will. Reading the setting at each open makes such an open
+    // 1.22 to 1.27 times as long as it would be without that read.
     //
     // A name that leads to another file by then, or a file left with no
     // link (a fresh file renamed over the name, as an owner rewrites its
@@ -61,10 +74,11 @@ public:
     // errno says why: ELOOP for a link, EINVAL for a FIFO, device or
     // directory, ENXIO for a socket or a FIFO opened for writing, EISDIR for
     // a directory opened for writing or creation, EMLINK for a regular file
-    // with more than one link, EAGAIN for a name that kept changing, or
-    // (without link protection only) the errno of a directory that cannot
-    // be opened for reading, and ENAMETOOLONG for a file whose path is 4,096
-    // bytes or longer, which /proc/self/fd cannot give whole.
+    // with more than one link, EPERM for a set-user-ID or set-group-ID file,
+    // EAGAIN for a name that kept changing, or (without link protection
+    // only) the errno of a directory that cannot be opened for reading, and
+    // ENAMETOOLONG for a file whose path is 4,096 bytes or longer, which
+    // /proc/self/fd cannot give whole.
     // REQUIRES: /proc mounted.
     static FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0);
     // The same for `name` inside the open directory `directory` (openat).
@@ -81,9 +95,12 @@ public:
     // REQUIRES: IsOpen(). Throws std::system_error (naming `file`) on failure.
     void WriteAll(const char* data, std::size_t size, const std::string& file) const;
     // Adds `bits` to the file's permission bits (through the descriptor, so
-    // no link is followed). REQUIRES: IsOpen(). Throws std::system_error.
+    // no link is followed). A set-user-ID or set-group-ID regular file is
+    // left as it is, with EPERM: rights added to it would make a program of
+    // it for whoever may run it. REQUIRES: IsOpen(). Throws
+    // std::system_error.
     void AddPermissions(mode_t bits, const std::string& file) const;
-    // The same, giving 0 or the errno of the failed fstat or fchmod.
+    // The same, giving 0, EPERM or the errno of the failed fstat or fchmod.
     int AddPermissionBits(mode_t bits) const;
 
 private:

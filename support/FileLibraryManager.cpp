@@ -352,19 +352,35 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         // refused on it, so the store fails without touching the target.
         const Directory::Kind sourceKind = from.parent.TargetKindOf(from.name);
         if (sourceKind == Directory::Kind::kMissing) return result;
-        // Puts the old entry back when the new one did not take its place.
+        // The entry directory made here while nothing has been moved into it.
+        bool madeEmpty = false;
+        // Undoes a failed store: the old entry goes back (over the empty entry
+        // made here, if any), that entry goes when nothing went back, and so
+        // does an empty file at the name. Nothing else there is removed: it is
+        // the entry the move filled or what the store found, and an rmdir of
+        // it could only fail, after taking the parent's lock, which any user
+        // may hold.
         const zelko::scoped_finally cleanup([&] {
+            if (!result.empty()) return;
+            bool putBack = false;
             if (!backup.name.empty() &&
                 backup.parent.KindOf(backup.name) != Directory::Kind::kMissing) {
-                const int error = backup.parent.Rename(backup.name, to.parent, to.name);
-                if (error != 0)
-                    ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
+                // An empty one (SetFile makes it for a new entry) goes instead:
+                // a failed store leaves no empty entry.
+                if (!backup.parent.Open(backup.name).IsEmpty() ||
+                    backup.parent.RemoveDirectory(backup.name) != 0) {
+                    const int error = backup.parent.Rename(backup.name, to.parent, to.name);
+                    if (error != 0)
+                        ZLOG("error: ", error, ", ", ErrorText(error), " file: ", backup.path);
+                    putBack = error == 0;
+                }
             }
+            if (madeEmpty && !putBack) to.parent.RemoveDirectory(to.name);
             struct stat st {};
-            const Directory::Kind kind = to.parent.KindOf(to.name, &st);
-            // Removes only an empty directory.
-            if (kind == Directory::Kind::kDirectory) to.parent.RemoveDirectory(to.name);
-            if (kind == Directory::Kind::kRegularFile && st.st_size == 0) to.parent.Unlink(to.name);
+            if (to.parent.KindOf(to.name, &st) == Directory::Kind::kRegularFile &&
+                st.st_size == 0) {
+                to.parent.Unlink(to.name);
+            }
         });
 
         struct stat st {};
@@ -390,12 +406,13 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             AddAllPermissions(to.parent, to.name, Directory::Kind::kDirectory, dest);
         } else if (sourceKind == Directory::Kind::kRegularFile) {
             to.parent = MakeBelowWorkingPath(dest.parent_path().string());
-            const Directory entry = to.parent.Make(to.name, 0);
+            const Directory entry = to.parent.Make(to.name, 0, &madeEmpty);
             ThrowOnError(entry.Error(), "boost::filesystem::create_directories", dest);
             ThrowOnError(entry.AddPermissions(0777), "boost::filesystem::permissions", dest);
             const fs::path moved = dest / source.filename();
             ThrowOnError(from.parent.Rename(from.name, entry, from.name),
                          "boost::filesystem::rename", source);
+            madeEmpty = false;
             AddAllPermissions(entry, from.name, Directory::Kind::kRegularFile, moved);
         } else {
             return result;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Directory.h"
 #include "tests/common/NestedDirectories.h"
 
 namespace testutil {
@@ -159,31 +160,67 @@ private:
     std::string error_;
 };
 
-// The summed time of `quiet` and of `busy`, in microseconds, called `count`
-// times each in turn after `warmUp` untimed turns: what the machine does
-// meanwhile weighs on both alike.
+// The summed time of calls in a quiet directory and in a busy one, in
+// microseconds.
 struct TurnTimes {
     double quietMicros = 0;
     double busyMicros = 0;
 };
-inline TurnTimes TimeInTurns(int warmUp, int count, const std::function<void()>& quiet,
-                             const std::function<void()>& busy) {
-    using Clock = std::chrono::steady_clock;
-    const auto timed = [](const std::function<void()>& call) {
-        const Clock::time_point start = Clock::now();
-        call();
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    };
-    for (int i = 0; i < warmUp; ++i) {
-        quiet();
-        busy();
+
+// A quiet 0777 directory ("quiet") and a BusyDirectory ("busy") side by side
+// in `root`, each open as the agent opens its shared directories (walked
+// from `root`, no link followed). REQUIRES: as BusyDirectory.
+class QuietAndBusyDirectories {
+public:
+    explicit QuietAndBusyDirectories(const boost::filesystem::path& root)
+        : quietPath_(MadeForAll(root / "quiet")),
+          busyPath_(root / "busy"),
+          others_(busyPath_),
+          quiet_(zelko::Directory::OpenPath(quietPath_.string(), root.string())),
+          busy_(zelko::Directory::OpenPath(busyPath_.string(), root.string())) {}
+
+    bool Ok() const { return others_.Ok() && quiet_.IsOpen() && busy_.IsOpen(); }
+    std::string Error() const {
+        return others_.Ok() ? "a directory does not open" : others_.Error();
     }
-    TurnTimes times;
-    for (int i = 0; i < count; ++i) {
-        times.quietMicros += timed(quiet);
-        times.busyMicros += timed(busy);
+    const boost::filesystem::path& QuietPath() const { return quietPath_; }
+    const boost::filesystem::path& BusyPath() const { return busyPath_; }
+
+    // `call` in the quiet directory and in the busy one, `count` times each
+    // in turn after `warmUp` untimed turns: what the machine does meanwhile
+    // weighs on both alike.
+    TurnTimes TimeInTurns(int warmUp, int count,
+                          const std::function<void(const zelko::Directory&)>& call) const {
+        using Clock = std::chrono::steady_clock;
+        const auto timed = [&call](const zelko::Directory& dir) {
+            const Clock::time_point start = Clock::now();
+            call(dir);
+            return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        };
+        for (int i = 0; i < warmUp; ++i) {
+            call(quiet_);
+            call(busy_);
+        }
+        TurnTimes times;
+        for (int i = 0; i < count; ++i) {
+            times.quietMicros += timed(quiet_);
+            times.busyMicros += timed(busy_);
+        }
+        return times;
     }
-    return times;
-}
+
+private:
+    static boost::filesystem::path MadeForAll(const boost::filesystem::path& dir) {
+        boost::filesystem::create_directory(dir);
+        boost::filesystem::permissions(dir, boost::filesystem::all_all);
+        return dir;
+    }
+
+    boost::filesystem::path quietPath_;
+    boost::filesystem::path busyPath_;
+    BusyDirectory others_;
+    zelko::Directory quiet_;
+    zelko::Directory busy_;
+};
 
 }  // namespace testutil

@@ -21,6 +21,14 @@ inline std::string ReadFile(const boost::filesystem::path& path) {
     return text.str();
 }
 
+// The permission bits of `path` (set-ID and sticky bits included), a link
+// not followed; 0 when it cannot be looked at.
+inline mode_t ModeOf(const boost::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
 // The names in dir, sorted; empty when dir is missing.
 inline std::vector<std::string> NamesIn(const boost::filesystem::path& dir) {
     std::vector<std::string> names;

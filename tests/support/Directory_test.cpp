@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/BusyDirectory.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
@@ -147,6 +148,64 @@ TEST_F(DirectoryTest, OnlyADirectoryMadeHereGetsItsBitsAdded) {
     EXPECT_EQ(Mode(Shared() / "x"), 0777u);
     EXPECT_EQ(Mode(Shared() / "x" / "y"), 0777u);
     ::umask(mask);
+}
+
+// Threads making the same names at once: each Make opens the directory,
+// and exactly one says it made it, whichever of them the mkdirat went to.
+TEST_F(DirectoryTest, MakesOfOneNameAtOnceAllOpenItAndOneMadeIt) {
+    constexpr int kThreads = 4;
+    constexpr int kNames = 500;
+    const zelko::Directory shared = OpenShared();
+    std::atomic<int> ready{0};
+    std::vector<std::atomic<int>> makers(kNames);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            for (int i = 0; i < kNames; ++i) {
+                bool made = false;
+                if (!shared.Make("d" + std::to_string(i), 0777, &made).IsOpen()) ++failed;
+                if (made) ++makers[i];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed, 0);
+    for (int i = 0; i < kNames; ++i) EXPECT_EQ(makers[i], 1) << "d" << i;
+}
+
+// A Make refuses what Open refuses, a link, a file or a name that is not one
+// component, before it makes anything: nothing is made or given rights in
+// the shared directory or where a link points.
+TEST_F(DirectoryTest, MakeRefusesALinkAFileOrAPathAndMakesNothing) {
+    fs::create_directory(Shared() / "dir");
+    fs::create_directory_symlink(Victim(), Shared() / "linked");
+    fs::create_symlink(Shared() / "nowhere", Shared() / "dangling");
+    Write(Shared() / "file", "x");
+    const zelko::Directory shared = OpenShared();
+    const std::map<std::string, std::string> before = testutil::TreeOf(Shared());
+
+    struct Case {
+        const char* name;
+        int error;  // ENOTDIR: ENOTDIR or ELOOP, as for Open
+    };
+    for (const Case& c : {Case{"linked", ENOTDIR}, Case{"dangling", ENOTDIR}, Case{"file", ENOTDIR},
+                          Case{"", EINVAL}, Case{"dir/new", EINVAL}, Case{"..", EINVAL}}) {
+        SCOPED_TRACE(c.name);
+        bool made = true;
+        const zelko::Directory dir = shared.Make(c.name, 0777, &made);
+        EXPECT_FALSE(dir.IsOpen());
+        if (c.error == ENOTDIR) {
+            EXPECT_TRUE(dir.Error() == ENOTDIR || dir.Error() == ELOOP) << dir.Error();
+        } else {
+            EXPECT_EQ(dir.Error(), c.error);
+        }
+        EXPECT_FALSE(made);
+    }
+    EXPECT_EQ(testutil::TreeOf(Shared()), before);
+    ExpectVictimUnchanged();
 }
 
 TEST_F(DirectoryTest, RightsAreAddedOnlyToWhatTheNameItselfIs) {
@@ -463,6 +522,34 @@ TEST_F(DirectoryTest, AFileWithASecondNameIsNeitherOpenedNorGivenRights) {
 }
 
 using MountType = testutil::PrivateMount::Type;
+
+// A Make of a directory that is already there makes no mkdirat, which takes
+// the parent's lock: in a directory every user may write, other users keep
+// that lock taken, and the Make costs what it costs in a quiet directory.
+TEST(DirectoryMakeTest, AMakeOfAnExistingDirectoryWaitsOnNoLockOtherUsersHold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
+    constexpr int kMakes = 2000;
+    constexpr int kWarmUp = 50;
+    constexpr double kMostRatio = 3;
+    testutil::ExpectInFreshProcess([&] {
+        const testutil::PrivateMount mount(MountType::kExt4);
+        ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const testutil::QuietAndBusyDirectories dirs(mount.Path());
+        ASSERT_TRUE(dirs.Ok()) << dirs.Error();
+        fs::create_directory(dirs.QuietPath() / "existing");
+        fs::create_directory(dirs.BusyPath() / "existing");
+        const testutil::TurnTimes took =
+            dirs.TimeInTurns(kWarmUp, kMakes, [](const zelko::Directory& dir) {
+                bool made = true;
+                const zelko::Directory existing = dir.Make("existing", 0777, &made);
+                EXPECT_TRUE(existing.IsOpen()) << std::strerror(errno);
+                EXPECT_FALSE(made);
+            });
+        EXPECT_LT(took.busyMicros, kMostRatio * took.quietMicros)
+            << "mean Make " << took.busyMicros / kMakes << " us beside the other users' calls, "
+            << took.quietMicros / kMakes << " us in a quiet directory";
+    });
+}
 
 // A removal's whole work is bounded, not only the names it meets. On ext4 a
 // directory keeps the size it once had, and a listing reads all of it: a

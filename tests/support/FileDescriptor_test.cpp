@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -28,11 +29,29 @@
 #include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 #include "tests/common/SecondName.h"
+#include "tests/common/SyscallTrace.h"
 
 namespace fs = boost::filesystem;
 using zelko::FileDescriptor;
 
 namespace {
+
+// Runs `check` with the kernel's link protection shown on and then off,
+// each in a fresh process with a mount namespace of its own, as root; as
+// another user, once, with the host's setting.
+void ExpectWithAndWithoutLinkProtection(const std::function<void()>& check) {
+    if (::geteuid() != 0) return check();
+    for (const char* protection : {"1\n", "0\n"}) {
+        SCOPED_TRACE(std::string("protected_hardlinks ") + protection);
+        testutil::ExpectInFreshProcess([&] {
+            std::string error;
+            ASSERT_TRUE(testutil::UnshareMounts(error)) << error;
+            const testutil::LinkProtectionView view(protection);
+            ASSERT_TRUE(view.Ok()) << view.Error();
+            check();
+        });
+    }
+}
 
 class FileDescriptorTest : public ::testing::Test {
 protected:
@@ -172,26 +191,15 @@ TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
 // swapping a second name of it with a file of its own at a name the agent
 // opens. Whatever the moment of the swap, the open never reaches the locked
 // file for I/O, so no close ends the lock, and the plain file is opened.
-// The opens go on until the swaps have met them many times (a swap between
-// two opens shows as a change of what the name gave): on a loaded machine
-// the two threads can run by turns for long stretches, with no swap inside
-// any open. As root, with and without the kernel's link protection in view
+// An open is refused for the locked file's second name, or once the name
+// kept changing at every look, which takes only swaps faster than the
+// looks. The opens go on until the swaps have met them many times (a swap
+// between two opens shows as a change of what the name gave): on a loaded
+// machine the two threads can run by turns for long stretches, with no swap
+// inside any open. As root, with and without the kernel's link protection in view
 // (the swapper is root, who may link any file either way).
 TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) {
-    if (::geteuid() != 0) {
-        ExpectRecordLockKept();
-        return;
-    }
-    for (const char* protection : {"0\n", "1\n"}) {
-        SCOPED_TRACE(std::string("protected_hardlinks ") + protection);
-        testutil::ExpectInFreshProcess([&] {
-            std::string error;
-            ASSERT_TRUE(testutil::UnshareMounts(error)) << error;
-            const testutil::LinkProtectionView view(protection);
-            ASSERT_TRUE(view.Ok()) << view.Error();
-            ExpectRecordLockKept();
-        });
-    }
+    ExpectWithAndWithoutLinkProtection([this] { ExpectRecordLockKept(); });
 }
 
 void FileDescriptorTest::ExpectRecordLockKept() const {
@@ -222,6 +230,7 @@ void FileDescriptorTest::ExpectRecordLockKept() const {
     for (int i = 0; i < kMostOpens && (i < kLeastOpens || changes < kLeastChanges); ++i) {
         const FileDescriptor fd =
             FileDescriptor::OpenRegularAt(dir.Get(), "name", O_WRONLY | O_APPEND | O_CREAT, 0666);
+        const int error = errno;
         const bool open = fd.IsOpen();
         if (open) {
             ++opened;
@@ -229,7 +238,7 @@ void FileDescriptorTest::ExpectRecordLockKept() const {
             EXPECT_EQ(::fstat(fd.Get(), &st), 0);
             if (st.st_nlink != 1) ++reached;
         } else {
-            EXPECT_EQ(errno, EMLINK);
+            EXPECT_TRUE(error == EMLINK || error == EAGAIN) << std::strerror(error);
             ++refused;
         }
         if (i > 0 && open != last) ++changes;
@@ -382,11 +391,133 @@ const struct {
     {"lock look", O_RDONLY | O_NONBLOCK},
 };
 
+// A second name of another's file at the name the agent opens, replaced by
+// a fresh file just after the open took it: the file taken is left with one
+// link, its own, and only a look at the name shows that the name now leads
+// elsewhere. The open looks again and opens the fresh file, with and without
+// the kernel's link protection (without it, the wait and the check of where
+// the descriptor lies see the same), for a trace line and for a lock look.
+// The open runs in a traced child, stopped at the end of its take of the
+// name (its O_PATH open), where root (who may link any file) renames the
+// fresh file over the name; so the moment is met at every run, however the
+// machine schedules.
+TEST(TakenNameTest, ASecondNameReplacedJustAfterTheTakeIsLookedAtAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "binds a file of its own over the kernel's setting";
+    ExpectWithAndWithoutLinkProtection([] {
+        const testutil::SecondNamedFile other;
+        const fs::path shared = testutil::MakeScratchDirectory("verrin-taken");
+        fs::permissions(shared, fs::all_all);
+        const zelko::Directory dir = zelko::Directory::OpenTrusted(shared.string());
+        ASSERT_TRUE(dir.IsOpen());
+        struct stat victim {};
+        ASSERT_EQ(::stat(other.Path().c_str(), &victim), 0);
+        for (const auto& c : kSharedOpens) {
+            SCOPED_TRACE(c.use);
+            other.LinkAt(shared / "trace");
+            std::ofstream((shared / "fresh").string()) << "fresh\n";
+            struct stat fresh {};
+            ASSERT_EQ(::stat((shared / "fresh").c_str(), &fresh), 0);
+            int replaced = 0;
+            const testutil::SyscallTrace run = testutil::RunTraced(
+                [&] {
+                    const FileDescriptor fd = dir.OpenFile("trace", c.flags, 0644);
+                    ASSERT_TRUE(fd.IsOpen()) << std::strerror(errno);
+                    struct stat st {};
+                    ASSERT_EQ(::fstat(fd.Get(), &st), 0);
+                    EXPECT_NE(st.st_ino, victim.st_ino) << "the other's file was opened";
+                    EXPECT_EQ(st.st_ino, fresh.st_ino);
+                },
+                [&](const testutil::CallExit& call) {
+                    if (replaced > 0 || call.number != SYS_openat || call.error != 0 ||
+                        (call.arguments[2] & O_PATH) == 0 ||
+                        testutil::syscall_trace::ReadString(call.pid, call.arguments[1]) !=
+                            "trace") {
+                        return;
+                    }
+                    ++replaced;
+                    EXPECT_EQ(::renameat(dir.Get(), "fresh", dir.Get(), "trace"), 0);
+                });
+            ASSERT_TRUE(run.error.empty()) << run.error;
+            EXPECT_EQ(run.status, 0) << "a check failed in the traced open";
+            EXPECT_EQ(replaced, 1);
+            ASSERT_EQ(::unlink((shared / "trace").c_str()), 0);
+        }
+        EXPECT_EQ(other.State(), other.Initial());
+        fs::remove_all(shared);
+    });
+}
+
+// With the kernel's link protection another user may still give a second
+// name to a set-group-ID file it may read and write (the kernel refuses
+// only set-user-ID files and set-group-ID files with group execute), and a
+// line written into such a file, or rights added to it, would make a
+// program of it that runs as its group or owner. No open of an existing
+// file in a shared directory uses a set-ID file, and no addition of rights
+// widens one: each is refused with EPERM and keeps its mode and contents,
+// with and without the protection, where a plain 0606 file opens and gets
+// its rights.
+TEST(SetIdFileTest, ASetIdFileIsNeitherOpenedNorWidened) {
+    const int opens[] = {kSharedOpens[0].flags, kSharedOpens[1].flags, O_RDWR,
+                         O_WRONLY | O_CREAT | O_TRUNC};
+    const struct {
+        mode_t mode;
+        bool used;
+    } files[] = {{02606, false}, {04606, false}, {06606, false}, {0606, true}};
+    const auto check = [&] {
+        const fs::path shared = testutil::MakeScratchDirectory("verrin-setid");
+        fs::permissions(shared, fs::all_all);
+        const zelko::Directory dir = zelko::Directory::OpenTrusted(shared.string());
+        ASSERT_TRUE(dir.IsOpen());
+        for (const auto& f : files) {
+            std::ostringstream shown;
+            shown << "mode " << std::oct << f.mode;
+            SCOPED_TRACE(shown.str());
+            const fs::path path = shared / "file";
+            std::ofstream(path.string()) << "owner's\n";
+            ASSERT_EQ(::chmod(path.c_str(), f.mode), 0);
+            const auto expectRefused = [&](int error) {
+                if (f.used) {
+                    EXPECT_EQ(error, 0) << std::strerror(error);
+                    return;
+                }
+                EXPECT_EQ(error, EPERM) << std::strerror(error);
+                EXPECT_EQ(testutil::ModeOf(path), f.mode);
+                EXPECT_EQ(testutil::ReadFile(path), "owner's\n");
+            };
+            for (const int flags : opens) {
+                SCOPED_TRACE(flags);
+                const FileDescriptor fd = dir.OpenFile("file", flags, 0644);
+                expectRefused(fd.IsOpen() ? 0 : errno);
+            }
+            {
+                SCOPED_TRACE("AddPermissionsOf");
+                expectRefused(
+                    dir.AddPermissionsOf("file", 0777, zelko::Directory::Kind::kRegularFile));
+            }
+            {
+                SCOPED_TRACE("AddPermissionBits on a descriptor of its own");
+                ASSERT_EQ(::chmod(path.c_str(), f.mode), 0);
+                const FileDescriptor own = FileDescriptor::OpenNoFollow(path.string(), O_RDONLY);
+                ASSERT_TRUE(own.IsOpen());
+                expectRefused(own.AddPermissionBits(0777));
+                if (f.used) {
+                    EXPECT_EQ(testutil::ModeOf(path), mode_t{0777});
+                }
+            }
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+        }
+        fs::remove_all(shared);
+    };
+    ExpectWithAndWithoutLinkProtection(check);
+}
+
 // Any user can make a shared directory large and empty it again, and ext4
 // never gives the room back. Every open of an existing file there (the trace
 // file for each line, the printer lock file for each look) still costs what
 // it costs in a fresh directory: a few tens of milliseconds for these opens,
-// where a read of the whole listing at each one took seconds.
+// where a read of the whole listing at each one took seconds. Only the open
+// without the kernel's link protection waits on the directory, so the
+// protection is shown off.
 TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
     constexpr int kOpens = 2000;
@@ -394,6 +525,8 @@ TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
     testutil::ExpectInFreshProcess([&] {
         const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
         ASSERT_TRUE(mount.Ok()) << mount.Error();
+        const testutil::LinkProtectionView view("0\n");
+        ASSERT_TRUE(view.Ok()) << view.Error();
         const fs::path shared = mount.Path() / "shared";
         fs::create_directory(shared);
         fs::permissions(shared, fs::all_all);
@@ -417,15 +550,65 @@ TEST(SharedOpenWorkTest, AnOpenInADirectoryGrownAndEmptiedCostsNoMore) {
     });
 }
 
+// A file whose path is longer than /proc/self/fd gives whole. Only the open
+// that checks where its descriptor lies, the one without the kernel's link
+// protection, must read that path, so the road an open took shows: that
+// open fails with ENAMETOOLONG, the other opens the file.
+class FileBeyondPathMax {
+public:
+    FileBeyondPathMax() : top_(testutil::MakeScratchDirectory("verrin-deep")) {
+        const std::string level(200, 'd');
+        testutil::BuildNestedDirectories(top_, level, kDepth);
+        deep_ = FileDescriptor::OpenNoFollow(top_.string(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < kDepth && deep_.IsOpen(); ++i) {
+            deep_ = FileDescriptor(::openat(deep_.Get(), level.c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (deep_.IsOpen()) {
+            made_ =
+                FileDescriptor(::openat(deep_.Get(), "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644))
+                    .IsOpen();
+        }
+    }
+    ~FileBeyondPathMax() {
+        deep_.Close();
+        testutil::RemoveAnyTree(top_);
+    }
+    FileBeyondPathMax(const FileBeyondPathMax&) = delete;
+    FileBeyondPathMax& operator=(const FileBeyondPathMax&) = delete;
+
+    bool Ok() const { return made_; }
+    // Expects the open of a trace line to take the road with link
+    // protection, or the one without it.
+    void ExpectRoad(bool linksProtected) const {
+        const FileDescriptor fd =
+            FileDescriptor::OpenRegularAt(deep_.Get(), "file", O_WRONLY | O_APPEND | O_CREAT, 0644);
+        const int error = errno;
+        if (linksProtected) {
+            EXPECT_TRUE(fd.IsOpen()) << std::strerror(error);
+        } else {
+            EXPECT_FALSE(fd.IsOpen());
+            EXPECT_EQ(error, ENAMETOOLONG) << std::strerror(error);
+        }
+    }
+
+private:
+    static constexpr int kDepth = 21;
+    const fs::path top_;
+    FileDescriptor deep_;
+    bool made_ = false;
+};
+
 // Whether the kernel protects hard links is read at each open: the setting
 // in view changes between two opens of one process, and the next open takes
-// the road it now says. The road shows in a file whose path is longer than
-// /proc/self/fd gives whole, which only the open that checks where its
-// descriptor lies must read. Anything but a 1 is no protection.
+// the road it now says. Anything but a 1 is no protection, and so is a
+// setting that cannot be read, for then any user may be able to link root's
+// private files: an empty tmpfs hides /proc/sys/fs in the test's namespace,
+// then a directory takes the setting's name there; once the tmpfs goes, the
+// setting reads 1 again.
 TEST(LinkProtectionTest, TheSettingIsReadAtEachOpen) {
-    if (::geteuid() != 0) GTEST_SKIP() << "binds a file of its own over the kernel's setting";
-    constexpr int kDepth = 21;
-    const std::string level(200, 'd');
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts over the kernel's settings in a namespace";
+    static const char kSettings[] = "/proc/sys/fs";
     const struct {
         const char* text;
         bool linksProtected;
@@ -436,33 +619,28 @@ TEST(LinkProtectionTest, TheSettingIsReadAtEachOpen) {
         ASSERT_TRUE(testutil::UnshareMounts(error)) << error;
         const testutil::LinkProtectionView view("1\n");
         ASSERT_TRUE(view.Ok()) << view.Error();
-        const fs::path top = testutil::MakeScratchDirectory("verrin-deep");
-        testutil::BuildNestedDirectories(top, level, kDepth);
-        FileDescriptor deep = FileDescriptor::OpenNoFollow(top.string(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < kDepth && deep.IsOpen(); ++i) {
-            deep = FileDescriptor(::openat(deep.Get(), level.c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        }
-        ASSERT_TRUE(deep.IsOpen());
-        const FileDescriptor made(
-            ::openat(deep.Get(), "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        ASSERT_TRUE(made.IsOpen());
+        const FileBeyondPathMax deep;
+        ASSERT_TRUE(deep.Ok());
         for (const auto& s : settings) {
             std::string shown = s.text;
             if (!shown.empty() && shown.back() == '\n') shown.replace(shown.size() - 1, 1, "\\n");
             SCOPED_TRACE("setting \"" + shown + "\"");
             view.Set(s.text);
-            const FileDescriptor fd = FileDescriptor::OpenRegularAt(
-                deep.Get(), "file", O_WRONLY | O_APPEND | O_CREAT, 0644);
-            const int error = errno;
-            if (s.linksProtected) {
-                EXPECT_TRUE(fd.IsOpen()) << std::strerror(error);
-            } else {
-                EXPECT_FALSE(fd.IsOpen());
-                EXPECT_EQ(error, ENAMETOOLONG) << std::strerror(error);
-            }
+            deep.ExpectRoad(s.linksProtected);
         }
-        testutil::RemoveAnyTree(top);
+        ASSERT_EQ(::mount("tmpfs", kSettings, "tmpfs", 0, "size=1m,mode=0755"), 0)
+            << std::strerror(errno);
+        {
+            SCOPED_TRACE("no setting");
+            deep.ExpectRoad(false);
+        }
+        {
+            SCOPED_TRACE("a directory in its place");
+            ASSERT_EQ(::mkdir("/proc/sys/fs/protected_hardlinks", 0755), 0);
+            deep.ExpectRoad(false);
+        }
+        ASSERT_EQ(::umount2(kSettings, MNT_DETACH), 0) << std::strerror(errno);
+        deep.ExpectRoad(true);
     });
 }
 
@@ -483,30 +661,17 @@ TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
         ASSERT_TRUE(mount.Ok()) << mount.Error();
         const testutil::LinkProtectionView view("1\n");
         ASSERT_TRUE(view.Ok()) << view.Error();
-        const fs::path quiet = mount.Path() / "quiet";
-        const fs::path busy = mount.Path() / "busy";
-        fs::create_directory(quiet);
-        fs::permissions(quiet, fs::all_all);
-        const testutil::BusyDirectory others(busy);
-        ASSERT_TRUE(others.Ok()) << others.Error();
-        std::ofstream((quiet / "file").string()) << "line\n";
-        std::ofstream((busy / "file").string()) << "line\n";
-
-        const zelko::Directory quietDir =
-            zelko::Directory::OpenPath(quiet.string(), mount.Path().string());
-        const zelko::Directory busyDir =
-            zelko::Directory::OpenPath(busy.string(), mount.Path().string());
-        ASSERT_TRUE(quietDir.IsOpen() && busyDir.IsOpen());
+        const testutil::QuietAndBusyDirectories dirs(mount.Path());
+        ASSERT_TRUE(dirs.Ok()) << dirs.Error();
+        std::ofstream((dirs.QuietPath() / "file").string()) << "line\n";
+        std::ofstream((dirs.BusyPath() / "file").string()) << "line\n";
         for (const auto& c : kSharedOpens) {
             SCOPED_TRACE(c.use);
-            const auto openIn = [&c](const zelko::Directory& dir) {
-                return [&dir, &c] {
+            const testutil::TurnTimes took =
+                dirs.TimeInTurns(kWarmUp, kOpens, [&c](const zelko::Directory& dir) {
                     const FileDescriptor fd = dir.OpenFile("file", c.flags, 0644);
                     EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
-                };
-            };
-            const testutil::TurnTimes took =
-                testutil::TimeInTurns(kWarmUp, kOpens, openIn(quietDir), openIn(busyDir));
+                });
             EXPECT_LT(took.busyMicros, kMostRatio * took.quietMicros)
                 << "mean open " << took.busyMicros / kOpens << " us beside the other users' calls, "
                 << took.quietMicros / kOpens << " us in a quiet directory";
@@ -518,13 +683,17 @@ TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
 // renamed over the name, again and again, as fast as it can. For a moment at
 // each rename the file taken, or the one the name leads to, has no link
 // left: that is a name changing, not a file with a second name. Opens with
-// each flag set never fail with EMLINK, and most of them open a file, with
-// or without the kernel's link protection.
+// each flag set never fail with EMLINK, with or without the kernel's link
+// protection; an open that met a rename at every look gives EAGAIN, and how
+// many do depends on how the two threads are scheduled, but not all of them.
 TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
     constexpr int kLeastOpens = 100000;
     constexpr int kLeastRenames = 20000;
     constexpr int kMostOpens = 1000000;
+    // On a loaded machine of two cores, a third to all of the opens open a
+    // file; the test asks far less.
+    constexpr int kLeastOpenedOfEvery = 100;
     ExpectOnEachFileSystem("1\n", [&](const SharedMount& race) {
         std::ofstream((race.shared / "name").string()) << "first\n";
         const zelko::Directory& dir = race.dir;
@@ -569,7 +738,7 @@ TEST(ReplacedFileTest, AFileRenamedOverUnderAnOpenIsLookedAtAgain) {
                     std::to_string(opens) + " opens beside " + std::to_string(renames) + " renames";
                 EXPECT_EQ(linked, 0) << counts;
                 EXPECT_EQ(other, 0) << counts;
-                EXPECT_GT(2 * opened, opens) << counts;
+                EXPECT_GE(kLeastOpenedOfEvery * opened, opens) << counts;
             }
         }
     });

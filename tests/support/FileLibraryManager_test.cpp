@@ -28,6 +28,7 @@
 #include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
 #include "tests/common/SecondName.h"
+#include "tests/common/SyscallTrace.h"
 #include "tests/support/ScratchLog.h"
 
 namespace fs = boost::filesystem;
@@ -395,6 +396,108 @@ TEST_F(FileLibraryTest, RenameFilePutsTheOldEntryBackForASourceOfAnotherKind) {
 
     EXPECT_TRUE(library_.RenameFile(dir, scratch_ / "missing", nullptr, true).empty());
     EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+}
+
+// A store makes no call that can only fail after taking a directory's lock,
+// which any user may hold in the library: no directory on the way that is
+// there already is made again, and no entry that holds something is
+// removed. Timing cannot show it (a store takes the same locks for its own
+// renames), the calls traced do.
+void ExpectNoCallBoundToFail(const testutil::SyscallTrace& trace) {
+    ASSERT_TRUE(trace.error.empty()) << trace.error;
+    EXPECT_EQ(trace.status, 0) << "a check failed in the traced store";
+    for (const testutil::TracedCall& call : trace.calls) {
+        EXPECT_FALSE(call.MakesDirectory() && call.error == EEXIST) << call;
+        EXPECT_FALSE(call.removesDirectory && call.error == ENOTEMPTY) << call;
+    }
+}
+
+// How many directories the traced calls made (or else removed), of those
+// named `name` (any when empty).
+int TracedDirectories(const testutil::SyscallTrace& trace, bool made,
+                      const std::string& name = "") {
+    int count = 0;
+    for (const testutil::TracedCall& call : trace.calls) {
+        const bool kind = made ? call.MakesDirectory() : call.removesDirectory;
+        if (kind && call.error == 0 && (name.empty() || call.name == name)) ++count;
+    }
+    return count;
+}
+
+TEST_F(FileLibraryTest, StoringANewEntryAndOverItMakesNoCallBoundToFail) {
+    const fs::path dir = Entry("entry");
+    const std::vector<std::string> tempBefore = TempNames();
+    const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls([&] {
+        EXPECT_EQ(library_.SetFile(category_, "entry", Chars("first"), nullptr), dir);
+        EXPECT_EQ(library_.SetFile(category_, "entry", Chars("second"), nullptr), dir);
+        std::string content;
+        EXPECT_TRUE(library_.GetFile(category_, "entry", zelko::String(), content, nullptr));
+        EXPECT_EQ(content, "second");
+        EXPECT_EQ(TempNames(), tempBefore);
+    });
+    ExpectNoCallBoundToFail(trace);
+    // The trace saw the stores: each made the entry it moved the data into,
+    // and removed the old one in temp.
+    EXPECT_GE(TracedDirectories(trace, true, "entry"), 2);
+    EXPECT_GE(TracedDirectories(trace, false), 2);
+}
+
+// A store that fails or is refused leaves the entry as it was, and no empty
+// entry: neither the one made for the move nor the one made for a new entry
+// stays, and nothing is removed that could only fail to go. A source on
+// another file system (the kernel's own here) passes every look and cannot
+// be moved into the entry directory made for it; an older source is
+// refused before anything moves.
+TEST_F(FileLibraryTest, AFailedOrRefusedStoreLeavesTheEntryAsItWasAndNoEmptyOne) {
+    const fs::path elsewhere = "/proc/version";
+    ASSERT_TRUE(fs::is_regular_file(elsewhere));
+    const std::string kept = testutil::ReadFile(elsewhere);
+    const zelko::String stamp(L"20240101000000");
+    const fs::path stored = StoreFile("stored", "old.bin", "old", &stamp);
+    ASSERT_FALSE(stored.empty());
+    const fs::path older = scratch_ / "older.bin";
+    Write(older, "older");
+    const zelko::String olderStamp(L"2023");
+    const std::vector<std::string> tempBefore = TempNames();
+
+    struct Case {
+        const char* entry;
+        fs::path source;
+        const zelko::String* stamp;
+        int error;  // logged; 0: refused, nothing moves
+    };
+    const Case cases[] = {
+        {"stored", elsewhere, nullptr, EXDEV},
+        {"new", elsewhere, nullptr, EXDEV},
+        {"stored", older, &olderStamp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " from " + c.source.string());
+        const fs::path dir = Entry(c.entry);
+        const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
+        const std::string sourceBefore = testutil::ReadFile(c.source);
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls([&] {
+            EXPECT_TRUE(
+                library_.SetFile(category_, c.entry, c.source, false, c.stamp, false).empty());
+        });
+        ExpectNoCallBoundToFail(trace);
+        if (c.error != 0) {
+            EXPECT_GE(TracedDirectories(trace, true, c.entry), 1) << "no entry made for the move";
+            const std::string expected = "error: " + std::to_string(c.error) + ", " +
+                                         std::strerror(c.error) + " dest: \"" + dir.string() +
+                                         "\" src: \"" + c.source.string() + "\"";
+            EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
+        }
+        EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+        if (entryBefore.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir))) << "an empty entry stayed";
+        } else {
+            EXPECT_EQ(testutil::ReadFile(dir / "old.bin"), "old");
+        }
+        EXPECT_EQ(testutil::ReadFile(c.source), sourceBefore);
+        EXPECT_EQ(TempNames(), tempBefore);
+    }
+    EXPECT_EQ(testutil::ReadFile(elsewhere), kept);
 }
 
 // A source that is a link passes the kind checks (links are followed
