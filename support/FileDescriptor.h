@@ -63,7 +63,7 @@ public:
     // The wait takes the directory's lock, which any user who may write the
     // directory can hold: on such a host, that user can slow every open
     // there at will. Reading the setting at each open makes such an open
-    // 1.22 to 1.27 times as long as it would be without that read.
+    // 1.2 to 1.3 times as long as it would be without that read.
     //
     // A name that leads to another file by then, or a file left with no
     // link (a fresh file renamed over the name, as an owner rewrites its

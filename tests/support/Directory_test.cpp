@@ -27,6 +27,7 @@
 #include "tests/common/NestedDirectories.h"
 #include "tests/common/PrivateMount.h"
 #include "tests/common/Scratch.h"
+#include "tests/common/SyscallTrace.h"
 
 namespace fs = boost::filesystem;
 
@@ -148,6 +149,31 @@ TEST_F(DirectoryTest, OnlyADirectoryMadeHereGetsItsBitsAdded) {
     EXPECT_EQ(Mode(Shared() / "x"), 0777u);
     EXPECT_EQ(Mode(Shared() / "x" / "y"), 0777u);
     ::umask(mask);
+}
+
+// A Make or MakePath calls mkdir only for what is missing: a mkdir of a name
+// that is there fails only after taking the parent's lock, which any user
+// may hold in a directory every user may write. Traced: a walk through two
+// existing levels to a missing third makes one call, for the third, and the
+// same walk again makes none.
+TEST_F(DirectoryTest, AMakeCallsMkdirOnlyForWhatIsMissing) {
+    fs::create_directories(Shared() / "a" / "b");
+    const fs::path path = Shared() / "a" / "b" / "c";
+    for (const int expected : {1, 0}) {
+        SCOPED_TRACE(expected == 1 ? "c missing" : "c there");
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls([&] {
+            EXPECT_TRUE(zelko::Directory::MakePath(path.string(), root_.string(), 0777).IsOpen());
+        });
+        ASSERT_TRUE(trace.error.empty()) << trace.error;
+        EXPECT_EQ(trace.status, 0);
+        int made = 0;
+        for (const testutil::TracedCall& call : trace.calls) {
+            EXPECT_TRUE(call.MakesDirectory() && call.name == "c" && call.error == 0) << call;
+            ++made;
+        }
+        EXPECT_EQ(made, expected);
+    }
+    EXPECT_TRUE(fs::is_directory(path));
 }
 
 // Threads making the same names at once: each Make opens the directory,
