@@ -11,8 +11,6 @@
 #include <atomic>
 #include <boost/filesystem.hpp>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -196,8 +194,8 @@ TEST_F(FileDescriptorTest, OpenRegularRefusesAFileWithASecondName) {
 // looks. The opens go on until the swaps have met them many times (a swap
 // between two opens shows as a change of what the name gave): on a loaded
 // machine the two threads can run by turns for long stretches, with no swap
-// inside any open. As root, with and without the kernel's link protection in view
-// (the swapper is root, who may link any file either way).
+// inside any open. As root, with and without the kernel's link protection
+// in view (the swapper is root, who may link any file either way).
 TEST_F(FileDescriptorTest, ASecondNameSwappedInAtAnyMomentNeverEndsARecordLock) {
     ExpectWithAndWithoutLinkProtection([this] { ExpectRecordLockKept(); });
 }
