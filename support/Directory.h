@@ -80,10 +80,15 @@ public:
     // (mkdirat, mode 0777 less the umask) and opens it then; one made by
     // another meanwhile is opened. An existing directory costs no mkdirat:
     // that takes the parent's lock, which any user may hold for long in a
-    // directory every user may write, while the lookup of a name already
-    // there takes none. Only a directory made by this call gets `bits` added
-    // to its mode (through its descriptor); *made, when not null, says
-    // whether it was made.
+    // directory every user may write, while the lookup of a name the kernel
+    // has cached takes none. (A name not cached, as after a remount, is
+    // looked up under that lock taken shared, and waits for its holders: on
+    // ext4 just after a remount, beside other users' rmdir loops, 1.0 to
+    // 2.5 ms against 28 to 62 us without them.) `bits` are added (through the
+    // descriptor) only to what this call made, and only as AddPermissions
+    // adds them: a directory of another user's swapped in between the
+    // mkdirat and the open is used as it is. *made, when not null, says
+    // whether this call made the directory.
     Directory Make(const std::string& name, mode_t bits, bool* made = nullptr) const;
 
     // FileDescriptor::OpenRegularAt on `name`: no link, only a regular file
@@ -137,7 +142,9 @@ public:
     // empty.
     int RemoveTree(const std::string& name, std::size_t budget = kRemovalBudget) const;
 
-    // Adds `bits` to the directory's own mode through its descriptor.
+    // Adds `bits` to the directory's own mode through its descriptor, as
+    // FileDescriptor::AddPermissionBits does: only when this process owns
+    // it, and another user's is left with 0.
     int AddPermissions(mode_t bits) const;
     // Adds `bits` to the mode of `name`, which must be a `kind`
     // (kRegularFile or kDirectory), through a descriptor of its own opened
@@ -145,7 +152,8 @@ public:
     // never lends its target these rights. ELOOP for a link where a file is
     // wanted, ENOTDIR for a link or anything else where a directory is
     // wanted, EINVAL for a FIFO, socket, device or directory where a file is,
-    // EMLINK for a file with a second name.
+    // EMLINK for a file with a second name, EPERM for a set-ID file. 0, with
+    // the mode left as it is, for another user's file or directory.
     int AddPermissionsOf(const std::string& name, mode_t bits, Kind kind) const;
 
 private:

@@ -191,10 +191,11 @@ int RefusalOfPinned(int directory, const std::string& name, const FileDescriptor
     // With the kernel's link protection, only a user who owns the file or
     // may already read and write it can have given it a second name. The
     // look at the name misses such a name only inside a rename over it, and
-    // what the agent then does to the file (a line written, bits added, a
-    // descriptor closed) the user could do to it, or undo by replacing it,
-    // already; a set-ID file was refused above. So no lock of the directory,
-    // which any user who may write it can hold, is waited on.
+    // what the agent then does to the file is a line written, which the
+    // user could write, or a descriptor closed, on a file the user could
+    // already replace; rights go only to a file of the process's own, and a
+    // set-ID file was refused above. So no lock of the directory, which any
+    // user who may write it can hold, is waited on.
     if (at.LinksProtected()) return RefusalAtName(directory, name, taken, flags);
     // Without it, any user may link any file. The count of the file taken
     // says nothing once its name is gone: a second name of another file,
@@ -346,6 +347,12 @@ int FileDescriptor::AddPermissionBits(mode_t bits) const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
     if (IsSetId(st)) return EPERM;
+    // Another user's file or directory can lie at the agent's name in a
+    // directory every user may write (renamed there, or met inside a rename
+    // over the name): its owner gave it the rights it has, and root adding
+    // to them would give every user what that owner never did. It is used
+    // as it is.
+    if (st.st_uid != ::geteuid()) return 0;
     return ::fchmod(fd_, (st.st_mode & 07777) | bits) == 0 ? 0 : errno;
 }
 

@@ -43,12 +43,13 @@ public:
     // moment a fresh file is renamed over it (inside the rename the count
     // already reads one while the name still leads to the file), and such a
     // file is accepted, so that the open waits on no lock of the
-    // directory. What the user gains in that window is only ever a
-    // file it may already read and write: the agent's line written into it,
-    // bits added to it (never to a set-ID file), or a descriptor of it
-    // closed, which ends any record lock this process holds on it; such a
-    // file lies in a directory every user may write, where the user could
-    // already replace it.
+    // directory. What passes in that window is only ever a file the user
+    // may already read and write, and what the agent then does to it is
+    // write its line into it, which the user could write itself, or close
+    // a descriptor of it, which ends any record lock this process holds on
+    // it, on a file that lies in a directory every user may write, where
+    // the user could already replace it. Rights are added to it only when
+    // this process owns it (see AddPermissionBits).
     //
     // Where the kernel does not protect hard links (the setting reads other
     // than 1, or cannot be read), any user may give any file a second name,
@@ -94,13 +95,18 @@ public:
     // Writes every byte, resuming short and interrupted writes.
     // REQUIRES: IsOpen(). Throws std::system_error (naming `file`) on failure.
     void WriteAll(const char* data, std::size_t size, const std::string& file) const;
-    // Adds `bits` to the file's permission bits (through the descriptor, so
-    // no link is followed). A set-user-ID or set-group-ID regular file is
-    // left as it is, with EPERM: rights added to it would make a program of
-    // it for whoever may run it. REQUIRES: IsOpen(). Throws
-    // std::system_error.
+    // Adds `bits` to the permission bits of the file or directory (through
+    // the descriptor, so no link is followed), only when this process's
+    // effective user owns it. Another user's is left as it is, and that is
+    // no failure: in a directory every user may write, any of them can put
+    // a file or directory of another user at the agent's name, and rights
+    // added to it would be rights its owner never gave. A set-user-ID or
+    // set-group-ID regular file is left as it is, with EPERM: rights added
+    // to it would make a program of it for whoever may run it.
+    // REQUIRES: IsOpen(). Throws std::system_error.
     void AddPermissions(mode_t bits, const std::string& file) const;
-    // The same, giving 0, EPERM or the errno of the failed fstat or fchmod.
+    // The same, giving 0 (also for another user's), EPERM, or the errno of
+    // the failed fstat or fchmod.
     int AddPermissionBits(mode_t bits) const;
 
 private:

@@ -349,19 +349,39 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         Place to = PlaceOf(dest);
         // A link as the source is judged by what it points at, and then
         // moved as the link itself: the rights added after the move are
-        // refused on it, so the store fails without touching the target.
+        // refused on it, so the store fails without touching the target, and
+        // the link goes back.
         const Directory::Kind sourceKind = from.parent.TargetKindOf(from.name);
         if (sourceKind == Directory::Kind::kMissing) return result;
         // The entry directory made here while nothing has been moved into it.
         bool madeEmpty = false;
-        // Undoes a failed store: the old entry goes back (over the empty entry
-        // made here, if any), that entry goes when nothing went back, and so
-        // does an empty file at the name. Nothing else there is removed: it is
-        // the entry the move filled or what the store found, and an rmdir of
-        // it could only fail, after taking the parent's lock, which any user
-        // may hold.
+        // Whether the entry directory a file source is moved into was made
+        // here.
+        bool madeEntry = false;
+        Directory entry;
+        // Where the source lies once moved (in `entry` or at the entry's own
+        // name): a store that fails after the move gives the source back,
+        // so that the old entry can go back in its place.
+        const Directory* movedIn = nullptr;
+        std::string movedName;
+        fs::path movedPath;
+        // Undoes a failed store: the source goes back where it was, the old
+        // entry goes back (over the empty entry made here, if any), that entry
+        // goes when nothing went back, and so does an empty file at the name.
+        // Nothing else there is removed: it is the entry the move filled (when
+        // the source could not go back) or what the store found, and an rmdir
+        // of it could only fail, after taking the parent's lock, which any
+        // user may hold.
         const zelko::scoped_finally cleanup([&] {
             if (!result.empty()) return;
+            if (movedIn != nullptr) {
+                const int error = movedIn->Rename(movedName, from.parent, from.name);
+                if (error != 0) {
+                    ZLOG("error: ", error, ", ", ErrorText(error), " file: ", movedPath);
+                } else if (movedIn == &entry) {
+                    madeEmpty = madeEntry;
+                }
+            }
             bool putBack = false;
             if (!backup.name.empty() &&
                 backup.parent.KindOf(backup.name) != Directory::Kind::kMissing) {
@@ -403,20 +423,28 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         if (sourceKind == Directory::Kind::kDirectory) {
             ThrowOnError(from.parent.Rename(from.name, to.parent, to.name),
                          "boost::filesystem::rename", source);
+            movedIn = &to.parent;
+            movedName = to.name;
+            movedPath = dest;
             AddAllPermissions(to.parent, to.name, Directory::Kind::kDirectory, dest);
         } else if (sourceKind == Directory::Kind::kRegularFile) {
             to.parent = MakeBelowWorkingPath(dest.parent_path().string());
-            const Directory entry = to.parent.Make(to.name, 0, &madeEmpty);
+            entry = to.parent.Make(to.name, 0, &madeEmpty);
+            madeEntry = madeEmpty;
             ThrowOnError(entry.Error(), "boost::filesystem::create_directories", dest);
             ThrowOnError(entry.AddPermissions(0777), "boost::filesystem::permissions", dest);
-            const fs::path moved = dest / source.filename();
             ThrowOnError(from.parent.Rename(from.name, entry, from.name),
                          "boost::filesystem::rename", source);
             madeEmpty = false;
-            AddAllPermissions(entry, from.name, Directory::Kind::kRegularFile, moved);
+            movedIn = &entry;
+            movedName = from.name;
+            movedPath = dest / source.filename();
+            AddAllPermissions(entry, from.name, Directory::Kind::kRegularFile, movedPath);
         } else {
             return result;
         }
+        // Stored: what fails from here on leaves the source where it went.
+        movedIn = nullptr;
 
         if (!backup.name.empty() &&
             backup.parent.KindOf(backup.name) != Directory::Kind::kMissing) {

@@ -221,19 +221,24 @@ inline SyscallTrace RunTraced(const std::function<void()>& function,
 
 // RunTraced recording the child's mkdir, mkdirat, rmdir and unlinkat calls
 // with their results: a call that took a directory's lock only to fail is
-// seen in none of their outcomes.
-inline SyscallTrace TraceDirectoryCalls(const std::function<void()>& function) {
+// seen in none of their outcomes. `atExit`, when given, is run too, at the
+// end of every call, after the recording.
+inline SyscallTrace TraceDirectoryCalls(
+    const std::function<void()>& function,
+    const std::function<void(const CallExit&)>& atExit = nullptr) {
     std::vector<TracedCall> calls;
-    SyscallTrace trace = RunTraced(function, [&calls](const CallExit& exit) {
+    SyscallTrace trace = RunTraced(function, [&calls, &atExit](const CallExit& exit) {
         const syscall_trace::Watched* watched = syscall_trace::Find(exit.number);
-        if (watched == nullptr) return;
-        const bool removes = watched->removesDirectory ||
-                             (watched->flagsArgument >= 0 &&
-                              (exit.arguments[watched->flagsArgument] & AT_REMOVEDIR) != 0);
-        calls.push_back(
-            TracedCall{watched->call,
-                       syscall_trace::ReadString(exit.pid, exit.arguments[watched->nameArgument]),
-                       removes, exit.error});
+        if (watched != nullptr) {
+            const bool removes = watched->removesDirectory ||
+                                 (watched->flagsArgument >= 0 &&
+                                  (exit.arguments[watched->flagsArgument] & AT_REMOVEDIR) != 0);
+            calls.push_back(TracedCall{
+                watched->call,
+                syscall_trace::ReadString(exit.pid, exit.arguments[watched->nameArgument]), removes,
+                exit.error});
+        }
+        if (atExit) atExit(exit);
     });
     trace.calls = std::move(calls);
     return trace;

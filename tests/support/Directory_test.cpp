@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/BusyDirectory.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
@@ -200,6 +200,89 @@ TEST_F(DirectoryTest, MakesOfOneNameAtOnceAllOpenItAndOneMadeIt) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failed, 0);
     for (int i = 0; i < kNames; ++i) EXPECT_EQ(makers[i], 1) << "d" << i;
+}
+
+// Another user's directory can appear at the name while a Make is under
+// way: made just after the Make's open found nothing, so that its mkdirat
+// fails with EEXIST, or swapped in just after its mkdirat, before it opens
+// what it made. Either way the Make opens the directory at the name and
+// adds no rights to it: the first it did not make, the second it does not
+// own. Traced, so the moment is met on every run.
+TEST_F(DirectoryTest, AnotherUsersDirectoryAppearingDuringAMakeIsOpenedAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives a directory to another user";
+    constexpr uid_t kNobody = 65534;
+    constexpr mode_t kOthersMode = 0700;
+    struct Case {
+        const char* what;
+        long call;  // the call at whose end the directory appears
+        int error;  // what that call gives
+        bool made;  // what the Make says
+    };
+    const Case cases[] = {
+        {"made after the open found nothing", SYS_openat, ENOENT, false},
+        {"swapped in after the mkdirat", SYS_mkdirat, 0, true},
+    };
+    const zelko::Directory shared = OpenShared();
+    ASSERT_TRUE(shared.IsOpen());
+    const fs::path entry = Shared() / "entry";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int placed = 0;
+        const testutil::SyscallTrace run = testutil::RunTraced(
+            [&] {
+                bool made = !c.made;
+                const zelko::Directory dir = shared.Make("entry", 0777, &made);
+                ASSERT_TRUE(dir.IsOpen()) << std::strerror(dir.Error());
+                EXPECT_EQ(made, c.made);
+                struct stat opened {};
+                struct stat named {};
+                ASSERT_EQ(::fstat(dir.Get(), &opened), 0);
+                ASSERT_EQ(::lstat(entry.c_str(), &named), 0);
+                EXPECT_EQ(opened.st_ino, named.st_ino) << "not the directory at the name";
+                EXPECT_EQ(opened.st_uid, kNobody);
+            },
+            [&](const testutil::CallExit& call) {
+                if (placed > 0 || call.number != c.call || call.error != c.error ||
+                    testutil::syscall_trace::ReadString(call.pid, call.arguments[1]) != "entry") {
+                    return;
+                }
+                ++placed;
+                if (c.call == SYS_mkdirat) {
+                    EXPECT_EQ(::rmdir(entry.c_str()), 0);
+                }
+                EXPECT_EQ(::mkdir(entry.c_str(), kOthersMode), 0);
+                EXPECT_EQ(::chown(entry.c_str(), kNobody, kNobody), 0);
+                EXPECT_EQ(::chmod(entry.c_str(), kOthersMode), 0);
+            });
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(run.status, 0) << "a check failed in the traced Make";
+        EXPECT_EQ(placed, 1);
+        EXPECT_EQ(Mode(entry), kOthersMode);
+        fs::remove(entry);
+    }
+}
+
+// Under a set-group-ID directory, as some hosts give their users' shared
+// directories, every directory made inherits the bit. Such directories are
+// walked, made under and given rights as any other: only a set-ID regular
+// file is refused.
+TEST_F(DirectoryTest, ASetGroupIdDirectoryIsWalkedMadeUnderAndWidened) {
+    const fs::path group = Shared() / "group";
+    fs::create_directory(group);
+    ASSERT_EQ(::chmod(group.c_str(), 02700), 0);
+    const fs::path inner = group / "temp" / "inner";
+    const zelko::Directory made = zelko::Directory::MakePath(inner.string(), root_.string(), 0777);
+    ASSERT_TRUE(made.IsOpen()) << std::strerror(made.Error());
+    EXPECT_EQ(Mode(group / "temp"), 02777u);
+    EXPECT_EQ(Mode(inner), 02777u);
+    EXPECT_TRUE(made.OpenFile("file", O_WRONLY | O_CREAT, 0644).IsOpen()) << std::strerror(errno);
+    EXPECT_TRUE(zelko::Directory::OpenPath(inner.string(), root_.string()).IsOpen());
+
+    const zelko::Directory shared = OpenShared();
+    EXPECT_EQ(shared.AddPermissionsOf("group", 0070, zelko::Directory::Kind::kDirectory), 0);
+    EXPECT_EQ(Mode(group), 02770u);
+    EXPECT_EQ(shared.Open("group").AddPermissions(0007), 0);
+    EXPECT_EQ(Mode(group), 02777u);
 }
 
 // A Make refuses what Open refuses, a link, a file or a name that is not one
@@ -548,34 +631,6 @@ TEST_F(DirectoryTest, AFileWithASecondNameIsNeitherOpenedNorGivenRights) {
 }
 
 using MountType = testutil::PrivateMount::Type;
-
-// A Make of a directory that is already there makes no mkdirat, which takes
-// the parent's lock: in a directory every user may write, other users keep
-// that lock taken, and the Make costs what it costs in a quiet directory.
-TEST(DirectoryMakeTest, AMakeOfAnExistingDirectoryWaitsOnNoLockOtherUsersHold) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
-    constexpr int kMakes = 2000;
-    constexpr int kWarmUp = 50;
-    constexpr double kMostRatio = 3;
-    testutil::ExpectInFreshProcess([&] {
-        const testutil::PrivateMount mount(MountType::kExt4);
-        ASSERT_TRUE(mount.Ok()) << mount.Error();
-        const testutil::QuietAndBusyDirectories dirs(mount.Path());
-        ASSERT_TRUE(dirs.Ok()) << dirs.Error();
-        fs::create_directory(dirs.QuietPath() / "existing");
-        fs::create_directory(dirs.BusyPath() / "existing");
-        const testutil::TurnTimes took =
-            dirs.TimeInTurns(kWarmUp, kMakes, [](const zelko::Directory& dir) {
-                bool made = true;
-                const zelko::Directory existing = dir.Make("existing", 0777, &made);
-                EXPECT_TRUE(existing.IsOpen()) << std::strerror(errno);
-                EXPECT_FALSE(made);
-            });
-        EXPECT_LT(took.busyMicros, kMostRatio * took.quietMicros)
-            << "mean Make " << took.busyMicros / kMakes << " us beside the other users' calls, "
-            << took.quietMicros / kMakes << " us in a quiet directory";
-    });
-}
 
 // A removal's whole work is bounded, not only the names it meets. On ext4 a
 // directory keeps the size it once had, and a listing reads all of it: a

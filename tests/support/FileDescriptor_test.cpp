@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "support/Directory.h"
-#include "tests/common/BusyDirectory.h"
 #include "tests/common/Fifo.h"
 #include "tests/common/Files.h"
 #include "tests/common/FreshProcess.h"
@@ -509,6 +508,67 @@ TEST(SetIdFileTest, ASetIdFileIsNeitherOpenedNorWidened) {
     ExpectWithAndWithoutLinkProtection(check);
 }
 
+// A 0777 directory without the sticky bit lets any user rename there a
+// file or directory of another user's from a directory it may write, to one
+// of the agent's names; with link protection, a file of another user's that
+// the renaming user may read and write can also pass the open's look inside
+// a rename. Rights are added only to what the process owns: another user's
+// file or directory keeps the mode its owner gave it, and the caller is
+// told of no failure; the process's own are widened.
+TEST(OtherUsersFileTest, OnlyWhatTheProcessOwnsGetsRightsAdded) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives files to another user";
+    constexpr uid_t kNobody = 65534;
+    using Kind = zelko::Directory::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        mode_t mode;
+        bool own;
+    } cases[] = {
+        {"nobody's file 0640", Kind::kRegularFile, 0640, false},
+        {"nobody's file 0660", Kind::kRegularFile, 0660, false},
+        {"nobody's directory 0770", Kind::kDirectory, 0770, false},
+        {"own file 0640", Kind::kRegularFile, 0640, true},
+        {"own directory 0700", Kind::kDirectory, 0700, true},
+    };
+    const fs::path shared = testutil::MakeScratchDirectory("verrin-owner");
+    fs::permissions(shared, fs::all_all);
+    const zelko::Directory dir = zelko::Directory::OpenTrusted(shared.string());
+    ASSERT_TRUE(dir.IsOpen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = shared / c.name;
+        if (c.kind == Kind::kDirectory) {
+            fs::create_directory(path);
+        } else {
+            std::ofstream(path.string()) << "owner's\n";
+        }
+        const uid_t owner = c.own ? ::geteuid() : kNobody;
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+        const mode_t widened = c.own ? 0777 : c.mode;
+        {
+            SCOPED_TRACE("AddPermissionsOf");
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            EXPECT_EQ(dir.AddPermissionsOf(c.name, 0777, c.kind), 0);
+            EXPECT_EQ(testutil::ModeOf(path), widened);
+        }
+        {
+            SCOPED_TRACE("through a descriptor of its own");
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            if (c.kind == Kind::kDirectory) {
+                EXPECT_EQ(dir.Open(c.name).AddPermissions(0777), 0);
+            } else {
+                const FileDescriptor fd = FileDescriptor::OpenNoFollow(path.string(), O_RDONLY);
+                ASSERT_TRUE(fd.IsOpen());
+                EXPECT_NO_THROW(fd.AddPermissions(0777, path.string()));
+            }
+            EXPECT_EQ(testutil::ModeOf(path), widened);
+        }
+        fs::remove_all(path);
+    }
+    fs::remove_all(shared);
+}
+
 // Any user can make a shared directory large and empty it again, and ext4
 // never gives the room back. Every open of an existing file there (the trace
 // file for each line, the printer lock file for each look) still costs what
@@ -642,39 +702,51 @@ TEST(LinkProtectionTest, TheSettingIsReadAtEachOpen) {
     });
 }
 
-// Other users of a shared directory keep its lock taken: two remove, again
-// and again, a subdirectory of theirs made large and emptied but for one
-// name (the file system reads it up to that name, the directory locked
-// meanwhile), and two rename names of their own back and forth. Where the
-// kernel protects hard links, an open of an existing file there (for a trace
-// line, for a lock look) waits on none of them: on average it costs what
-// the same open costs in a quiet directory, the two taken in turn.
-TEST(SharedOpenLockTest, AnOpenWaitsOnNoLockOtherUsersHold) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
-    constexpr int kOpens = 2000;
-    constexpr int kWarmUp = 50;
-    constexpr double kMostRatio = 3;
-    testutil::ExpectInFreshProcess([&] {
-        const testutil::PrivateMount mount(testutil::PrivateMount::Type::kExt4);
-        ASSERT_TRUE(mount.Ok()) << mount.Error();
-        const testutil::LinkProtectionView view("1\n");
-        ASSERT_TRUE(view.Ok()) << view.Error();
-        const testutil::QuietAndBusyDirectories dirs(mount.Path());
-        ASSERT_TRUE(dirs.Ok()) << dirs.Error();
-        std::ofstream((dirs.QuietPath() / "file").string()) << "line\n";
-        std::ofstream((dirs.BusyPath() / "file").string()) << "line\n";
+// Other users of a shared directory can keep its lock taken at will: an
+// rmdir of a large subdirectory that is not empty holds it while reading all
+// of it. Where the kernel protects hard links, an open of an existing file
+// there, for a trace line or for a lock look, neither opens nor reads the
+// directory, the read that would wait on that lock; without the protection
+// the open makes that wait, a read of the listing, before it trusts what it
+// took. The calls are what is looked at: how long an open takes beside such
+// users says as much about what else the machine runs.
+TEST(SharedOpenLockTest, OnlyTheOpenWithoutLinkProtectionReadsItsDirectory) {
+    const auto check = [] {
+        const bool linksProtected = testutil::ReadFile("/proc/sys/fs/protected_hardlinks") == "1\n";
+        SCOPED_TRACE(linksProtected ? "links protected" : "links not protected");
+        const fs::path shared = testutil::MakeScratchDirectory("verrin-lockfree");
+        fs::permissions(shared, fs::all_all);
+        std::ofstream((shared / "file").string()) << "line\n";
+        const zelko::Directory dir = zelko::Directory::OpenTrusted(shared.string());
+        ASSERT_TRUE(dir.IsOpen());
         for (const auto& c : kSharedOpens) {
             SCOPED_TRACE(c.use);
-            const testutil::TurnTimes took =
-                dirs.TimeInTurns(kWarmUp, kOpens, [&c](const zelko::Directory& dir) {
+            int listings = 0;
+            int directoryOpens = 0;
+            const testutil::SyscallTrace run = testutil::RunTraced(
+                [&] {
                     const FileDescriptor fd = dir.OpenFile("file", c.flags, 0644);
                     EXPECT_TRUE(fd.IsOpen()) << std::strerror(errno);
+                },
+                [&](const testutil::CallExit& call) {
+                    if (call.number == SYS_getdents64) ++listings;
+                    if ((call.number == SYS_openat && (call.arguments[2] & O_DIRECTORY) != 0)) {
+                        ++directoryOpens;
+                    }
                 });
-            EXPECT_LT(took.busyMicros, kMostRatio * took.quietMicros)
-                << "mean open " << took.busyMicros / kOpens << " us beside the other users' calls, "
-                << took.quietMicros / kOpens << " us in a quiet directory";
+            ASSERT_TRUE(run.error.empty()) << run.error;
+            EXPECT_EQ(run.status, 0) << "a check failed in the traced open";
+            if (linksProtected) {
+                EXPECT_EQ(listings, 0);
+                EXPECT_EQ(directoryOpens, 0);
+            } else {
+                EXPECT_EQ(listings, 1) << "the wait for the renames under way";
+                EXPECT_EQ(directoryOpens, 1);
+            }
         }
-    });
+        fs::remove_all(shared);
+    };
+    ExpectWithAndWithoutLinkProtection(check);
 }
 
 // The owner of a file rewrites it as such files are rewritten: a fresh file

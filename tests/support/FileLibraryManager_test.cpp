@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -533,6 +535,137 @@ TEST_F(FileLibraryTest, RenameFileOfALinkLeavesItsTargetsModeAndFails) {
         EXPECT_TRUE(log_.Has("RenameFile", expected)) << log_.Text();
     }
     EXPECT_EQ(testutil::ReadFile(file), "secret");
+}
+
+// A link as the source fails only after its move: the rights added to what
+// now lies in the entry are refused on the link. The store gives the link
+// back where it was, and the entry is then as it was: a new one is gone, a
+// stored one is back whole, nothing stays in temp and no call is made that
+// could only fail. The link's target keeps its mode and bytes.
+TEST_F(FileLibraryTest, AStoreOfALinkFailingAfterItsMoveGivesItBackAndLeavesTheEntryAsItWas) {
+    const fs::path file = scratch_ / "target.bin";
+    Write(file, "secret");
+    fs::permissions(file, fs::owner_read | fs::owner_write);
+    const fs::path directory = scratch_ / "targetDir";
+    fs::create_directory(directory);
+    fs::permissions(directory, fs::owner_all);
+    const zelko::String stamp(L"20240101000000");
+    ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
+
+    const struct {
+        const char* entry;
+        fs::path target;
+        unsigned mode;
+        int error;
+    } cases[] = {
+        {"new", file, 0600, ELOOP},
+        {"stored", file, 0600, ELOOP},
+        {"new", directory, 0700, ENOTDIR},
+        {"stored", directory, 0700, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + ", a link to " + c.target.filename().string());
+        const fs::path dir = Entry(c.entry);
+        const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
+        const std::vector<std::string> tempBefore = TempNames();
+        const fs::path source = scratch_ / "link.bin";
+        fs::create_symlink(c.target, source);
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls([&] {
+            EXPECT_TRUE(
+                library_.SetFile(category_, c.entry, source, false, nullptr, false).empty());
+        });
+        ExpectNoCallBoundToFail(trace);
+        const std::string failed = "error: " + std::to_string(c.error) + ", " +
+                                   std::strerror(c.error) + " dest: \"" + dir.string() +
+                                   "\" src: \"" + source.string() + "\"";
+        EXPECT_TRUE(log_.Has("RenameFile", failed)) << log_.Text();
+
+        ASSERT_TRUE(fs::is_symlink(source)) << "the link was not given back";
+        EXPECT_EQ(fs::read_symlink(source), c.target);
+        EXPECT_EQ(Mode(c.target), c.mode);
+        EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+        if (entryBefore.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir))) << "an empty entry stayed";
+        } else {
+            EXPECT_EQ(testutil::ReadFile(dir / "old.bin"), "old");
+        }
+        EXPECT_EQ(TempNames(), tempBefore);
+        fs::remove(source);
+    }
+    EXPECT_EQ(testutil::ReadFile(file), "secret");
+}
+
+// Where the source cannot go back (another made a directory at its name
+// just after the move), the entry the move filled is not removed: an rmdir
+// of it could only fail, after taking the parent's lock, which any user may
+// hold. The link stays in it. Over a stored entry the old one, set aside in
+// temp, cannot go back over the filled entry: it stays there whole, and the
+// failed put-back is logged with its name, as is the source's.
+TEST_F(FileLibraryTest, AStoreWhoseSourceCannotGoBackRemovesNoEntryItFilled) {
+    const fs::path target = scratch_ / "target.bin";
+    Write(target, "secret");
+    const zelko::String stamp(L"20240101000000");
+    ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
+    const auto logged = [this](const std::vector<int>& errors, const fs::path& path) {
+        for (const int error : errors) {
+            const std::string line = "error: " + std::to_string(error) + ", " +
+                                     std::strerror(error) + " file: \"" + path.string() + "\"";
+            for (const testutil::ScratchLog::Line& l : log_.Lines()) {
+                if (l.message == line) return true;
+            }
+        }
+        return false;
+    };
+
+    for (const char* entry : {"new", "stored"}) {
+        SCOPED_TRACE(entry);
+        const fs::path dir = Entry(entry);
+        const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
+        const std::vector<std::string> tempBefore = TempNames();
+        const fs::path source = scratch_ / "link.bin";
+        fs::create_symlink(target, source);
+        int taken = 0;
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
+            [&] {
+                EXPECT_TRUE(
+                    library_.SetFile(category_, entry, source, false, nullptr, false).empty());
+            },
+            [&](const testutil::CallExit& call) {
+                if (taken > 0 || (call.number != SYS_renameat && call.number != SYS_renameat2) ||
+                    call.error != 0 ||
+                    testutil::syscall_trace::ReadString(call.pid, call.arguments[1]) !=
+                        "link.bin") {
+                    return;
+                }
+                ++taken;
+                EXPECT_TRUE(fs::create_directory(source));
+            });
+        ExpectNoCallBoundToFail(trace);
+        EXPECT_EQ(taken, 1) << "the source was never moved";
+        EXPECT_TRUE(logged({EISDIR}, dir / "link.bin")) << log_.Text();
+
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(source)));
+        EXPECT_EQ(testutil::NamesIn(dir), std::vector<std::string>{"link.bin"});
+        EXPECT_EQ(fs::read_symlink(dir / "link.bin"), target);
+        EXPECT_EQ(testutil::ReadFile(target), "secret");
+
+        const std::vector<std::string> tempAfter = TempNames();
+        if (entryBefore.empty()) {
+            EXPECT_EQ(tempAfter, tempBefore) << "the empty entry set aside stayed";
+        } else {
+            std::vector<std::string> added;
+            std::set_difference(tempAfter.begin(), tempAfter.end(), tempBefore.begin(),
+                                tempBefore.end(), std::back_inserter(added));
+            ASSERT_EQ(added.size(), 1u);
+            const fs::path backup = fs::path(GetWorkingTempPath()) / added[0];
+            EXPECT_EQ(testutil::NamesIn(backup), entryBefore);
+            EXPECT_EQ(testutil::ReadFile(backup / "old.bin"), "old");
+            // Which of the two a rename over a full directory gives depends
+            // on the file system.
+            EXPECT_TRUE(logged({ENOTEMPTY, EEXIST}, backup)) << log_.Text();
+        }
+        fs::remove(source);
+    }
 }
 
 TEST_F(FileLibraryTest, RenameFileOntoAPlainFileLogsTheError) {

@@ -215,6 +215,42 @@ TEST_F(LoggerTest, AFileWithASecondNameAtADaysNameIsNeitherWrittenNorWidened) {
     EXPECT_NE(testutil::ReadFile(dir_ / "after.log").find("written again"), std::string::npos);
 }
 
+// Another user can put files of its own at the day's two names in the log
+// directory every user may write. The logger writes its lines into them and
+// reports nothing, but adds no rights to them: they keep the modes their
+// owner gave them.
+TEST_F(LoggerTest, AnotherUsersFilesAtTheDaysNamesAreWrittenAndKeepTheirModes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives files to another user";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        mode_t mode;
+    } files[] = {{"others.log", 0640}, {"othersw.log", 0660}};
+    for (const auto& f : files) {
+        const fs::path path = dir_ / f.name;
+        std::ofstream(path.string()).close();
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(path.c_str(), f.mode), 0);
+    }
+    auto& log = zelko::Logger::GetInstance();
+    // Met with no file open: one still open would be kept, the names existing.
+    testing::internal::CaptureStderr();
+    log.Open((dir_ / "missing" / "day").string());
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    log.Open(Base("others"));
+    log.Write("f", 1, "into the other's file");
+    log.Write("f", 2, std::wstring(L"into the other's wide file"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(testutil::ReadFile(dir_ / "others.log").find("into the other's file"),
+              std::string::npos);
+    EXPECT_FALSE(testutil::ReadFile(dir_ / "othersw.log").empty());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(testutil::ModeOf(dir_ / f.name), f.mode);
+    }
+}
+
 // The rotation asks for the next day's name; a second name there is a name
 // that exists, so the logger keeps its file, and the rights it would add
 // are refused on the linked file.
