@@ -4,7 +4,7 @@
 // and on ext4 in a loop-mounted sparse image, both mounted by the bench in a
 // mount namespace of its own (ext4 needs root and a loop device; without them
 // only what can be mounted runs). Each open is timed alone and closed again;
-// the bare baseline is a plain openat + close of the same file. Two tables:
+// the bare baseline is a plain openat + close of the same file. Three tables:
 //
 // - The open with the kernel's hard-link protection and without it, in a
 //   fresh directory holding just the file: without it the open also waits on
@@ -16,21 +16,33 @@
 //   first (ext4 never shrinks a directory, so a listing read from its start
 //   reads every emptied block). Per file system, flags and directory: median
 //   and p90, open / bare, and the ratio emptied / fresh of the open's medians.
+// - On ext4 only, with the setting reading 1: the open, and a Directory::Make
+//   of an existing directory (bare: an openat O_DIRECTORY + close of it), in
+//   a 0777 directory whose lock other users keep taken (processes of
+//   nobody's at nice 19: two rmdir loops of a subdirectory grown to 300,000
+//   names and emptied but for one name late in it, two rename loops) and in
+//   a quiet one beside it, with a short pause before each call. Neither call
+//   takes the lock; the open without the protection and a mkdirat of the
+//   existing name wait on it, and show what the loops hold. Per call, road
+//   and directory: median and p90, each against bare in its directory, and
+//   the ratio busy / quiet of the medians.
 //
 // Which way the open goes is chosen without touching the kernel's setting: a
 // scratch file is bound over /proc/sys/fs/protected_hardlinks in the bench's
 // namespace and rewritten to "1" or "0" before each block, so both ways pay
 // for the read of a regular file rather than of the sysctl; where the kernel's
 // own setting reads 1, a fourth case undoes the bind for its blocks and pays
-// for the real read. Without the bind,
-// the first table is skipped and the second runs on whatever the kernel has.
+// for the real read. Without the bind, the first table is skipped, the second
+// runs on whatever the kernel has and the third only where that reads 1.
 // The cases of a comparison take turns in blocks, so a drift of the machine's
 // speed hits them alike.
 //
 //   shared_open_bench [--names=200000[,N...]] [--opens=20000] [--fs=tmpfs,ext4]
-//                     [--case-seconds=S] [--scratch=DIR]
+//                     [--tables=protection,emptied,busy] [--case-seconds=S]
+//                     [--scratch=DIR]
 //
-// A case stops early once its timed opens took --case-seconds (default 20).
+// --opens is the count of timed calls a case; a case stops early once they
+// took --case-seconds (default 20). --tables runs only the tables named.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -42,9 +54,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/BusyDirectory.h"
 #include "bench/PrivateMounts.h"
 #include "support/Directory.h"
 
@@ -84,6 +99,9 @@ struct Options {
     int opens = 20000;
     bool tmpfs = true;
     bool ext4 = true;
+    bool protectionTable = true;
+    bool emptiedTable = true;
+    bool busyTable = true;
     double caseSeconds = 20;
     std::string scratch = "/var/tmp";
 };
@@ -196,8 +214,11 @@ struct Case {
     // kernel's own setting, or nullptr for the bare opens.
     const char* setting;
     std::vector<double> micros;
-    double spent = 0;  // seconds of timed opens
+    double spent = 0;  // seconds of timed calls
 };
+
+// One call of a case, as it is timed.
+using Call = std::function<void(const Case&)>;
 
 void OpenOnce(const Case& c, const Flags& f) {
     if (c.bare) {
@@ -210,11 +231,13 @@ void OpenOnce(const Case& c, const Flags& f) {
     }
 }
 
-void TimeOpens(Case& c, const Flags& f, int opens, double seconds) {
+// `pause`, untimed, goes before each call.
+void TimeCalls(Case& c, const Call& once, int calls, double seconds, Clock::duration pause) {
     if (c.setting != nullptr && !boundSetting.empty()) SetLinkSetting(c.setting);
-    for (int i = 0; i < opens && c.spent < seconds; ++i) {
+    for (int i = 0; i < calls && c.spent < seconds; ++i) {
+        if (pause > Clock::duration::zero()) std::this_thread::sleep_for(pause);
         const Clock::time_point start = Clock::now();
-        OpenOnce(c, f);
+        once(c);
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
         c.spent += took;
         c.micros.push_back(took * 1e6);
@@ -231,17 +254,26 @@ Spread SpreadOf(std::vector<double> v) {
     return {v[v.size() / 2], v[v.size() * 9 / 10]};
 }
 
-// Warm-up, then the cases in turn, a tenth of the opens each time.
-void TakeTurns(std::vector<Case>& cases, const Flags& f, const Options& o) {
+// Warm-up, then the cases in turn, a tenth of the calls each time; `pause`
+// before each call.
+void TakeTurns(std::vector<Case>& cases, const Call& once, const Options& o,
+               Clock::duration pause = Clock::duration::zero()) {
     for (Case& c : cases) {
-        TimeOpens(c, f, kWarmUp, o.caseSeconds / kBlocks);
+        TimeCalls(c, once, kWarmUp, o.caseSeconds / kBlocks, pause);
         c.micros.clear();
         c.spent = 0;
     }
     const int perBlock = std::max(1, o.opens / kBlocks);
     for (int block = 0; block < kBlocks; ++block) {
-        for (Case& c : cases) TimeOpens(c, f, perBlock, o.caseSeconds * (block + 1) / kBlocks);
+        for (Case& c : cases) {
+            TimeCalls(c, once, perBlock, o.caseSeconds * (block + 1) / kBlocks, pause);
+        }
     }
+}
+
+void TakeTurns(std::vector<Case>& cases, const Flags& f, const Options& o) {
+    const Call open = [&f](const Case& c) { OpenOnce(c, f); };
+    TakeTurns(cases, open, o);
 }
 
 // --- With and without hard-link protection. ---
@@ -378,6 +410,131 @@ void RunOn(const std::string& label, const std::string& root, const Options& o) 
     ::close(rootFd);
 }
 
+// --- Beside other users who keep the directory's lock taken. ---
+
+const char kExisting[] = "existing";
+const char kMakeLabel[] = "Make of an existing directory";
+const char kMkdirLabel[] = "mkdirat of it, EEXIST";
+// Before each call beside the loops, as the agent's own calls come seldom:
+// calls back to back that take the lock take it again as soon as it is free
+// (a reader may whenever no writer holds it), keep the loops from it, and so
+// would seem not to wait on them.
+constexpr auto kPauseBeside = std::chrono::microseconds(100);
+
+void MakeOnce(const Case& c) {
+    if (c.bare) {
+        const int fd = ::openat(c.dir->Get(), kExisting, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) Die(std::string("bare openat: ") + std::strerror(errno));
+        ::close(fd);
+    } else {
+        bool made = true;
+        const zelko::Directory existing = c.dir->Make(kExisting, 0777, &made);
+        if (!existing.IsOpen()) Die(std::string("Make: ") + std::strerror(errno));
+        if (made) Die(std::string("Make made ") + kExisting + " anew");
+    }
+}
+
+// The road Make does not take for a directory that is there: a mkdirat
+// first, which takes the directory's lock for a name already there too.
+void MkdirOnce(const Case& c) {
+    if (::mkdirat(c.dir->Get(), kExisting, 0777) == 0 || errno != EEXIST) {
+        Die(std::string("mkdirat of ") + kExisting + " did not fail with EEXIST");
+    }
+}
+
+// How a case makes its call, and what the link setting reads for it.
+struct Road {
+    const char* label;
+    bool bare;
+    const char* setting;
+};
+
+void PrintBusyHeader() {
+    std::printf("%-32s %-12s %-6s %6s %11s %11s %9s %11s\n", "call", "road", "dir", "calls",
+                "median", "p90", "/bare", "busy/quiet");
+}
+
+void PrintBusyRow(const char* call, const Road& road, const char* dir, const Case& c,
+                  const Case& bare, const std::string& ratio) {
+    const Spread s = SpreadOf(c.micros);
+    char overBare[16] = "";
+    if (&c != &bare) {
+        const double over = s.median / SpreadOf(bare.micros).median;
+        std::snprintf(overBare, sizeof overBare, over < 100 ? "%.1f" : "%.0f", over);
+    }
+    std::printf("%-32s %-12s %-6s %6zu %9.1fus %9.1fus %9s %11s\n", call, road.label, dir,
+                c.micros.size(), s.median, s.p90, overBare, ratio.c_str());
+}
+
+// Each road in the busy directory and in the quiet one, all in turns; the
+// bare road comes last (a single road is its own bare).
+void CompareBeside(const char* call, const std::vector<Road>& roads, const Call& once,
+                   const zelko::Directory& busy, const zelko::Directory& quiet, const Options& o) {
+    std::vector<Case> cases;
+    for (const Road& r : roads) {
+        cases.push_back({&busy, r.bare, r.setting, {}});
+        cases.push_back({&quiet, r.bare, r.setting, {}});
+    }
+    TakeTurns(cases, once, o, kPauseBeside);
+    const Case& bareBusy = cases[cases.size() - 2];
+    const Case& bareQuiet = cases.back();
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        const Case& inBusy = cases[2 * i];
+        const Case& inQuiet = cases[2 * i + 1];
+        const double busyOverQuiet =
+            SpreadOf(inBusy.micros).median / SpreadOf(inQuiet.micros).median;
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, busyOverQuiet < 100 ? "%.2f" : "%.0f", busyOverQuiet);
+        PrintBusyRow(call, roads[i], "busy", inBusy, bareBusy, ratio);
+        PrintBusyRow(call, roads[i], "quiet", inQuiet, bareQuiet, "");
+    }
+    std::fflush(stdout);
+}
+
+// `path` open, with the file and the directory the calls look for made in it.
+zelko::Directory OpenFilled(const std::string& path) {
+    zelko::Directory dir = zelko::Directory::OpenTrusted(path);
+    if (!dir.IsOpen()) Die("cannot open " + path);
+    MakeFile(dir.Get());
+    Check(::mkdirat(dir.Get(), kExisting, 0777) == 0, std::string("mkdir ") + kExisting);
+    return dir;
+}
+
+// The busy directory and the quiet one in `root`, an ext4 file system the
+// bench mounted: all they hold goes with it.
+void BusyOn(const std::string& root, const Options& o) {
+    const BusyDirectory others(root + "/busy");
+    std::printf(
+        "Beside other users' calls, on ext4 with hard-link protection (%s):\n"
+        "a 0777 directory whose lock processes of nobody's at nice 19 keep taken (two rmdir\n"
+        "loops of a subdirectory grown to %.1f MiB by %d names and emptied but for one\n"
+        "late name, two rename loops), and a quiet one; %lld us between calls. bare is an\n"
+        "openat + close of the file, for the Make an openat O_DIRECTORY + close; /bare is\n"
+        "against bare in the same directory, busy/quiet the ratio of the medians. The\n"
+        "unprotected open and a mkdirat wait on the lock: what the loops hold\n\n",
+        boundSetting.empty() ? "the kernel's own setting reads 1" : "the bound setting reads 1",
+        static_cast<double>(others.GrownSize()) / (1 << 20), BusyDirectory::kNames,
+        static_cast<long long>(kPauseBeside.count()));
+    const std::string quietPath = root + "/quiet";
+    Check(::mkdir(quietPath.c_str(), 0777) == 0 && ::chmod(quietPath.c_str(), 0777) == 0,
+          "mkdir " + quietPath);
+    const zelko::Directory busy = OpenFilled(others.Path());
+    const zelko::Directory quiet = OpenFilled(quietPath);
+    PrintBusyHeader();
+    // Without the protection the open waits on the lock, as the mkdirat
+    // does: what the loops hold, in the same run.
+    std::vector<Road> openRoads = {{"protected", false, kProtected}};
+    if (!boundSetting.empty()) openRoads.push_back({"unprotected", false, kUnprotected});
+    openRoads.push_back({"bare", true, nullptr});
+    for (const Flags& f : kFlagSets) {
+        const Call open = [&f](const Case& c) { OpenOnce(c, f); };
+        CompareBeside(f.label, openRoads, open, busy, quiet, o);
+    }
+    CompareBeside(kMakeLabel, {{"Make", false, kProtected}, {"bare", true, nullptr}}, MakeOnce,
+                  busy, quiet, o);
+    CompareBeside(kMkdirLabel, {{"mkdirat", true, nullptr}}, MkdirOnce, busy, quiet, o);
+}
+
 std::vector<std::size_t> ParseList(const std::string& list) {
     std::vector<std::size_t> values;
     std::size_t at = 0;
@@ -393,7 +550,8 @@ std::vector<std::size_t> ParseList(const std::string& list) {
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: shared_open_bench [--names=200000[,N...]] [--opens=N] "
-                 "[--fs=tmpfs,ext4] [--case-seconds=S] [--scratch=DIR]\n");
+                 "[--fs=tmpfs,ext4] [--tables=protection,emptied,busy] [--case-seconds=S] "
+                 "[--scratch=DIR]\n");
     std::exit(2);
 }
 
@@ -412,6 +570,10 @@ Options Parse(int argc, char** argv) {
         } else if (key == "--fs") {
             o.tmpfs = value.find("tmpfs") != std::string::npos;
             o.ext4 = value.find("ext4") != std::string::npos;
+        } else if (key == "--tables") {
+            o.protectionTable = value.find("protection") != std::string::npos;
+            o.emptiedTable = value.find("emptied") != std::string::npos;
+            o.busyTable = value.find("busy") != std::string::npos;
         } else if (key == "--case-seconds") {
             o.caseSeconds = std::atof(value.c_str());
         } else if (key == "--scratch") {
@@ -421,7 +583,10 @@ Options Parse(int argc, char** argv) {
         }
     }
     const std::size_t most = std::size_t{kSources} * 65000;
-    if (o.names.empty() || o.opens < 1 || o.caseSeconds <= 0 || (!o.tmpfs && !o.ext4)) Usage();
+    if (o.names.empty() || o.opens < 1 || o.caseSeconds <= 0 || (!o.tmpfs && !o.ext4) ||
+        (!o.protectionTable && !o.emptiedTable && !o.busyTable)) {
+        Usage();
+    }
     for (std::size_t n : o.names) {
         if (n > most) Usage();
     }
@@ -446,11 +611,14 @@ int main(int argc, char** argv) {
         if (!root.empty()) targets.push_back({"tmpfs", root});
         else skipped.push_back("tmpfs: " + why);
     }
+    // Only an ext4 mounted here takes the busy directory: the scratch
+    // directory's own file system would keep what it grew.
+    std::string ext4Root;
+    std::string ext4Why = "not asked for";
     if (o.ext4) {
-        std::string why;
-        const std::string root = MountExt4(ns, 8, 4000000, why);
-        if (!root.empty()) targets.push_back({"ext4", root});
-        else skipped.push_back("ext4: " + why);
+        ext4Root = MountExt4(ns, 8, 4000000, ext4Why);
+        if (!ext4Root.empty()) targets.push_back({"ext4", ext4Root});
+        else skipped.push_back("ext4: " + ext4Why);
     }
     for (const std::string& s : skipped) std::printf("%s; skipped\n", s.c_str());
     if (targets.empty()) {
@@ -479,7 +647,7 @@ int main(int argc, char** argv) {
         "each open timed alone and closed, %d opens a case (at most %g s) after %d of warm-up;\n"
         "times are medians and p90s\n",
         u.release, o.opens, o.caseSeconds, kWarmUp);
-    if (!boundSetting.empty()) {
+    if (!boundSetting.empty() && o.protectionTable) {
         std::printf(
             "\nWith and without the kernel's hard-link protection, in a fresh directory (the\n"
             "setting read from a file bound over %s, 1 or 0);\n"
@@ -487,17 +655,35 @@ int main(int argc, char** argv) {
             kLinkSetting);
         PrintRoadHeader();
         for (const Target& t : targets) RoadsOn(t.label, t.root, o);
-        std::printf("\nWithout hard-link protection (the bound setting reads 0), ");
-    } else {
-        // With protection, the open reads no listing and the emptied
-        // directory costs it nothing.
-        std::printf("\nWith the kernel's own hard-link setting (%s%s), ", kernelSetting.c_str(),
-                    kernelSetting == "1" ? ": protected, no listing read" : "");
     }
-    std::printf(
-        "in a fresh directory\n"
-        "against emptied ones; emptied/fresh is the ratio of the open's medians\n\n");
-    PrintHeader();
-    for (const Target& t : targets) RunOn(t.label, t.root, o);
+    if (o.emptiedTable) {
+        if (!boundSetting.empty()) {
+            std::printf("\nWithout hard-link protection (the bound setting reads 0), ");
+        } else {
+            // With protection, the open reads no listing and the emptied
+            // directory costs it nothing.
+            std::printf("\nWith the kernel's own hard-link setting (%s%s), ", kernelSetting.c_str(),
+                        kernelSetting == "1" ? ": protected, no listing read" : "");
+        }
+        std::printf(
+            "in a fresh directory\n"
+            "against emptied ones; emptied/fresh is the ratio of the open's medians\n\n");
+        PrintHeader();
+        for (const Target& t : targets) RunOn(t.label, t.root, o);
+    }
+    if (o.busyTable) {
+        std::printf("\n");
+        if (ext4Root.empty()) {
+            std::printf("Beside other users' calls: no ext4 mounted (%s); skipped\n",
+                        ext4Why.c_str());
+        } else if (boundSetting.empty() && !kernelProtects) {
+            std::printf(
+                "Beside other users' calls: the hard-link setting reads %s and cannot be\n"
+                "bound to read 1; skipped\n",
+                kernelSetting.c_str());
+        } else {
+            BusyOn(ext4Root, o);
+        }
+    }
     return 0;
 }
