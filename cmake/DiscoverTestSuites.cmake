@@ -28,11 +28,13 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     # Named after the folder too: two programs may have suites of one name.
+    # A suite that hangs fails after 5 minutes, not ctest's 25: the longest
+    # takes under a minute on two loaded cores under a sanitizer.
     set(name "${LABEL}:${suite}")
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${LABEL}]==]"
-      " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+      " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 300)\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -48,7 +48,9 @@ TEST(DeadlineTimerTest, FiresByDueTimeThenScheduleOrderAndSkipsDeadOwners) {
         std::shared_future<void> gate = ownerGone.get_future().share();
         timer.Schedule(owner, 0, [gate] { gate.wait(); });
         auto gone = std::make_shared<int>(0);
-        timer.Schedule(owner, 40, fired.Note("late"));
+        // Still due after the three below when a loaded machine holds this
+        // thread up between the calls.
+        timer.Schedule(owner, 200, fired.Note("late"));
         timer.Schedule(gone, 1, fired.Note("gone"));
         timer.Schedule(owner, 1, fired.Note("first"));
         timer.Schedule(owner, 1, fired.Note("second"));
@@ -112,8 +114,9 @@ TEST(DeadlineTimerConcurrencyTest, StopWaitsForTheFiringDeadlineAndEndsTheRest) 
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return firing; });
     }
+    // Released long after Stop has begun, however slowly this thread gets there.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
         changed.notify_all();

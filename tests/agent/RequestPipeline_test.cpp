@@ -124,6 +124,9 @@ TEST(RequestRunnerTest, LateRequestIsAnsweredByTheTimeoutAndNeverRun) {
     Runner runner;
     runner.Start();
     runner.Push(255, gate.Blocker(journal), Msg("stall"), {});
+    // The stall holds the runner before the deadline starts, however slowly
+    // a loaded machine lets it start.
+    journal.WaitFor(1);
     runner.PushTimed(0, Recorder(journal, "op"), Msg("late"), TestRouting{"peer"},
                      Recorder(journal, "timeout"), 50);
     EXPECT_EQ(journal.WaitFor(2), (std::vector<std::string>{"block:stall", "timeout:late@peer"}));
@@ -193,12 +196,13 @@ TEST(RequestRunnerTest, AJoinedRunnerNeverAnswersAQueuedRequestByItsDeadline) {
     runner.Start();
     runner.Push(255, gate.Blocker(journal), Msg("stall"), {});
     journal.WaitFor(1);
+    // Due long after the join, however slowly a loaded machine gets there.
     runner.PushTimed(0, Recorder(journal, "op"), Msg("queued"), {}, Recorder(journal, "timeout"),
-                     150);
+                     400);
     runner.Stop();
     gate.Open();
     ASSERT_TRUE(runner.Join(boost::chrono::steady_clock::now() + boost::chrono::seconds(30)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // well past the deadline
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // well past the deadline
     EXPECT_EQ(journal.Now(), (std::vector<std::string>{"block:stall"}));
 }
 

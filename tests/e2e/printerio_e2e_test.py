@@ -201,10 +201,12 @@ class FaultTest(FacadeTest):
 
     def test_command_without_reply_still_waits_for_the_tunnels_answer(self):
         self.sim.set_d4(VERSION_COMMAND, VERSION_ANSWER)
-        self.sim.fault("d4", "late", delay_ms=600, count=1)
+        # Under a third of the tunnel's one-second wait: a busy machine's
+        # delays stay inside it.
+        self.sim.fault("d4", "late", delay_ms=300, count=1)
         answer, elapsed = self.driver.timed("send", "A", 3, 0, VERSION_COMMAND.hex())
         self.assertEqual(answer["rc"], OK)
-        self.assertGreaterEqual(elapsed, 0.6)
+        self.assertGreaterEqual(elapsed, 0.3)
 
     def test_late_answer_is_not_taken_for_the_next_request(self):
         self.sim.set_d4(VERSION_COMMAND, VERSION_ANSWER)
@@ -240,7 +242,8 @@ class FaultTest(FacadeTest):
                                  "the next status query opens the connection again")
 
     def test_status_answered_late_within_its_wait(self):
-        self.sim.fault("status", "late", delay_ms=300, count=1)
+        # A fifth of the facade's 500 ms wait: a busy machine's delays stay inside it.
+        self.sim.fault("status", "late", delay_ms=100, count=1)
         self.assertEqual(self.driver.run("status", "A")["rc"], OK)
 
     def test_block_to_a_printer_that_does_not_answer_the_probe_is_not_sent(self):
@@ -268,9 +271,10 @@ class FaultTest(FacadeTest):
 
 class LockTest(FacadeTest):
     identity = "SIM0000001"
-    # How late the first status answer comes: long enough to measure, and
-    # half the facade's 500 ms wait, so a busy machine's delays stay inside it.
-    late_s = 0.25
+    # How late the first status answer comes: a quarter of the facade's 500 ms
+    # wait, so a busy machine's delays stay inside it, and still ten times
+    # what the second facade takes to lock its printer there.
+    late_s = 0.125
 
     def setUp(self):
         super().setUp()

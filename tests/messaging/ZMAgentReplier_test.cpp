@@ -19,10 +19,10 @@ class ZMAgentReplierTest : public ::testing::Test {
 protected:
     void TearDown() override { ZMAgentReplier::Quit(); }
 
-    // Sends one reply on a thread of its own while the peer plays `answer`.
+    // Sends one reply on a thread of its own while the peer plays `answer`;
+    // a reply left unanswered passes the agent's short time-out itself.
     ZMQ_RESULT ReplyWhile(const std::string& payload, const ZMRequestInfo& info,
-                          const std::function<void()>& answer,
-                          ZMQ_TIMEOUT timeout = kReplyTimeout) {
+                          const std::function<void()>& answer, ZMQ_TIMEOUT timeout = kPatient) {
         ZMQ_RESULT result = ZMQ_RESULT::NotDone;
         boost::thread sender([&] { result = ZMAgentReplier::Reply(payload, info, timeout); });
         answer();

@@ -247,9 +247,11 @@ TEST_F(SecuredD4Test, CommandAndAnswerTravelEncryptedAndAuthenticated) {
     EXPECT_TRUE(last.get("envelope").get("verified").get<bool>());
     EXPECT_EQ(last.get("inner").get("bindings").get(0).get("oid").to_str(),
               "1.3.6.1.4.1.51797.1.2.2.44.1.1.3.1.118.105.1.0.0");
-    // The command is not readable on the wire.
+    // The command is not readable on the wire: all five of its bytes, since
+    // the two of "vi" alone turn up by chance in about one encrypted
+    // datagram in a hundred.
     const std::string datagram = printer_.sim.Requests().back().get("bytes").to_str();
-    EXPECT_EQ(datagram.find(snmptest::Hex(Bytes("vi"))), std::string::npos);
+    EXPECT_EQ(datagram.find(snmptest::Hex(kCommand)), std::string::npos);
 }
 
 TEST_F(SecuredD4Test, AnswerIsTakenFromBetweenTheFramingBytes) {

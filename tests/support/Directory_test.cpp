@@ -502,7 +502,12 @@ std::size_t CountBelow(const fs::path& dir) {
 TEST_F(DirectoryTest, ADeepChainGoesWithFewDescriptorsASmallStackAndLittleMemory) {
     constexpr int kFreeDescriptors = 8;
     constexpr std::size_t kStackBytes = 256 * 1024;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's shadow of what the removal touches: 3 MiB seen.
+    constexpr long kGrowthKiB = 16 * 1024;
+#else
     constexpr long kGrowthKiB = 4 * 1024;
+#endif
     struct Case {
         int depth;
         std::size_t nameLength;

@@ -110,7 +110,7 @@ TEST_F(LANCommunicationTest, BadStatusAnswersFail) {
         {"foreign", 0, PIF_ERR_COMMUNICATION},
         {"drop", 0, PIF_ERR_COMMUNICATION},
         {"late", 800, PIF_ERR_COMMUNICATION},
-        {"late", 150, PIF_OK},
+        {"late", 100, PIF_OK},  // a fifth of the 500 ms wait: a busy machine's delays stay inside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.delayMs));

@@ -261,13 +261,18 @@ TEST_F(USBCommunicationTest, LateReplyDrainedBeforeTheNextExchangeCostsNoCredit)
 
 TEST_F(USBCommunicationTest, TimeOutEndsTheBulkReadTriesToo) {
     ASSERT_TRUE(Open());
-    // Each IN try now waits its 100 ms: thirty of them would take three
-    // seconds, ten times the exchange's time-out.
+    // Each IN try now waits its 100 ms at least: the exchange's 300 ms leave
+    // room for three or four, a slow machine for fewer; one whole bulk read
+    // is thirty.
     printer->realTimeouts = true;
+    {
+        std::lock_guard<std::mutex> lock(printer->mutex);
+        printer->emptyReads = 0;
+    }
     std::vector<std::uint8_t> reply(16);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Command(BytesOf("nobody"), reply, 300), PIF_ERR_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    std::lock_guard<std::mutex> lock(printer->mutex);
+    EXPECT_LT(printer->emptyReads, 10);
 }
 
 TEST_F(USBCommunicationTest, ReplyLargerThanTheBufferAsksForTheSize) {

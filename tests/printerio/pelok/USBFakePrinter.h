@@ -94,6 +94,7 @@ public:
     std::vector<std::string> events;   // "open", "claim 1", "alt 1 0", "detach 1" ...
     std::set<int> kernelDriver{kPrinterInterface};
     int violations = 0;             // packets the host sent without credit
+    int emptyReads = 0;             // IN transfers that found nothing to read
     std::vector<D4Bytes> blocks;    // remote-mode blocks received
     std::vector<D4Bytes> commands;  // control-channel commands received
 
@@ -234,7 +235,10 @@ private:
             Emit(held_.front().second, true);
             held_.pop_front();
         }
-        if (in_.empty() || length <= 0) return USBResult::kErrorTimeout;
+        if (in_.empty() || length <= 0) {
+            ++emptyReads;
+            return USBResult::kErrorTimeout;
+        }
         D4Bytes& chunk = in_.front();
         const std::size_t n = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(length));
         std::memcpy(data, chunk.data(), n);
