@@ -13,6 +13,10 @@
 
 namespace testutil {
 
+// The user and group (nobody) that tests, as root, give what stands for
+// another user's files and directories, and run another user's calls as.
+constexpr uid_t kNobody = 65534;
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFile(const boost::filesystem::path& path) {
     std::ifstream in(path.string(), std::ios::binary);

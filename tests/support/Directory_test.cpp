@@ -34,6 +34,8 @@ namespace fs = boost::filesystem;
 // Named: the folder's tests are compiled as one unit.
 namespace directory_test {
 
+using testutil::kNobody;
+
 void Write(const fs::path& file, const std::string& bytes, mode_t mode = 0644) {
     std::ofstream(file.string(), std::ios::binary) << bytes;
     fs::permissions(file, static_cast<fs::perms>(mode));
@@ -210,7 +212,6 @@ TEST_F(DirectoryTest, MakesOfOneNameAtOnceAllOpenItAndOneMadeIt) {
 // own. Traced, so the moment is met on every run.
 TEST_F(DirectoryTest, AnotherUsersDirectoryAppearingDuringAMakeIsOpenedAsItIs) {
     if (::geteuid() != 0) GTEST_SKIP() << "gives a directory to another user";
-    constexpr uid_t kNobody = 65534;
     constexpr mode_t kOthersMode = 0700;
     struct Case {
         const char* what;
@@ -690,7 +691,6 @@ TEST(DirectoryRemovalWorkTest, AGrownDirectoryOrADeepChainGoesWholeWithBoundedWo
 // an order of its own, so the rest takes more than one pass.
 TEST(DirectoryRemovalWorkTest, ARemovalGoesOnPastWhatWillNotGo) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a file system of its own";
-    constexpr uid_t kNobody = 65534;
     constexpr int kWide = 8;
     constexpr int kPerWide = 200;
     for (const MountType type : {MountType::kExt4, MountType::kTmpfs}) {

@@ -29,6 +29,7 @@
 #include "tests/common/SyscallTrace.h"
 
 namespace fs = boost::filesystem;
+using testutil::kNobody;
 using zelko::FileDescriptor;
 
 namespace {
@@ -517,7 +518,6 @@ TEST(SetIdFileTest, ASetIdFileIsNeitherOpenedNorWidened) {
 // told of no failure; the process's own are widened.
 TEST(OtherUsersFileTest, OnlyWhatTheProcessOwnsGetsRightsAdded) {
     if (::geteuid() != 0) GTEST_SKIP() << "gives files to another user";
-    constexpr uid_t kNobody = 65534;
     using Kind = zelko::Directory::Kind;
     const struct {
         const char* name;
@@ -730,7 +730,7 @@ TEST(SharedOpenLockTest, OnlyTheOpenWithoutLinkProtectionReadsItsDirectory) {
                 },
                 [&](const testutil::CallExit& call) {
                     if (call.number == SYS_getdents64) ++listings;
-                    if ((call.number == SYS_openat && (call.arguments[2] & O_DIRECTORY) != 0)) {
+                    if (call.number == SYS_openat && (call.arguments[2] & O_DIRECTORY) != 0) {
                         ++directoryOpens;
                     }
                 });

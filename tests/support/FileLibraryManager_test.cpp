@@ -90,6 +90,21 @@ protected:
         return library_.SetFile(category_, name, source, false, stamp, false);
     }
 
+    // A file ("secret", 0600) and a directory (0700) of the caller's that a
+    // link as the source leads to: no store may widen or change them.
+    struct LinkTargets {
+        fs::path file;
+        fs::path dir;
+    };
+    LinkTargets MakeLinkTargets() const {
+        const LinkTargets targets{scratch_ / "target.bin", scratch_ / "targetDir"};
+        Write(targets.file, "secret");
+        fs::permissions(targets.file, fs::owner_read | fs::owner_write);
+        fs::create_directory(targets.dir);
+        fs::permissions(targets.dir, fs::owner_all);
+        return targets;
+    }
+
     testutil::ScratchLog log_;
     FileLibraryManager library_;
     const zelko::String category_;
@@ -506,12 +521,7 @@ TEST_F(FileLibraryTest, AFailedOrRefusedStoreLeavesTheEntryAsItWasAndNoEmptyOne)
 // there) and is moved into the entry as the link itself; adding rwx for all
 // to what is now in the entry must not reach the link's target.
 TEST_F(FileLibraryTest, RenameFileOfALinkLeavesItsTargetsModeAndFails) {
-    const fs::path file = scratch_ / "target.bin";
-    Write(file, "secret");
-    fs::permissions(file, fs::owner_read | fs::owner_write);
-    const fs::path dir = scratch_ / "targetDir";
-    fs::create_directory(dir);
-    fs::permissions(dir, fs::owner_all);
+    const auto [file, dir] = MakeLinkTargets();
     fs::create_symlink(file, scratch_ / "fileLink");
     fs::create_directory_symlink(dir, scratch_ / "dirLink");
 
@@ -543,12 +553,7 @@ TEST_F(FileLibraryTest, RenameFileOfALinkLeavesItsTargetsModeAndFails) {
 // stored one is back whole, nothing stays in temp and no call is made that
 // could only fail. The link's target keeps its mode and bytes.
 TEST_F(FileLibraryTest, AStoreOfALinkFailingAfterItsMoveGivesItBackAndLeavesTheEntryAsItWas) {
-    const fs::path file = scratch_ / "target.bin";
-    Write(file, "secret");
-    fs::permissions(file, fs::owner_read | fs::owner_write);
-    const fs::path directory = scratch_ / "targetDir";
-    fs::create_directory(directory);
-    fs::permissions(directory, fs::owner_all);
+    const auto [file, directory] = MakeLinkTargets();
     const zelko::String stamp(L"20240101000000");
     ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
 

@@ -18,6 +18,7 @@
 #include "tests/common/SecondName.h"
 
 namespace fs = boost::filesystem;
+using testutil::kNobody;
 
 namespace {
 
@@ -221,7 +222,6 @@ TEST_F(LoggerTest, AFileWithASecondNameAtADaysNameIsNeitherWrittenNorWidened) {
 // owner gave them.
 TEST_F(LoggerTest, AnotherUsersFilesAtTheDaysNamesAreWrittenAndKeepTheirModes) {
     if (::geteuid() != 0) GTEST_SKIP() << "gives files to another user";
-    constexpr uid_t kNobody = 65534;
     const struct {
         const char* name;
         mode_t mode;
