@@ -103,6 +103,69 @@ void AddAllPermissions(const Directory& parent, const std::string& name, Directo
     ThrowOnError(parent.AddPermissionsOf(name, 0777, kind), "boost::filesystem::permissions", path);
 }
 
+bool SameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Moves what lies at `name` in `dir` into the temp directory under a fresh
+// name, as an old entry is set aside, and logs it: another user put it
+// there, in place of what the store moved. True once it has gone.
+bool SetAside(const Directory& dir, const std::string& name, const fs::path& path) noexcept {
+    try {
+        const Place aside = NewTempName();
+        const int error = dir.Rename(name, aside.parent, aside.name);
+        if (error != 0) {
+            ZLOG("error: ", error, ", ", ErrorText(error), " file: ", path);
+            return false;
+        }
+        ZLOG("not what was moved there, set aside: ", path, " as ", aside.path);
+        return true;
+    } catch (const std::exception& e) {
+        ZLOG("error: ", e.what(), ". file: ", path);
+    } catch (...) {
+        ZLOG("error: unknown. file: ", path);
+    }
+    return false;
+}
+
+// Gives the source of a failed store back: what lies at `name` in `in`
+// goes back to the source's name only when it is the object the store
+// moved there (`moved`, as lstat saw it at the source just before the
+// move). `in` can be written by every user, who may have renamed that
+// object away and put anything of theirs at its name: that never goes to
+// the source's name, which may lie in a directory no other user may write.
+// It is set aside in temp instead, so that the name is free again and the
+// old entry can still go back over it. True when the name is left as the
+// store found it (the object moved back, set aside or gone).
+bool GiveBack(const Directory& in, const std::string& name, const fs::path& path,
+              const struct stat& moved, const Place& source) {
+    struct stat there {};
+    if (in.KindOf(name, &there) == Directory::Kind::kMissing) {
+        ZLOG("error: ", ENOENT, ", ", ErrorText(ENOENT), " file: ", path);
+        return true;
+    }
+    if (!SameObject(there, moved)) return SetAside(in, name, path);
+    // A swap between that look and this rename still brings the other
+    // object to the source's name. The look after the rename finds it there
+    // and sets it aside too: where no other user may write the source's
+    // directory, only this call changes that name between the two, so the
+    // look is exact, and the object lies there only while this call runs,
+    // before its caller has the source back. Where others may write it (the
+    // agent's own stores come from temp), they could put anything at that
+    // name anyway.
+    const int error = in.Rename(name, source.parent, source.name);
+    if (error != 0) {
+        ZLOG("error: ", error, ", ", ErrorText(error), " file: ", path);
+        return false;
+    }
+    struct stat back {};
+    if (source.parent.KindOf(source.name, &back) != Directory::Kind::kMissing &&
+        !SameObject(back, moved)) {
+        SetAside(source.parent, source.name, source.path);
+    }
+    return true;
+}
+
 // The path in its generic form with repeated separators collapsed.
 std::string PlainGeneric(const fs::path& path) {
     std::string out;
@@ -360,11 +423,13 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         bool madeEntry = false;
         Directory entry;
         // Where the source lies once moved (in `entry` or at the entry's own
-        // name): a store that fails after the move gives the source back,
-        // so that the old entry can go back in its place.
+        // name), and what it is (lstat): a store that fails after the move
+        // gives the source back, so that the old entry can go back in its
+        // place.
         const Directory* movedIn = nullptr;
         std::string movedName;
         fs::path movedPath;
+        struct stat moved {};
         // Undoes a failed store: the source goes back where it was, the old
         // entry goes back (over the empty entry made here, if any), that entry
         // goes when nothing went back, and so does an empty file at the name.
@@ -374,13 +439,9 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         // user may hold.
         const zelko::scoped_finally cleanup([&] {
             if (!result.empty()) return;
-            if (movedIn != nullptr) {
-                const int error = movedIn->Rename(movedName, from.parent, from.name);
-                if (error != 0) {
-                    ZLOG("error: ", error, ", ", ErrorText(error), " file: ", movedPath);
-                } else if (movedIn == &entry) {
-                    madeEmpty = madeEntry;
-                }
+            if (movedIn != nullptr && GiveBack(*movedIn, movedName, movedPath, moved, from) &&
+                movedIn == &entry) {
+                madeEmpty = madeEntry;
             }
             bool putBack = false;
             if (!backup.name.empty() &&
@@ -421,6 +482,7 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
         }
 
         if (sourceKind == Directory::Kind::kDirectory) {
+            from.parent.KindOf(from.name, &moved);
             ThrowOnError(from.parent.Rename(from.name, to.parent, to.name),
                          "boost::filesystem::rename", source);
             movedIn = &to.parent;
@@ -433,6 +495,7 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             madeEntry = madeEmpty;
             ThrowOnError(entry.Error(), "boost::filesystem::create_directories", dest);
             ThrowOnError(entry.AddPermissions(0777), "boost::filesystem::permissions", dest);
+            from.parent.KindOf(from.name, &moved);
             ThrowOnError(from.parent.Rename(from.name, entry, from.name),
                          "boost::filesystem::rename", source);
             madeEmpty = false;
@@ -444,6 +507,10 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             return result;
         }
         // Stored: what fails from here on leaves the source where it went.
+        // The old entry goes before the timestamp file is written, so a
+        // store that fails at its timestamp (a full disk, another user's
+        // directory at the file's name) keeps the new data in the entry, the
+        // old entry gone, and reports its failure.
         movedIn = nullptr;
 
         if (!backup.name.empty() &&

@@ -16,7 +16,7 @@
 // and one timestamp file "<t>.timestamp" that contains t. A write never
 // edits an entry in place: the new content is moved into a fresh entry
 // directory and the old one, kept aside in temp, is deleted only then (or
-// moved back when the replacement fails).
+// moved back when the replacement fails before that).
 //
 // The class has no state; any instance serves. It takes no locks: callers
 // serialise the writers of one entry (the media-ID store does so between
@@ -86,6 +86,12 @@ public:
     // directory dest and writes its timestamp file. A newer entry (by
     // CanReplace) is kept unless force. A source already directly in dest
     // only gets a new timestamp file. Returns dest, or empty.
+    // A store that fails after its move but before the moved data has its
+    // rights gives back the source (only what it moved: anything another
+    // user put in its place goes to temp) and puts the old entry back.
+    // Once the rights are added, the old entry is removed and then the
+    // timestamp file is written: a failure there keeps the new data in
+    // dest, and still returns empty.
     boost::filesystem::path RenameFile(const boost::filesystem::path& dest,
                                        const boost::filesystem::path& source,
                                        const zelko::String* timestamp, bool force);

@@ -493,11 +493,16 @@ TEST_F(FileLibraryTest, AFailedOrRefusedStoreLeavesTheEntryAsItWasAndNoEmptyOne)
         const fs::path dir = Entry(c.entry);
         const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
         const std::string sourceBefore = testutil::ReadFile(c.source);
+        const std::size_t linesBefore = log_.Lines().size();
         const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls([&] {
             EXPECT_TRUE(
                 library_.SetFile(category_, c.entry, c.source, false, c.stamp, false).empty());
         });
         ExpectNoCallBoundToFail(trace);
+        // Nothing moved: there is nothing to give back.
+        EXPECT_EQ(log_.Lines().size(), linesBefore + (c.error != 0 ? 1 : 0))
+            << "not only the store's own failure:\n"
+            << log_.Text();
         if (c.error != 0) {
             EXPECT_GE(TracedDirectories(trace, true, c.entry), 1) << "no entry made for the move";
             const std::string expected = "error: " + std::to_string(c.error) + ", " +
@@ -670,6 +675,319 @@ TEST_F(FileLibraryTest, AStoreWhoseSourceCannotGoBackRemovesNoEntryItFilled) {
             EXPECT_TRUE(logged({ENOTEMPTY, EEXIST}, backup)) << log_.Text();
         }
         fs::remove(source);
+    }
+}
+
+// The renameat of a traced child's call, by the names it passed: "" for any
+// other call or one that failed.
+struct TracedRename {
+    std::string from;
+    std::string to;
+};
+TracedRename RenameOf(const testutil::CallExit& call) {
+    if ((call.number != SYS_renameat && call.number != SYS_renameat2) || call.error != 0) {
+        return TracedRename{};
+    }
+    return TracedRename{testutil::syscall_trace::ReadString(call.pid, call.arguments[1]),
+                        testutil::syscall_trace::ReadString(call.pid, call.arguments[3])};
+}
+
+// Whether the traced call looked (lstat, stat) at a name ending in `name`.
+bool LooksAt(const testutil::CallExit& call, const std::string& name) {
+    if (call.number != SYS_newfstatat && call.number != SYS_statx) return false;
+    const std::string looked = testutil::syscall_trace::ReadString(call.pid, call.arguments[1]);
+    return !looked.empty() && fs::path(looked).filename() == name;
+}
+
+// What another user does in an entry directory every user may write: the
+// object at `at` is renamed away to `stash`, and a link of that user's to
+// `target` is put at its name.
+void SwapForNobodysLink(const fs::path& at, const fs::path& stash, const fs::path& target) {
+    EXPECT_EQ(::rename(at.c_str(), stash.c_str()), 0) << std::strerror(errno);
+    EXPECT_EQ(::symlink(target.c_str(), at.c_str()), 0) << std::strerror(errno);
+    EXPECT_EQ(::lchown(at.c_str(), testutil::kNobody, testutil::kNobody), 0);
+}
+
+bool IsNobodys(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == testutil::kNobody;
+}
+
+// The names of `after` that `before` does not hold (both sorted).
+std::vector<std::string> Added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
+// After the move, the moved file (or directory) lies in a directory every
+// user may write. Another user renames it away and puts a link of theirs to
+// a file or directory only root may reach at its name: the rights then fail
+// on the link, and the store gives back only what it moved. The link never
+// comes to the source's name, in a directory only root may write, not even
+// for a moment: it goes to temp, with its line, and over a stored entry the
+// old entry is back whole.
+TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesTheSourcesDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives a link to another user";
+    const auto [file, directory] = MakeLinkTargets();
+    const zelko::String stamp(L"20240101000000");
+    ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
+    const fs::path privateDir = scratch_ / "private";
+    fs::create_directory(privateDir);
+    fs::permissions(privateDir, fs::owner_all);
+    const fs::path stash = scratch_ / "stash";
+
+    const struct {
+        const char* entry;
+        bool directorySource;
+        fs::path target;
+        unsigned mode;
+    } cases[] = {
+        {"new", false, file, 0600},
+        {"stored", false, file, 0600},
+        {"new", true, directory, 0700},
+        {"stored", true, directory, 0700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.directorySource ? ", a directory" : ", a file"));
+        const fs::path dir = Entry(c.entry);
+        const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
+        const std::vector<std::string> tempBefore = TempNames();
+        const fs::path source = privateDir / "incoming";
+        if (c.directorySource) {
+            fs::create_directory(source);
+            Write(source / "a.txt", "a");
+        } else {
+            Write(source, "new");
+        }
+        // Where the moved source lies in the shared directory.
+        const fs::path moved = c.directorySource ? dir : dir / "incoming";
+        int swapped = 0;
+        int nobodysAtSource = 0;
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
+            [&] {
+                EXPECT_TRUE(
+                    library_.SetFile(category_, c.entry, source, false, nullptr, false).empty());
+            },
+            [&](const testutil::CallExit& call) {
+                if (IsNobodys(source)) ++nobodysAtSource;
+                if (swapped > 0 || RenameOf(call).from != "incoming") return;
+                ++swapped;
+                SwapForNobodysLink(moved, stash, c.target);
+            });
+        ExpectNoCallBoundToFail(trace);
+        EXPECT_EQ(swapped, 1) << "the source was never moved";
+        EXPECT_EQ(nobodysAtSource, 0) << "the other user's link came to the source's name";
+
+        EXPECT_EQ(testutil::NamesIn(privateDir), std::vector<std::string>{})
+            << "what the store moved was taken away: nothing can go back";
+        EXPECT_EQ(Mode(c.target), c.mode);
+        EXPECT_EQ(testutil::NamesIn(dir), entryBefore);
+        if (entryBefore.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir))) << "an entry stayed";
+        } else {
+            EXPECT_EQ(testutil::ReadFile(dir / "old.bin"), "old");
+        }
+        const std::vector<std::string> added = Added(tempBefore, TempNames());
+        ASSERT_EQ(added.size(), 1u) << "the link is not in temp";
+        const fs::path aside = fs::path(GetWorkingTempPath()) / added[0];
+        EXPECT_TRUE(IsNobodys(aside));
+        EXPECT_EQ(fs::read_symlink(aside), c.target);
+        const std::string line =
+            "not what was moved there, set aside: \"" + moved.string() + "\" as \"" +
+            aside.string() + "\"";
+        EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
+        fs::remove(aside);
+        fs::remove_all(stash);
+    }
+    EXPECT_EQ(testutil::ReadFile(file), "secret");
+}
+
+// The look at the moved name and the move-back are two calls: another user
+// who swaps their link in between sees it go to the source's name, and the
+// look after the move-back, in the source's directory that no other user may
+// write, sets it aside in temp at once. The source, a link of the caller's
+// that the store gives back as its rights fail on it, stays where that user
+// put it.
+TEST_F(FileLibraryTest, AnObjectSwappedInJustBeforeTheMoveBackIsSetAsideFromTheSourcesName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives a link to another user";
+    const auto targets = MakeLinkTargets();
+    const fs::path privateDir = scratch_ / "private";
+    fs::create_directory(privateDir);
+    fs::permissions(privateDir, fs::owner_all);
+    const fs::path source = privateDir / "link.bin";
+    const fs::path moved = Entry("entry") / "link.bin";
+    const fs::path stash = scratch_ / "stash";
+    const fs::path nobodysTarget = scratch_ / "elsewhere";
+
+    // The looks at the moved link from the move to the move-back: the
+    // last is the one the move-back goes by.
+    const auto store = [&](int swapAtLook) {
+        fs::create_symlink(targets.file, source);
+        bool inFlight = false;
+        int looks = 0;
+        int lookBeforeMoveBack = 0;
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
+            [&] {
+                EXPECT_TRUE(
+                    library_.SetFile(category_, "entry", source, false, nullptr, false).empty());
+            },
+            [&](const testutil::CallExit& call) {
+                const TracedRename rename = RenameOf(call);
+                if (rename.from == "link.bin") {
+                    inFlight = !inFlight;
+                    if (!inFlight) lookBeforeMoveBack = looks;
+                }
+                if (!inFlight || !LooksAt(call, "link.bin")) return;
+                if (++looks == swapAtLook) SwapForNobodysLink(moved, stash, nobodysTarget);
+            });
+        EXPECT_TRUE(trace.error.empty()) << trace.error;
+        EXPECT_EQ(trace.status, 0);
+        return lookBeforeMoveBack;
+    };
+    const int look = store(0);
+    ASSERT_GT(look, 0) << "no look at the moved link before its move-back";
+    fs::remove(source);
+    const std::vector<std::string> tempBefore = TempNames();
+    ASSERT_EQ(store(look), look);
+
+    EXPECT_EQ(testutil::NamesIn(privateDir), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Entry("entry"))));
+    EXPECT_EQ(fs::read_symlink(stash), targets.file) << "the caller's link was not the one moved";
+    const std::vector<std::string> added = Added(tempBefore, TempNames());
+    ASSERT_EQ(added.size(), 1u) << "the other user's link is not in temp";
+    const fs::path aside = fs::path(GetWorkingTempPath()) / added[0];
+    EXPECT_TRUE(IsNobodys(aside));
+    EXPECT_EQ(fs::read_symlink(aside), nobodysTarget);
+    const std::string line = "not what was moved there, set aside: \"" + source.string() +
+                             "\" as \"" + aside.string() + "\"";
+    EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
+    EXPECT_EQ(Mode(targets.file), 0600u);
+    fs::remove(aside);
+}
+
+// Once the moved data has its rights the store is done with its source: the
+// old entry goes, and a failure to write the timestamp file (another user's
+// directory, not empty, at its name) keeps the new data in the entry. Were
+// it moved back out, its caller would delete it, and neither the old data
+// nor the new would remain.
+TEST_F(FileLibraryTest, AStoreFailingAtItsTimestampKeepsTheNewDataInTheEntry) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives a directory to another user";
+    const zelko::String stamp(L"20240101000000");
+    const fs::path dir = StoreFile("stored", "old.bin", "old", &stamp);
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> tempBefore = TempNames();
+    const zelko::String newer(L"20250101000000");
+    const fs::path blocker = dir / "20250101000000.timestamp";
+    int placed = 0;
+    const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
+        [&] { EXPECT_TRUE(library_.SetFile(category_, "stored", Chars("new"), &newer).empty()); },
+        [&](const testutil::CallExit& call) {
+            const TracedRename rename = RenameOf(call);
+            // The temporary file moved into the entry under its own name.
+            if (placed > 0 || rename.from.empty() || rename.from != rename.to) return;
+            ++placed;
+            EXPECT_TRUE(fs::create_directory(blocker));
+            Write(blocker / "kept", "theirs");
+            EXPECT_EQ(::chown(blocker.c_str(), testutil::kNobody, testutil::kNobody), 0);
+        });
+    ASSERT_TRUE(trace.error.empty()) << trace.error;
+    EXPECT_EQ(trace.status, 0);
+    ASSERT_EQ(placed, 1) << "the data was never moved into the entry";
+
+    const std::string data = DataName(dir);
+    EXPECT_TRUE(std::regex_match(data, kUniqueName)) << "the new data left the entry";
+    EXPECT_EQ(testutil::ReadFile(dir / data), "new");
+    EXPECT_FALSE(fs::exists(dir / "old.bin"));
+    EXPECT_EQ(testutil::ReadFile(blocker / "kept"), "theirs");
+    EXPECT_EQ(TempNames(), tempBefore);
+    const std::string failed = "error: " + std::to_string(ENOTEMPTY) + ", " +
+                               std::strerror(ENOTEMPTY) + " dest: \"" + dir.string() +
+                               "\" src: \"";
+    bool logged = false;
+    for (const std::string& message : log_.MessagesOf("RenameFile")) {
+        logged = logged || message.compare(0, failed.size(), failed) == 0;
+    }
+    EXPECT_TRUE(logged) << log_.Text();
+}
+
+// Another user's directory or file met where the store puts its own keeps
+// its owner and mode, and the store succeeds: an entry directory made at the
+// entry's name just after the old entry was set aside takes the data (which
+// gets rwx for all), and a file at the new timestamp file's name, made just
+// after the old timestamp file of the moved directory went, is written.
+TEST_F(FileLibraryTest, AnotherUsersEntryOrTimestampFileMetInTheStoreIsUsedAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "gives a directory and a file to another user";
+    const zelko::String stamp(L"20240101000000");
+    const fs::path dir = StoreFile("entry", "old.bin", "old", &stamp);
+    ASSERT_FALSE(dir.empty());
+    const zelko::String newer(L"20250101000000");
+    const fs::path stampFile = dir / "20250101000000.timestamp";
+
+    const struct {
+        const char* what;
+        bool directorySource;
+        fs::path theirs;
+        unsigned mode;
+    } cases[] = {
+        {"an entry directory", false, dir, 0755},
+        {"a timestamp file", true, stampFile, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> tempBefore = TempNames();
+        const fs::path source = scratch_ / "incoming";
+        if (c.directorySource) {
+            fs::create_directory(source);
+            Write(source / "a.txt", "a");
+            Write(source / "19990101000000.timestamp", "19990101000000");
+        } else {
+            Write(source, "new");
+        }
+        int placed = 0;
+        const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
+            [&] {
+                EXPECT_EQ(library_.SetFile(category_, "entry", source, false, &newer, false), dir);
+            },
+            [&](const testutil::CallExit& call) {
+                if (placed > 0 || call.error != 0) return;
+                if (c.directorySource) {
+                    // The moved directory's old timestamp file just removed.
+                    if (call.number != SYS_unlinkat ||
+                        testutil::syscall_trace::ReadString(call.pid, call.arguments[1]) !=
+                            "19990101000000.timestamp") {
+                        return;
+                    }
+                    Write(c.theirs, "theirs");
+                } else {
+                    // The old entry just set aside.
+                    if (RenameOf(call).from != "entry") return;
+                    EXPECT_TRUE(fs::create_directory(c.theirs));
+                }
+                ++placed;
+                EXPECT_EQ(::chown(c.theirs.c_str(), testutil::kNobody, testutil::kNobody), 0);
+                EXPECT_EQ(::chmod(c.theirs.c_str(), c.mode), 0);
+            });
+        ExpectNoCallBoundToFail(trace);
+        ASSERT_EQ(placed, 1);
+
+        EXPECT_TRUE(IsNobodys(c.theirs));
+        EXPECT_EQ(Mode(c.theirs), c.mode);
+        if (c.directorySource) {
+            EXPECT_EQ(testutil::NamesIn(dir),
+                      (std::vector<std::string>{"20250101000000.timestamp", "a.txt"}));
+            EXPECT_EQ(Mode(dir) & 0777, 0777u);
+        } else {
+            EXPECT_EQ(testutil::NamesIn(dir),
+                      (std::vector<std::string>{"20250101000000.timestamp", "incoming"}));
+            EXPECT_EQ(testutil::ReadFile(dir / "incoming"), "new");
+            EXPECT_EQ(Mode(dir / "incoming") & 0777, 0777u) << "the moved file was not widened";
+        }
+        EXPECT_EQ(testutil::ReadFile(stampFile), "20250101000000");
+        EXPECT_EQ(TempNames(), tempBefore);
+        EXPECT_TRUE(log_.Lines().empty()) << log_.Text();
     }
 }
 
