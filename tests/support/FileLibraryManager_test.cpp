@@ -708,6 +708,13 @@ void SwapForNobodysLink(const fs::path& at, const fs::path& stash, const fs::pat
     EXPECT_EQ(::lchown(at.c_str(), testutil::kNobody, testutil::kNobody), 0);
 }
 
+// Where the link at `path` leads; empty when there is no link.
+fs::path LinkTarget(const fs::path& path) {
+    boost::system::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    return ec ? fs::path() : target;
+}
+
 bool IsNobodys(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && st.st_uid == testutil::kNobody;
@@ -733,7 +740,6 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
     if (::geteuid() != 0) GTEST_SKIP() << "gives a link to another user";
     const auto [file, directory] = MakeLinkTargets();
     const zelko::String stamp(L"20240101000000");
-    ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
     const fs::path privateDir = scratch_ / "private";
     fs::create_directory(privateDir);
     fs::permissions(privateDir, fs::owner_all);
@@ -753,6 +759,10 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + (c.directorySource ? ", a directory" : ", a file"));
         const fs::path dir = Entry(c.entry);
+        fs::remove_all(dir);
+        if (std::string(c.entry) == "stored") {
+            ASSERT_FALSE(StoreFile("stored", "old.bin", "old", &stamp).empty());
+        }
         const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
         const std::vector<std::string> tempBefore = TempNames();
         const fs::path source = privateDir / "incoming";
@@ -791,15 +801,19 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
             EXPECT_EQ(testutil::ReadFile(dir / "old.bin"), "old");
         }
         const std::vector<std::string> added = Added(tempBefore, TempNames());
-        ASSERT_EQ(added.size(), 1u) << "the link is not in temp";
-        const fs::path aside = fs::path(GetWorkingTempPath()) / added[0];
-        EXPECT_TRUE(IsNobodys(aside));
-        EXPECT_EQ(fs::read_symlink(aside), c.target);
-        const std::string line =
-            "not what was moved there, set aside: \"" + moved.string() + "\" as \"" +
-            aside.string() + "\"";
-        EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
-        fs::remove(aside);
+        EXPECT_EQ(added.size(), 1u) << "the link is not in temp";
+        for (const std::string& name : added) {
+            const fs::path aside = fs::path(GetWorkingTempPath()) / name;
+            EXPECT_TRUE(IsNobodys(aside));
+            EXPECT_EQ(LinkTarget(aside), c.target);
+            const std::string line = "not what was moved there, set aside: \"" + moved.string() +
+                                     "\" as \"" + aside.string() + "\"";
+            EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
+            testutil::RemoveAnyTree(aside);
+        }
+        // What a faulty store left, so that the next case starts as this one.
+        fs::remove_all(privateDir / "incoming");
+        if (entryBefore.empty()) fs::remove_all(dir);
         fs::remove_all(stash);
     }
     EXPECT_EQ(testutil::ReadFile(file), "secret");
@@ -855,12 +869,12 @@ TEST_F(FileLibraryTest, AnObjectSwappedInJustBeforeTheMoveBackIsSetAsideFromTheS
 
     EXPECT_EQ(testutil::NamesIn(privateDir), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(fs::symlink_status(Entry("entry"))));
-    EXPECT_EQ(fs::read_symlink(stash), targets.file) << "the caller's link was not the one moved";
+    EXPECT_EQ(LinkTarget(stash), targets.file) << "the caller's link was not the one moved";
     const std::vector<std::string> added = Added(tempBefore, TempNames());
     ASSERT_EQ(added.size(), 1u) << "the other user's link is not in temp";
     const fs::path aside = fs::path(GetWorkingTempPath()) / added[0];
     EXPECT_TRUE(IsNobodys(aside));
-    EXPECT_EQ(fs::read_symlink(aside), nobodysTarget);
+    EXPECT_EQ(LinkTarget(aside), nobodysTarget);
     const std::string line = "not what was moved there, set aside: \"" + source.string() +
                              "\" as \"" + aside.string() + "\"";
     EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
