@@ -105,6 +105,24 @@ protected:
         return targets;
     }
 
+    // A directory only its owner (root) may write, where a caller keeps its
+    // sources.
+    fs::path MakePrivateDirectory() const {
+        const fs::path dir = scratch_ / "private";
+        fs::create_directory(dir);
+        fs::permissions(dir, fs::owner_all);
+        return dir;
+    }
+
+    // A source to store: a directory holding "a.txt" (and `extra`, when
+    // given), or a file holding "new".
+    static void MakeSource(const fs::path& source, bool directory, const char* extra = nullptr) {
+        if (!directory) return Write(source, "new");
+        fs::create_directory(source);
+        Write(source / "a.txt", "a");
+        if (extra != nullptr) Write(source / extra, fs::path(extra).stem().string());
+    }
+
     testutil::ScratchLog log_;
     FileLibraryManager library_;
     const zelko::String category_;
@@ -740,9 +758,7 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
     if (::geteuid() != 0) GTEST_SKIP() << "gives a link to another user";
     const auto [file, directory] = MakeLinkTargets();
     const zelko::String stamp(L"20240101000000");
-    const fs::path privateDir = scratch_ / "private";
-    fs::create_directory(privateDir);
-    fs::permissions(privateDir, fs::owner_all);
+    const fs::path privateDir = MakePrivateDirectory();
     const fs::path stash = scratch_ / "stash";
 
     const struct {
@@ -766,12 +782,7 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
         const std::vector<std::string> entryBefore = testutil::NamesIn(dir);
         const std::vector<std::string> tempBefore = TempNames();
         const fs::path source = privateDir / "incoming";
-        if (c.directorySource) {
-            fs::create_directory(source);
-            Write(source / "a.txt", "a");
-        } else {
-            Write(source, "new");
-        }
+        MakeSource(source, c.directorySource);
         // Where the moved source lies in the shared directory.
         const fs::path moved = c.directorySource ? dir : dir / "incoming";
         int swapped = 0;
@@ -828,9 +839,7 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
 TEST_F(FileLibraryTest, AnObjectSwappedInJustBeforeTheMoveBackIsSetAsideFromTheSourcesName) {
     if (::geteuid() != 0) GTEST_SKIP() << "gives a link to another user";
     const auto targets = MakeLinkTargets();
-    const fs::path privateDir = scratch_ / "private";
-    fs::create_directory(privateDir);
-    fs::permissions(privateDir, fs::owner_all);
+    const fs::path privateDir = MakePrivateDirectory();
     const fs::path source = privateDir / "link.bin";
     const fs::path moved = Entry("entry") / "link.bin";
     const fs::path stash = scratch_ / "stash";
@@ -953,13 +962,7 @@ TEST_F(FileLibraryTest, AnotherUsersEntryOrTimestampFileMetInTheStoreIsUsedAsItI
         SCOPED_TRACE(c.what);
         const std::vector<std::string> tempBefore = TempNames();
         const fs::path source = scratch_ / "incoming";
-        if (c.directorySource) {
-            fs::create_directory(source);
-            Write(source / "a.txt", "a");
-            Write(source / "19990101000000.timestamp", "19990101000000");
-        } else {
-            Write(source, "new");
-        }
+        MakeSource(source, c.directorySource, "19990101000000.timestamp");
         int placed = 0;
         const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
             [&] {
