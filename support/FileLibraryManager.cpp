@@ -145,14 +145,15 @@ bool GiveBack(const Directory& in, const std::string& name, const fs::path& path
         return true;
     }
     if (!SameObject(there, moved)) return SetAside(in, name, path);
-    // A swap between that look and this rename still brings the other
-    // object to the source's name. The look after the rename finds it there
-    // and sets it aside too: where no other user may write the source's
-    // directory, only this call changes that name between the two, so the
-    // look is exact, and the object lies there only while this call runs,
-    // before its caller has the source back. Where others may write it (the
-    // agent's own stores come from temp), they could put anything at that
-    // name anyway.
+    // The window left lies between that look and this rename: another user
+    // who swaps their object in at the moved name then sends it to the
+    // source's name. The look after the rename finds it there and sets it
+    // aside as well. Where no other user may write the source's directory,
+    // only this call changes that name between the rename and the look, so
+    // the look is exact, and the object lies at the source's name only while
+    // this call runs, before its caller has the source back. Where other
+    // users may write it (the agent's own stores take their sources from
+    // temp), they could put anything at that name themselves.
     const int error = in.Rename(name, source.parent, source.name);
     if (error != 0) {
         ZLOG("error: ", error, ", ", ErrorText(error), " file: ", path);

@@ -927,8 +927,7 @@ TEST_F(FileLibraryTest, AStoreFailingAtItsTimestampKeepsTheNewDataInTheEntry) {
     EXPECT_EQ(testutil::ReadFile(blocker / "kept"), "theirs");
     EXPECT_EQ(TempNames(), tempBefore);
     const std::string failed = "error: " + std::to_string(ENOTEMPTY) + ", " +
-                               std::strerror(ENOTEMPTY) + " dest: \"" + dir.string() +
-                               "\" src: \"";
+                               std::strerror(ENOTEMPTY) + " dest: \"" + dir.string() + "\" src: \"";
     bool logged = false;
     for (const std::string& message : log_.MessagesOf("RenameFile")) {
         logged = logged || message.compare(0, failed.size(), failed) == 0;
@@ -944,8 +943,7 @@ TEST_F(FileLibraryTest, AStoreFailingAtItsTimestampKeepsTheNewDataInTheEntry) {
 TEST_F(FileLibraryTest, AnotherUsersEntryOrTimestampFileMetInTheStoreIsUsedAsItIs) {
     if (::geteuid() != 0) GTEST_SKIP() << "gives a directory and a file to another user";
     const zelko::String stamp(L"20240101000000");
-    const fs::path dir = StoreFile("entry", "old.bin", "old", &stamp);
-    ASSERT_FALSE(dir.empty());
+    const fs::path dir = Entry("entry");
     const zelko::String newer(L"20250101000000");
     const fs::path stampFile = dir / "20250101000000.timestamp";
 
@@ -960,8 +958,11 @@ TEST_F(FileLibraryTest, AnotherUsersEntryOrTimestampFileMetInTheStoreIsUsedAsItI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        ASSERT_EQ(StoreFile("entry", "old.bin", "old", &stamp), dir);
         const std::vector<std::string> tempBefore = TempNames();
         const fs::path source = scratch_ / "incoming";
+        fs::remove_all(source);
         MakeSource(source, c.directorySource, "19990101000000.timestamp");
         int placed = 0;
         const testutil::SyscallTrace trace = testutil::TraceDirectoryCalls(
