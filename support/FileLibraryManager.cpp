@@ -130,13 +130,13 @@ bool SetAside(const Directory& dir, const std::string& name, const fs::path& pat
 
 // Gives the source of a failed store back: what lies at `name` in `in`
 // goes back to the source's name only when it is the object the store
-// moved there (`moved`, as lstat saw it at the source just before the
-// move). `in` can be written by every user, who may have renamed that
-// object away and put anything of theirs at its name: that never goes to
-// the source's name, which may lie in a directory no other user may write.
-// It is set aside in temp instead, so that the name is free again and the
-// old entry can still go back over it. True when the name is left as the
-// store found it (the object moved back, set aside or gone).
+// moved there (`moved`, as lstat saw it at the source before the move).
+// `in` can be written by every user, who may have renamed that object
+// away and put anything of theirs at its name: that never goes to the
+// source's name, which may lie in a directory no other user may write. It
+// is set aside in temp instead, so that the name is free again and the old
+// entry can still go back over it. True when the name is left as the store
+// found it (the object moved back, set aside or gone).
 bool GiveBack(const Directory& in, const std::string& name, const fs::path& path,
               const struct stat& moved, const Place& source) {
     struct stat there {};
@@ -482,8 +482,8 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             backup = std::move(aside);
         }
 
+        from.parent.KindOf(from.name, &moved);
         if (sourceKind == Directory::Kind::kDirectory) {
-            from.parent.KindOf(from.name, &moved);
             ThrowOnError(from.parent.Rename(from.name, to.parent, to.name),
                          "boost::filesystem::rename", source);
             movedIn = &to.parent;
@@ -496,7 +496,6 @@ fs::path FileLibraryManager::RenameFile(const fs::path& dest, const fs::path& so
             madeEntry = madeEmpty;
             ThrowOnError(entry.Error(), "boost::filesystem::create_directories", dest);
             ThrowOnError(entry.AddPermissions(0777), "boost::filesystem::permissions", dest);
-            from.parent.KindOf(from.name, &moved);
             ThrowOnError(from.parent.Rename(from.name, entry, from.name),
                          "boost::filesystem::rename", source);
             madeEmpty = false;

@@ -64,6 +64,15 @@ std::string TimestampName(const fs::path& dir) {
     return std::string();
 }
 
+// The names of `after` that `before` does not hold (both sorted).
+std::vector<std::string> Added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
 unsigned Mode(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return 0;
@@ -681,9 +690,7 @@ TEST_F(FileLibraryTest, AStoreWhoseSourceCannotGoBackRemovesNoEntryItFilled) {
         if (entryBefore.empty()) {
             EXPECT_EQ(tempAfter, tempBefore) << "the empty entry set aside stayed";
         } else {
-            std::vector<std::string> added;
-            std::set_difference(tempAfter.begin(), tempAfter.end(), tempBefore.begin(),
-                                tempBefore.end(), std::back_inserter(added));
+            const std::vector<std::string> added = Added(tempBefore, tempAfter);
             ASSERT_EQ(added.size(), 1u);
             const fs::path backup = fs::path(GetWorkingTempPath()) / added[0];
             EXPECT_EQ(testutil::NamesIn(backup), entryBefore);
@@ -733,18 +740,15 @@ fs::path LinkTarget(const fs::path& path) {
     return ec ? fs::path() : target;
 }
 
+// The line a store logs as it sets aside what another user put at `at`.
+std::string SetAsideLine(const fs::path& at, const fs::path& aside) {
+    return "not what was moved there, set aside: \"" + at.string() + "\" as \"" + aside.string() +
+           "\"";
+}
+
 bool IsNobodys(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && st.st_uid == testutil::kNobody;
-}
-
-// The names of `after` that `before` does not hold (both sorted).
-std::vector<std::string> Added(const std::vector<std::string>& before,
-                               const std::vector<std::string>& after) {
-    std::vector<std::string> added;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                        std::back_inserter(added));
-    return added;
 }
 
 // After the move, the moved file (or directory) lies in a directory every
@@ -817,8 +821,7 @@ TEST_F(FileLibraryTest, AnotherUsersObjectInPlaceOfTheMovedSourceNeverReachesThe
             const fs::path aside = fs::path(GetWorkingTempPath()) / name;
             EXPECT_TRUE(IsNobodys(aside));
             EXPECT_EQ(LinkTarget(aside), c.target);
-            const std::string line = "not what was moved there, set aside: \"" + moved.string() +
-                                     "\" as \"" + aside.string() + "\"";
+            const std::string line = SetAsideLine(moved, aside);
             EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
             testutil::RemoveAnyTree(aside);
         }
@@ -884,8 +887,7 @@ TEST_F(FileLibraryTest, AnObjectSwappedInJustBeforeTheMoveBackIsSetAsideFromTheS
     const fs::path aside = fs::path(GetWorkingTempPath()) / added[0];
     EXPECT_TRUE(IsNobodys(aside));
     EXPECT_EQ(LinkTarget(aside), nobodysTarget);
-    const std::string line = "not what was moved there, set aside: \"" + source.string() +
-                             "\" as \"" + aside.string() + "\"";
+    const std::string line = SetAsideLine(source, aside);
     EXPECT_TRUE(log_.Has("SetAside", line)) << line << " not in\n" << log_.Text();
     EXPECT_EQ(Mode(targets.file), 0600u);
     fs::remove(aside);
@@ -1232,10 +1234,8 @@ TEST_F(FileLibraryTest, ABackupHoldingADeepChainIsRemovedWithFewDescriptors) {
     std::string content;
     EXPECT_TRUE(library_.GetFile(category_, "deep", zelko::String(), content, nullptr));
     EXPECT_EQ(content, "new");
-    for (const std::string& name : TempNames()) {
-        if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) {
-            testutil::RemoveAnyTree(fs::path(GetWorkingTempPath()) / name);
-        }
+    for (const std::string& name : Added(tempBefore, TempNames())) {
+        testutil::RemoveAnyTree(fs::path(GetWorkingTempPath()) / name);
     }
 }
 
@@ -1285,12 +1285,7 @@ TEST_F(FileLibraryTest, ABackupOthersKeepAddingToStopsAtItsBudgetWithItsFailureL
         std::string content;
         EXPECT_TRUE(library_.GetFile(category_, "busy", zelko::String(), content, nullptr));
         EXPECT_EQ(content, "new");
-        std::vector<std::string> backups;
-        for (const std::string& name : TempNames()) {
-            if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) {
-                backups.push_back(name);
-            }
-        }
+        const std::vector<std::string> backups = Added(tempBefore, TempNames());
         ASSERT_EQ(backups.size(), 1u) << "the backup stays";
         std::ostringstream line;
         line << "error: 39, " << std::strerror(ENOTEMPTY)
